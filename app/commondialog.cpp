@@ -1,0 +1,174 @@
+#include "app/commondialog.h"
+
+#include "app/helpviewer.h"
+
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+CommonDialog::CommonDialog(QWidget *owner)
+    : m_owner(owner)
+{
+}
+
+CommonDialog::~CommonDialog()
+{
+    delete m_viewer;
+}
+
+void CommonDialog::setOwner(QWidget *owner)
+{
+    m_owner = owner;
+}
+
+QColor colorFromValue(qint32 value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+qint32 valueFromColor(const QColor &colour)
+{
+    const QColor rgb = colour.toRgb();
+    return rgb.red() + 256 * rgb.green() + 65536 * rgb.blue();
+}
+
+QStringList CommonDialog::nameFilters(const QString &filter)
+{
+    // Qt reads a filter's patterns from its last parentheses, and the
+    // descriptions carry their own "(*.txt)" already: append the pattern once
+    // more and let the dialog hide that copy. "*.*" means every file here, as
+    // it does for the users who wrote these filters; on Linux it would miss
+    // names without a dot.
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts.at(i + 1);
+        pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (pattern == QLatin1String("*.*"))
+            pattern = QStringLiteral("*");
+        out << parts.at(i) + QLatin1String(" (") + pattern + QLatin1Char(')');
+    }
+    return out;
+}
+
+bool CommonDialog::ShowOpen()
+{
+    const std::optional<QString> name = askOpenFileName(nameFilters(Filter), FilterIndex, FileName);
+    if (!name)
+        return false;
+    FileName = *name;
+    return true;
+}
+
+bool CommonDialog::ShowSave()
+{
+    const std::optional<QString> name = askSaveFileName(nameFilters(Filter), FilterIndex, FileName);
+    if (!name)
+        return false;
+    FileName = *name;
+    return true;
+}
+
+bool CommonDialog::ShowColor()
+{
+    const QColor initial = (Flags & 1) ? colorFromValue(Color) : QColor(Qt::black);
+    const std::optional<QColor> chosen = askColor(initial);
+    if (!chosen)
+        return false;
+    Color = valueFromColor(*chosen);
+    return true;
+}
+
+void CommonDialog::ShowHelp()
+{
+    if (HelpCommand == 3)
+        showHelpContents(HelpFile);
+}
+
+QStringList CommonDialog::helpFolders()
+{
+    // Beside the program while it runs from its build folder, then the data
+    // folder of the prefix it was installed under.
+    const QString appDir = QCoreApplication::applicationDirPath();
+    QStringList folders{appDir, QDir::cleanPath(appDir + QLatin1String("/../share/quorvane"))};
+    for (const QString &data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders << data + QLatin1String("/quorvane");
+    folders.removeDuplicates();
+    return folders;
+}
+
+void CommonDialog::showHelpContents(const QString &helpFile)
+{
+    QString path;
+    if (QFileInfo(helpFile).isAbsolute()) {
+        path = helpFile;
+    } else {
+        for (const QString &folder : helpFolders()) {
+            const QString candidate = folder + QLatin1Char('/') + helpFile;
+            if (QFileInfo(candidate).isFile()) {
+                path = candidate;
+                break;
+            }
+        }
+    }
+    if (!m_viewer)
+        m_viewer = new HelpViewer(m_owner);
+    m_viewer->showHelpFile(helpFile, path);
+}
+
+HelpViewer *CommonDialog::helpViewer() const
+{
+    return m_viewer;
+}
+
+std::optional<QString> CommonDialog::askFileName(bool save, const QStringList &filters,
+                                                 int selected, const QString &start)
+{
+    QFileDialog dialog(m_owner);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    dialog.setNameFilters(filters);
+    if (selected >= 1 && selected <= filters.size())
+        dialog.selectNameFilter(filters.at(selected - 1));
+    if (!start.isEmpty())
+        dialog.selectFile(start);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+
+std::optional<QString> CommonDialog::askOpenFileName(const QStringList &filters, int selected,
+                                                     const QString &start)
+{
+    return askFileName(false, filters, selected, start);
+}
+
+std::optional<QString> CommonDialog::askSaveFileName(const QStringList &filters, int selected,
+                                                     const QString &start)
+{
+    return askFileName(true, filters, selected, start);
+}
+
+std::optional<QColor> CommonDialog::askColor(const QColor &initial)
+{
+    QColorDialog dialog(initial, m_owner);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.selectedColor();
+}

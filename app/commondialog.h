@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/helpviewer.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+// The one dialog component of the main window: the open and save dialogs,
+// the colour chooser and the help viewer. Like the control the windows were
+// designed around, it keeps every property from one command to the next, so
+// the open dialog starts on the last path and the chooser on the last colour.
+//
+// The Show* methods return true when the user confirmed and false on a
+// cancel; a caller that gets false ends its command with no effect.
+// Tests replace the ask* hooks with answers from a queue.
+class CommonDialog
+{
+public:
+    explicit CommonDialog(QWidget *owner = nullptr);
+    virtual ~CommonDialog();
+    CommonDialog(const CommonDialog &) = delete;
+    CommonDialog &operator=(const CommonDialog &) = delete;
+
+    void setOwner(QWidget *owner);
+
+    QString FileName;
+    QString Filter;      // description|pattern|description|pattern...
+    int FilterIndex = 0; // counted from 1
+    qint32 Flags = 0;    // 1: the chooser starts on Color
+    bool CancelError = false;
+    qint32 Color = 0; // red + 256 * green + 65536 * blue
+    QString HelpFile;
+    qint16 HelpCommand = 0; // 3: show the contents
+
+    bool ShowOpen();
+    bool ShowSave();
+    bool ShowColor();
+    void ShowHelp();
+
+    // "All Files (*.*)|*.*" as name filters of a Qt file dialog.
+    static QStringList nameFilters(const QString &filter);
+    // Where a help file named without a folder is looked for, in order.
+    static QStringList helpFolders();
+
+    HelpViewer *helpViewer() const;
+
+protected:
+    virtual std::optional<QString> askOpenFileName(const QStringList &filters, int selected,
+                                                   const QString &start);
+    virtual std::optional<QString> askSaveFileName(const QStringList &filters, int selected,
+                                                   const QString &start);
+    virtual std::optional<QColor> askColor(const QColor &initial);
+    virtual void showHelpContents(const QString &helpFile);
+
+    QWidget *owner() const { return m_owner; }
+
+private:
+    std::optional<QString> askFileName(bool save, const QStringList &filters, int selected,
+                                       const QString &start);
+
+    QPointer<QWidget> m_owner;
+    QPointer<HelpViewer> m_viewer;
+};
+
+// Colour values as the windows pass them around.
+QColor colorFromValue(qint32 value);
+qint32 valueFromColor(const QColor &colour);

@@ -1,0 +1,321 @@
+#include "app/form1.h"
+
+#include "app/appstate.h"
+#include "app/boxtext.h"
+#include "app/clicklabel.h"
+#include "app/commondialog.h"
+#include "gradient/gradient.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+// Design places are in twips; the screen has 15 of them to the pixel.
+QRect fromTwips(int left, int top, int width, int height)
+{
+    auto px = [](int twips) { return static_cast<int>(std::nearbyint(twips / 15.0)); };
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+// Half pixels of the layout go to the even neighbour, as the program rounds
+// every other number; a negative size is held at 0.
+int pixel(float value)
+{
+    return static_cast<int>(std::nearbyint(value));
+}
+
+void place(QWidget *control, float left, float top, float width, float height)
+{
+    control->setGeometry(pixel(left), pixel(top), std::max(0, pixel(width)),
+                         std::max(0, pixel(height)));
+}
+
+QPlainTextEdit *makeTextBox(QWidget *parent)
+{
+    auto *box = new QPlainTextEdit(parent);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setTabChangesFocus(true);
+    // Also the corner between the scroll bars: no double-click on a box
+    // reaches the window behind it.
+    box->setAttribute(Qt::WA_NoMousePropagation);
+    return box;
+}
+
+void setBackground(QWidget *control, const QColor &colour)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Window, colour);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
+} // namespace
+
+Form1::Form1(AppState &state, std::unique_ptr<CommonDialog> dialog, QWidget *parent)
+    : QMainWindow(parent)
+    , CommonDialog1(std::move(dialog))
+    , m_state(state)
+{
+    Form_Initialize();
+    if (!CommonDialog1)
+        CommonDialog1 = std::make_unique<CommonDialog>();
+    CommonDialog1->setOwner(this);
+
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quorvane"));
+    setWindowIcon(QIcon(QStringLiteral(":/assets/quorvane.png")));
+    buildControls();
+    buildMenus();
+
+    // The design size leaves a client area of 490 x 400 inside the frame and
+    // below the menu bar; the first resize lays the controls out for it.
+    const QRect design = fromTwips(1020, 1635, 7470, 6570);
+    move(design.topLeft());
+    resize(490, 400 + menuBar()->sizeHint().height());
+    Text1->setFocus();
+
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    setBackground(m_client, QColor(255, 255, 192));
+    m_client->installEventFilter(this);
+    setCentralWidget(m_client);
+
+    auto label = [this](const char *name, const QString &caption, QRect place) {
+        auto *l = new QLabel(caption, m_client);
+        l->setObjectName(QLatin1String(name));
+        l->setGeometry(place);
+        l->setAttribute(Qt::WA_NoMousePropagation);
+        return l;
+    };
+    auto swatch = [this](const char *name, QRect place, const QColor &colour) {
+        auto *l = new ClickLabel(m_client);
+        l->setObjectName(QLatin1String(name));
+        l->setGeometry(place);
+        l->setFrameStyle(QFrame::Box | QFrame::Plain);
+        l->setLineWidth(1);
+        setBackground(l, colour);
+        return l;
+    };
+    auto colourField = [this](const char *name, const QString &text, QRect place) {
+        auto *field = new QLineEdit(text, m_client);
+        field->setObjectName(QLatin1String(name));
+        field->setGeometry(place);
+        field->setAlignment(Qt::AlignCenter);
+        field->setAttribute(Qt::WA_NoMousePropagation);
+        return field;
+    };
+
+    // Created in the design's tab order, so Tab walks Text1, Text2, Command1,
+    // Text3, Text4 and back.
+    Label1 = label("Label1", QStringLiteral("■ 元文字列"), fromTwips(210, 315, 1335, 255));
+    Text1 = makeTextBox(m_client);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(fromTwips(210, 585, 7080, 2295));
+    Text2 = makeTextBox(m_client);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setGeometry(fromTwips(210, 3465, 7080, 2295));
+    Label2 = label("Label2", QStringLiteral("■ 変換文字列"), fromTwips(210, 3240, 1335, 255));
+    Command1 = new QPushButton(QStringLiteral("実行"), m_client);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(fromTwips(3045, 5985, 1290, 330));
+    Command1->setAutoDefault(false);
+    Command1->setAttribute(Qt::WA_NoMousePropagation);
+    Text3 = colourField("Text3", QStringLiteral("000000"), fromTwips(2760, 120, 1095, 270));
+    QPalette white = Text3->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    Text3->setPalette(white);
+    Label3 = label("Label3", QStringLiteral("色１"), fromTwips(2160, 145, 645, 255));
+    Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Text4 = colourField("Text4", QStringLiteral("FFFFFF"), fromTwips(5205, 120, 1095, 270));
+    Label4 = label("Label4", QStringLiteral("色２"), fromTwips(4725, 150, 495, 255));
+    Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label5 = swatch("Label5", fromTwips(3990, 105, 375, 255), Qt::black);
+    Label6 = swatch("Label6", fromTwips(6405, 120, 375, 255), Qt::white);
+
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Label5, &ClickLabel::clicked, this, &Form1::Label5_Click);
+    connect(Label6, &ClickLabel::clicked, this, &Form1::Label6_Click);
+}
+
+void Form1::buildMenus()
+{
+    auto item = [this](QMenu *menu, const char *name, const QString &caption,
+                       const QKeySequence &shortcut, bool enabled) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(shortcut);
+        action->setEnabled(enabled);
+        return action;
+    };
+    auto menu = [this](const char *name, const QString &caption) {
+        QMenu *m = menuBar()->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+
+    FileMenu = menu("FileMenu", QStringLiteral("ファイル(&F)"));
+    FileRead = item(FileMenu, "FileRead", QStringLiteral("読み込み(&R)"), Qt::CTRL | Qt::Key_R, true);
+    FileSave = item(FileMenu, "FileSave", QStringLiteral("名前をつけて保存(&S)"),
+                    Qt::CTRL | Qt::Key_S, true);
+    FileMenu->addSeparator()->setObjectName(QStringLiteral("FM_Bar0"));
+    preview = item(FileMenu, "preview", QStringLiteral("プレヴュー(&P)"), Qt::CTRL | Qt::Key_V, false);
+    FileMenu->addSeparator()->setObjectName(QStringLiteral("FM_Bar1"));
+    MenuQuit = item(FileMenu, "MenuQuit", QStringLiteral("終了(&Q)"), Qt::CTRL | Qt::Key_Q, true);
+
+    MenuEdit = menu("MenuEdit", QStringLiteral("編集(&E)"));
+    EditPaste = item(MenuEdit, "EditPaste", QStringLiteral("貼り付け(&P)"), Qt::CTRL | Qt::Key_P, false);
+    EditAll = item(MenuEdit, "EditAll", QStringLiteral("全てを選択(&A)"), Qt::CTRL | Qt::Key_A, false);
+    EditCopy = item(MenuEdit, "EditCopy", QStringLiteral("コピー(&C)"), Qt::CTRL | Qt::Key_C, false);
+
+    MenuSet = menu("MenuSet", QStringLiteral("設定(&S)"));
+    SetMode = item(MenuSet, "SetMode", QStringLiteral("変換モード(&M)"), Qt::CTRL | Qt::Key_M, true);
+    SetSave = item(MenuSet, "SetSave", QStringLiteral("保存形式(&T)"), Qt::CTRL | Qt::Key_T, false);
+
+    MenuHelp = menu("MenuHelp", QStringLiteral("ヘルプ(&H)"));
+    HelpUsage = item(MenuHelp, "HelpUsage", QStringLiteral("使い方(&U)"), Qt::CTRL | Qt::Key_U, true);
+    HelpAbout = item(MenuHelp, "HelpAbout", QStringLiteral("このソフトについて(&G)"),
+                     Qt::CTRL | Qt::Key_G, true);
+
+    connect(FileRead, &QAction::triggered, this, &Form1::FileRead_Click);
+    connect(FileSave, &QAction::triggered, this, &Form1::FileSave_Click);
+    connect(MenuQuit, &QAction::triggered, this, &Form1::MenuQuit_Click);
+    connect(SetMode, &QAction::triggered, this, &Form1::SetMode_Click);
+    connect(HelpUsage, &QAction::triggered, this, &Form1::HelpUsage_Click);
+    connect(HelpAbout, &QAction::triggered, this, &Form1::HelpAbout_Click);
+}
+
+void Form1::Form_Initialize()
+{
+    m_state.Color1Red = 0;
+    m_state.Color1Green = 0;
+    m_state.Color1Blue = 0;
+    m_state.Color2Red = 255;
+    m_state.Color2Green = 255;
+    m_state.Color2Blue = 255;
+    m_state.FoldBack = 0;
+    m_state.StepCount = 0;
+    m_state.SecretCount = 0;
+    m_state.SecretDirection = 0;
+}
+
+void Form1::Form_Load()
+{
+    m_state.Color1Red = 0;
+    m_state.Color1Green = 0;
+    m_state.Color1Blue = 0;
+    m_state.Color2Red = 255;
+    m_state.Color2Green = 255;
+    m_state.Color2Blue = 255;
+    m_state.FoldBack = 0;
+    m_state.StepCount = 0;
+}
+
+void Form1::Form_Resize()
+{
+    const float W = static_cast<float>(m_client->width());
+    const float H = static_cast<float>(m_client->height());
+    if (W <= 100)
+        return;
+    place(Command1, W / 2 - 43, H - 33, 86, 22);
+    place(Text1, 14, 39, W - 28, H / 2 - 60);
+    place(Text2, 14, H / 2 + 5, W - 28, H / 2 - 47);
+    Label2->move(14, pixel(H / 2 - 10));
+}
+
+void Form1::Form_DblClick()
+{
+    m_state.SecretCount = 0;
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_client) {
+        if (event->type() == QEvent::Resize)
+            Form_Resize();
+        else if (event->type() == QEvent::MouseButtonDblClick
+                 && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            Form_DblClick();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::endProgram()
+{
+    // exit() rather than quit(): quit() asks every window first and could be
+    // refused, and the program ends here without a question.
+    QCoreApplication::exit(0);
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    endProgram();
+}
+
+void Form1::MenuQuit_Click()
+{
+    endProgram();
+}
+
+void Form1::HelpUsage_Click()
+{
+    CommonDialog1->HelpFile = QStringLiteral("Quorvane.hlp");
+    CommonDialog1->HelpCommand = 3;
+    CommonDialog1->ShowHelp();
+}
+
+void Form1::HelpAbout_Click()
+{
+}
+
+void Form1::SetMode_Click()
+{
+}
+
+void Form1::FileRead_Click()
+{
+}
+
+void Form1::FileSave_Click()
+{
+}
+
+void Form1::Command1_Click()
+{
+    const QString source = boxText(Text1);
+    const GradientMarkup result = GenerateGradientMarkup(
+        source, m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue, m_state.Color2Red,
+        m_state.Color2Green, m_state.Color2Blue, m_state.FoldBack, m_state.StepCount,
+        m_state.PerLine);
+    QPalette palette = Text2->palette();
+    palette.setColor(QPalette::Text, colorFromValue(static_cast<qint32>(result.textColour)));
+    Text2->setPalette(palette);
+    setBoxText(Text2, result.text);
+}
+
+void Form1::Label5_Click()
+{
+}
+
+void Form1::Label6_Click()
+{
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/commondialog.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+struct AppState;
+class ClickLabel;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+// The main window: the source and result boxes, the two colour fields with
+// their swatches, the execute button and the menus. It is the only window
+// that lives for the whole run; closing it ends the program.
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // dialog may be a test double; without one the window makes the real one.
+    explicit Form1(AppState &state, std::unique_ptr<CommonDialog> dialog = {},
+                   QWidget *parent = nullptr);
+    ~Form1() override;
+
+    AppState &state() const { return m_state; }
+    QWidget *clientArea() const { return m_client; }
+
+    QLabel *Label1;
+    QPlainTextEdit *Text1;
+    QPlainTextEdit *Text2;
+    QLabel *Label2;
+    QPushButton *Command1;
+    QLineEdit *Text3;
+    QLabel *Label3;
+    QLineEdit *Text4;
+    QLabel *Label4;
+    ClickLabel *Label5;
+    ClickLabel *Label6;
+    std::unique_ptr<CommonDialog> CommonDialog1;
+
+    QMenu *FileMenu;
+    QAction *FileRead;
+    QAction *FileSave;
+    QAction *preview;
+    QAction *MenuQuit;
+    QMenu *MenuEdit;
+    QAction *EditPaste;
+    QAction *EditAll;
+    QAction *EditCopy;
+    QMenu *MenuSet;
+    QAction *SetMode;
+    QAction *SetSave;
+    QMenu *MenuHelp;
+    QAction *HelpUsage;
+    QAction *HelpAbout;
+
+protected:
+    // Ends the whole program; tests override it to stay alive.
+    virtual void endProgram();
+
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+
+    void Form_Initialize();
+    void Form_Load();
+    void Form_Resize();
+    void Form_DblClick();
+
+    void MenuQuit_Click();
+    void HelpUsage_Click();
+    void HelpAbout_Click();
+    void SetMode_Click();
+    void FileRead_Click();
+    void FileSave_Click();
+    void Command1_Click();
+    void Label5_Click();
+    void Label6_Click();
+
+    AppState &m_state;
+    QWidget *m_client;
+};

@@ -1,0 +1,55 @@
+#include "app/helpviewer.h"
+
+#include <QFile>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+class HelpBrowser : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
+// The help file is our own short page; anything far larger is not it.
+constexpr qint64 MaxHelpFileSize = 4 * 1024 * 1024;
+
+} // namespace
+
+HelpViewer::HelpViewer(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_browser(new HelpBrowser(this))
+{
+    setObjectName(QStringLiteral("HelpViewer"));
+    setWindowTitle(QStringLiteral("Quorvane ヘルプ"));
+    m_browser->setOpenLinks(false);
+    m_browser->setOpenExternalLinks(false);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
+        if (url.isRelative() && url.path().isEmpty() && url.hasFragment())
+            m_browser->scrollToAnchor(url.fragment());
+    });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_browser);
+    resize(520, 560);
+}
+
+void HelpViewer::showHelpFile(const QString &helpFile, const QString &path)
+{
+    QFile file(path);
+    if (!path.isEmpty() && file.size() <= MaxHelpFileSize && file.open(QIODevice::ReadOnly)) {
+        setWindowTitle(QStringLiteral("Quorvane ヘルプ"));
+        m_browser->setHtml(QString::fromUtf8(file.readAll()));
+    } else {
+        setWindowTitle(QStringLiteral("Quorvane ヘルプ - エラー"));
+        m_browser->setPlainText(
+            QStringLiteral("ヘルプファイル「%1」が見つかりません。").arg(helpFile));
+    }
+    show();
+    raise();
+    activateWindow();
+}

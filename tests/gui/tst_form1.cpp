@@ -1,0 +1,419 @@
+#include "app/appstate.h"
+#include "app/boxtext.h"
+#include "app/clicklabel.h"
+#include "app/fonts.h"
+#include "app/helpviewer.h"
+#include "gradient/gradient.h"
+#include "testform1.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <memory>
+
+class tst_Form1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsAsDesigned();
+    void menus_data();
+    void menus();
+    void layout_data();
+    void layout();
+    void narrowWindowMovesNothing();
+    void enabledShortcutsRunFromAnyControl_data();
+    void enabledShortcutsRunFromAnyControl();
+    void disabledShortcutsAreTheBoxesOwnKeys();
+    void tabOrder();
+    void doubleClickClearsCounterOnBackgroundOnly_data();
+    void doubleClickClearsCounterOnBackgroundOnly();
+    void executeShowsMarkupInBlackAndOverflowInRed();
+    void quitAndCloseEndTheProgram();
+    void boxTextJoinsLinesWithCrLf();
+    void helpViewerShowsFileOrSaysItIsMissing();
+
+private:
+    void setClientSize(int width, int height);
+
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<TestForm1> m_form;
+};
+
+void tst_Form1::init()
+{
+    m_state = std::make_unique<AppState>();
+    m_form = std::make_unique<TestForm1>(*m_state);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void tst_Form1::cleanup()
+{
+    m_form.reset();
+    m_state.reset();
+}
+
+void tst_Form1::setClientSize(int width, int height)
+{
+    const int menuHeight = m_form->height() - m_form->clientArea()->height();
+    m_form->resize(width, height + menuHeight);
+    QTRY_COMPARE(m_form->clientArea()->size(), QSize(width, height));
+}
+
+void tst_Form1::startsAsDesigned()
+{
+    Form1 &f = *m_form;
+    QCOMPARE(f.windowTitle(), QStringLiteral("Quorvane"));
+    QCOMPARE(f.clientArea()->size(), QSize(490, 400));
+    QCOMPARE(f.clientArea()->palette().color(QPalette::Window), QColor(255, 255, 192));
+    QCOMPARE(f.Label1->text(), QStringLiteral("■ 元文字列"));
+    QCOMPARE(f.Label2->text(), QStringLiteral("■ 変換文字列"));
+    QCOMPARE(f.Label3->text(), QStringLiteral("色１"));
+    QCOMPARE(f.Label4->text(), QStringLiteral("色２"));
+    QCOMPARE(f.Command1->text(), QStringLiteral("実行"));
+    QCOMPARE(f.Text3->text(), QStringLiteral("000000"));
+    QCOMPARE(f.Text4->text(), QStringLiteral("FFFFFF"));
+    QVERIFY(f.Text1->toPlainText().isEmpty());
+    QVERIFY(f.Text2->toPlainText().isEmpty());
+    QCOMPARE(f.Label5->palette().color(QPalette::Window), QColor(Qt::black));
+    QCOMPARE(f.Label6->palette().color(QPalette::Window), QColor(Qt::white));
+
+    // The controls along the top keep their design places (twips / 15).
+    QCOMPARE(f.Label1->geometry(), QRect(14, 21, 89, 17));
+    QCOMPARE(f.Text3->geometry(), QRect(184, 8, 73, 18));
+    QCOMPARE(f.Label5->geometry(), QRect(266, 7, 25, 17));
+    QCOMPARE(f.Text4->geometry(), QRect(347, 8, 73, 18));
+    QCOMPARE(f.Label6->geometry(), QRect(427, 8, 25, 17));
+
+    QCOMPARE(QApplication::focusWidget(), f.Text1);
+    QVERIFY(f.Text1->lineWrapMode() == QPlainTextEdit::NoWrap);
+    QVERIFY(f.Text2->lineWrapMode() == QPlainTextEdit::NoWrap);
+    QVERIFY(!f.windowIcon().isNull());
+
+    // The defaults: black to white, per character, no fold-back, automatic.
+    const AppState &s = *m_state;
+    QCOMPARE(QList<int>({s.Color1Red, s.Color1Green, s.Color1Blue, s.Color2Red, s.Color2Green,
+                         s.Color2Blue, s.FoldBack, s.StepCount, s.PerLine, s.SecretDirection,
+                         s.SecretCount}),
+             QList<int>({0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0}));
+}
+
+void tst_Form1::menus_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<bool>("enabled");
+
+    auto row = [](const char *name, const char *caption, const char *keys, bool enabled) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption)
+                            << QKeySequence(QString::fromLatin1(keys)) << enabled;
+    };
+    row("FileRead", "読み込み(&R)", "Ctrl+R", true);
+    row("FileSave", "名前をつけて保存(&S)", "Ctrl+S", true);
+    row("preview", "プレヴュー(&P)", "Ctrl+V", false);
+    row("MenuQuit", "終了(&Q)", "Ctrl+Q", true);
+    row("EditPaste", "貼り付け(&P)", "Ctrl+P", false);
+    row("EditAll", "全てを選択(&A)", "Ctrl+A", false);
+    row("EditCopy", "コピー(&C)", "Ctrl+C", false);
+    row("SetMode", "変換モード(&M)", "Ctrl+M", true);
+    row("SetSave", "保存形式(&T)", "Ctrl+T", false);
+    row("HelpUsage", "使い方(&U)", "Ctrl+U", true);
+    row("HelpAbout", "このソフトについて(&G)", "Ctrl+G", true);
+}
+
+void tst_Form1::menus()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(bool, enabled);
+
+    const auto *action = m_form->findChild<QAction *>(name);
+    QVERIFY(action);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->shortcut(), shortcut);
+    QCOMPARE(action->isEnabled(), enabled);
+
+    QStringList menuTitles;
+    for (QAction *menu : m_form->menuBar()->actions())
+        menuTitles << menu->text();
+    QCOMPARE(menuTitles, QStringList({QStringLiteral("ファイル(&F)"), QStringLiteral("編集(&E)"),
+                                      QStringLiteral("設定(&S)"), QStringLiteral("ヘルプ(&H)")}));
+    QCOMPARE(m_form->FileMenu->actions().size(), 6); // four items, two separator lines
+    QVERIFY(m_form->FileMenu->actions().at(2)->isSeparator());
+    QVERIFY(m_form->FileMenu->actions().at(4)->isSeparator());
+}
+
+void tst_Form1::layout_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QRect>("button");
+    QTest::addColumn<QRect>("source");
+    QTest::addColumn<QRect>("result");
+    QTest::addColumn<QPoint>("resultCaption");
+
+    QTest::newRow("design size") << QSize(490, 400) << QRect(202, 367, 86, 22)
+                                 << QRect(14, 39, 462, 140) << QRect(14, 205, 462, 153)
+                                 << QPoint(14, 190);
+    // 491 / 2 - 43 = 202.5, which goes to the even neighbour.
+    QTest::newRow("odd width") << QSize(491, 400) << QRect(202, 367, 86, 22)
+                               << QRect(14, 39, 463, 140) << QRect(14, 205, 463, 153)
+                               << QPoint(14, 190);
+    QTest::newRow("width 101 lays out") << QSize(101, 300) << QRect(8, 267, 86, 22)
+                                        << QRect(14, 39, 73, 90) << QRect(14, 155, 73, 103)
+                                        << QPoint(14, 140);
+    QTest::newRow("wide and tall") << QSize(800, 600) << QRect(357, 567, 86, 22)
+                                   << QRect(14, 39, 772, 240) << QRect(14, 305, 772, 253)
+                                   << QPoint(14, 290);
+    // Below 120 the source box's height would be negative, below 94 the result's.
+    QTest::newRow("low window holds heights at 0")
+        << QSize(300, 80) << QRect(107, 47, 86, 22) << QRect(14, 39, 272, 0)
+        << QRect(14, 45, 272, 0) << QPoint(14, 30);
+}
+
+void tst_Form1::layout()
+{
+    QFETCH(QSize, client);
+    QFETCH(QRect, button);
+    QFETCH(QRect, source);
+    QFETCH(QRect, result);
+    QFETCH(QPoint, resultCaption);
+
+    setClientSize(client.width(), client.height());
+    QCOMPARE(m_form->Command1->geometry(), button);
+    QCOMPARE(m_form->Text1->geometry(), source);
+    QCOMPARE(m_form->Text2->geometry(), result);
+    QCOMPARE(m_form->Label2->pos(), resultCaption);
+    // The colour row never moves.
+    QCOMPARE(m_form->Text3->pos(), QPoint(184, 8));
+    QCOMPARE(m_form->Label6->pos(), QPoint(427, 8));
+}
+
+void tst_Form1::narrowWindowMovesNothing()
+{
+    setClientSize(300, 300);
+    const QRect button = m_form->Command1->geometry();
+    const QRect source = m_form->Text1->geometry();
+    const QRect result = m_form->Text2->geometry();
+    setClientSize(100, 200);
+    QCOMPARE(m_form->Command1->geometry(), button);
+    QCOMPARE(m_form->Text1->geometry(), source);
+    QCOMPARE(m_form->Text2->geometry(), result);
+    setClientSize(101, 200);
+    QCOMPARE(m_form->Command1->geometry(), QRect(8, 167, 86, 22));
+}
+
+void tst_Form1::enabledShortcutsRunFromAnyControl_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QKeySequence>("keys");
+
+    const char *actions[][2] = {{"FileRead", "Ctrl+R"}, {"FileSave", "Ctrl+S"},
+                                {"SetMode", "Ctrl+M"},  {"HelpUsage", "Ctrl+U"},
+                                {"HelpAbout", "Ctrl+G"}, {"MenuQuit", "Ctrl+Q"}};
+    for (const auto &a : actions) {
+        for (const char *focus : {"Text1", "Text2", "Command1", "Text3", "Text4"}) {
+            QTest::addRow("%s from %s", a[0], focus)
+                << QString::fromLatin1(a[0]) << QString::fromLatin1(focus)
+                << QKeySequence(QString::fromLatin1(a[1]));
+        }
+    }
+}
+
+void tst_Form1::enabledShortcutsRunFromAnyControl()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, focus);
+    QFETCH(QKeySequence, keys);
+
+    // Spied only: the commands behind some of them open modal windows.
+    auto *item = m_form->findChild<QAction *>(action);
+    QVERIFY(item);
+    disconnect(item, &QAction::triggered, nullptr, nullptr);
+    QSignalSpy triggered(item, &QAction::triggered);
+
+    auto *target = m_form->findChild<QWidget *>(focus);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    QTest::keySequence(target, keys);
+    QCOMPARE(triggered.size(), 1);
+}
+
+void tst_Form1::disabledShortcutsAreTheBoxesOwnKeys()
+{
+    QList<QSignalSpy *> spies;
+    for (QAction *a : {m_form->preview, m_form->EditPaste, m_form->EditAll, m_form->EditCopy,
+                       m_form->SetSave})
+        spies << new QSignalSpy(a, &QAction::triggered);
+
+    setBoxText(m_form->Text1, QStringLiteral("abc"));
+    m_form->Text1->setFocus();
+    QTest::keySequence(m_form->Text1, QKeySequence(QStringLiteral("Ctrl+A")));
+    QCOMPARE(m_form->Text1->textCursor().selectedText(), QStringLiteral("abc"));
+    QTest::keySequence(m_form->Text1, QKeySequence(QStringLiteral("Ctrl+C")));
+    m_form->Text2->setFocus();
+    QTest::keySequence(m_form->Text2, QKeySequence(QStringLiteral("Ctrl+V")));
+    QCOMPARE(m_form->Text2->toPlainText(), QStringLiteral("abc"));
+    QTest::keySequence(m_form->Text2, QKeySequence(QStringLiteral("Ctrl+P")));
+    QTest::keySequence(m_form->Text2, QKeySequence(QStringLiteral("Ctrl+T")));
+    QCOMPARE(m_form->Text2->toPlainText(), QStringLiteral("abc"));
+
+    for (QSignalSpy *spy : spies)
+        QCOMPARE(spy->size(), 0);
+    qDeleteAll(spies);
+    QCOMPARE(m_form->dialog().shown.size(), 0);
+    QCOMPARE(m_form->endCount, 0);
+}
+
+void tst_Form1::tabOrder()
+{
+    QCOMPARE(QApplication::focusWidget(), m_form->Text1);
+    const QList<QWidget *> order{m_form->Text2, m_form->Command1, m_form->Text3, m_form->Text4,
+                                 m_form->Text1};
+    for (QWidget *expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
+    }
+    // Tab moves on from the multi-line boxes instead of typing a tab.
+    QVERIFY(m_form->Text1->toPlainText().isEmpty());
+}
+
+void tst_Form1::doubleClickClearsCounterOnBackgroundOnly_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("clears");
+
+    QTest::newRow("background") << QString() << true;
+    for (const char *control : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6",
+                                "Text1", "Text2", "Text3", "Text4", "Command1"})
+        QTest::newRow(control) << QString::fromLatin1(control) << false;
+}
+
+void tst_Form1::doubleClickClearsCounterOnBackgroundOnly()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, clears);
+
+    m_state->SecretCount = 42;
+    QWidget *widget = target.isEmpty() ? m_form->clientArea()
+                                       : m_form->findChild<QWidget *>(target);
+    QVERIFY(widget);
+    // A point of the background that no control covers.
+    const QPoint where = target.isEmpty() ? QPoint(5, 5) : widget->rect().center();
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, where);
+    QCOMPARE(m_state->SecretCount, qint16(clears ? 0 : 42));
+}
+
+void tst_Form1::executeShowsMarkupInBlackAndOverflowInRed()
+{
+    setBoxText(m_form->Text1, QStringLiteral("abc"));
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QCOMPARE(boxText(m_form->Text2),
+             QStringLiteral("<font color=#000000>a</font><font color=#808080>b</font>"
+                            "<font color=#FFFFFF>c</font>"));
+    QCOMPARE(m_form->Text2->palette().color(QPalette::Text), QColor(Qt::black));
+
+    setBoxText(m_form->Text1, QString(201, QLatin1Char('x')));
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QCOMPARE(boxText(m_form->Text2), OverflowMessage);
+    QCOMPARE(m_form->Text2->palette().color(QPalette::Text), QColor(255, 0, 0));
+    // The colour holds while the user edits the box.
+    m_form->Text2->setFocus();
+    QTest::keyClicks(m_form->Text2, QStringLiteral("zz"));
+    QCOMPARE(m_form->Text2->palette().color(QPalette::Text), QColor(255, 0, 0));
+
+    // Line breaks of the source become "<br>" and a new line of the markup.
+    setBoxText(m_form->Text1, QStringLiteral("ab\r\ncd"));
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QCOMPARE(boxText(m_form->Text2),
+             QStringLiteral("<font color=#000000>a</font><font color=#555555>b</font><br>\r\n"
+                            "<font color=#AAAAAA>c</font><font color=#FFFFFF>d</font>"));
+    QCOMPARE(m_form->Text2->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+void tst_Form1::quitAndCloseEndTheProgram()
+{
+    setBoxText(m_form->Text2, QStringLiteral("<font color=#000000>a</font>"));
+    m_form->MenuQuit->trigger();
+    QCOMPARE(m_form->endCount, 1);
+    QVERIFY(m_form->close()); // the close box is never refused
+    QCOMPARE(m_form->endCount, 2);
+    QCOMPARE(m_form->dialog().shown.size(), 0); // no question, no save dialog
+}
+
+void tst_Form1::boxTextJoinsLinesWithCrLf()
+{
+    QPlainTextEdit box;
+    setBoxText(&box, QStringLiteral("a\r\nb\r\n"));
+    QCOMPARE(box.blockCount(), 3);
+    QCOMPARE(boxText(&box), QStringLiteral("a\r\nb\r\n"));
+    // Non-breaking spaces and tabs come back as they were typed.
+    setBoxText(&box, QStringLiteral("a\u00A0b\tc"));
+    QCOMPARE(boxText(&box), QStringLiteral("a\u00A0b\tc"));
+    setBoxText(&box, QString());
+    QCOMPARE(boxText(&box), QString());
+}
+
+void tst_Form1::helpViewerShowsFileOrSaysItIsMissing()
+{
+    m_form->HelpUsage->trigger();
+    QCOMPARE(m_form->dialog().shown.size(), 1);
+    QCOMPARE(m_form->dialog().shown.at(0).HelpFile, QStringLiteral("Quorvane.hlp"));
+    QCOMPARE(m_form->dialog().shown.at(0).HelpCommand, qint16(3));
+
+    // The real viewer, on a file that exists and on one that does not.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("page.hlp")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><h1>使い方</h1><img src=\"/etc/hostname\"></body></html>");
+    file.close();
+
+    CommonDialog real(m_form.get());
+    real.HelpFile = file.fileName();
+    real.HelpCommand = 3;
+    real.ShowHelp();
+    QVERIFY(real.helpViewer());
+    QTRY_VERIFY(real.helpViewer()->isVisible());
+    QVERIFY(real.helpViewer()->browser()->toPlainText().contains(QStringLiteral("使い方")));
+    QVERIFY(m_form->isEnabled()); // the main window stays usable beside it
+
+    real.HelpFile = QStringLiteral("NoSuchFile.hlp");
+    real.ShowHelp();
+    QVERIFY(real.helpViewer()->browser()->toPlainText().contains(
+        QStringLiteral("NoSuchFile.hlp")));
+    QVERIFY(real.helpViewer()->browser()->toPlainText().contains(
+        QStringLiteral("見つかりません")));
+
+    real.HelpCommand = 0; // only "show the contents" shows anything
+    real.helpViewer()->hide();
+    real.ShowHelp();
+    QVERIFY(!real.helpViewer()->isVisible());
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    installFontSubstitutions();
+    tst_Form1 test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_form1.moc"

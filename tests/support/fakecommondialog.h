@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/commondialog.h"
+
+#include <QList>
+#include <QQueue>
+
+// The dialog component with its dialogs replaced by answers from a queue.
+// Every dialog shown is recorded with the properties it was shown with, so a
+// test can check what a command set before it asked.
+class FakeCommonDialog : public CommonDialog
+{
+public:
+    enum class Kind { Open, Save, Color, Help };
+
+    struct Shown {
+        Kind kind;
+        QString FileName;
+        QString Filter;
+        int FilterIndex;
+        qint32 Flags;
+        bool CancelError;
+        qint32 Color;
+        QString HelpFile;
+        qint16 HelpCommand;
+        QStringList nameFilters; // as handed to the dialog
+        int selectedFilter;
+        QColor initialColour;
+    };
+
+    void answerFile(const QString &path) { m_answers.enqueue({false, path, {}}); }
+    void answerColor(const QColor &colour) { m_answers.enqueue({false, {}, colour}); }
+    void answerCancel() { m_answers.enqueue({true, {}, {}}); }
+
+    QList<Shown> shown;
+    int unanswered = 0; // dialogs shown with no answer queued (answered as a cancel)
+    bool hasAnswers() const { return !m_answers.isEmpty(); }
+
+protected:
+    std::optional<QString> askOpenFileName(const QStringList &filters, int selected,
+                                           const QString &start) override;
+    std::optional<QString> askSaveFileName(const QStringList &filters, int selected,
+                                           const QString &start) override;
+    std::optional<QColor> askColor(const QColor &initial) override;
+    void showHelpContents(const QString &helpFile) override;
+
+private:
+    struct Answer {
+        bool cancel;
+        QString path;
+        QColor colour;
+    };
+    void record(Kind kind, const QStringList &filters = {}, int selected = 0,
+                const QColor &initial = {});
+    std::optional<Answer> next();
+
+    QQueue<Answer> m_answers;
+};
