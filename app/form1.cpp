@@ -151,6 +151,21 @@ void Form1::buildControls()
     Label5 = swatch("Label5", fromTwips(3990, 105, 375, 255), Qt::black);
     Label6 = swatch("Label6", fromTwips(6405, 120, 375, 255), Qt::white);
 
+    // Screen readers name every control, the swatches included.
+    Text1->setAccessibleName(QStringLiteral("元文字列"));
+    Text2->setAccessibleName(QStringLiteral("変換文字列"));
+    Command1->setAccessibleName(QStringLiteral("実行"));
+    Text3->setAccessibleName(QStringLiteral("色１ (RRGGBB)"));
+    Text4->setAccessibleName(QStringLiteral("色２ (RRGGBB)"));
+    Label5->setAccessibleName(QStringLiteral("色１の色見本"));
+    Label5->setAccessibleDescription(QStringLiteral("クリックすると色を選べます"));
+    Label6->setAccessibleName(QStringLiteral("色２の色見本"));
+    Label6->setAccessibleDescription(QStringLiteral("クリックすると色を選べます"));
+    Label1->setBuddy(Text1);
+    Label2->setBuddy(Text2);
+    Label3->setBuddy(Text3);
+    Label4->setBuddy(Text4);
+
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Label5, &ClickLabel::clicked, this, &Form1::Label5_Click);
     connect(Label6, &ClickLabel::clicked, this, &Form1::Label6_Click);
