@@ -1,0 +1,453 @@
+#include "gradient/gradient.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTest>
+
+// The settings of one conversion; the defaults are those of a fresh start:
+// black to white, per character, no fold-back, automatic steps.
+struct Settings {
+    qint16 colour1[3] = {0, 0, 0};
+    qint16 colour2[3] = {255, 255, 255};
+    qint16 foldBack = 0;
+    qint16 stepCount = 0;
+    qint16 perLine = 0;
+};
+Q_DECLARE_METATYPE(Settings)
+
+namespace {
+
+constexpr qint16 PerLine = -1;
+
+GradientMarkup generate(const QString &source, const Settings &s) {
+    return GenerateGradientMarkup(source, s.colour1[0], s.colour1[1], s.colour1[2], s.colour2[0],
+                                  s.colour2[1], s.colour2[2], s.foldBack, s.stepCount, s.perLine);
+}
+
+QString unit(const QString &colour, const QString &content) {
+    return QStringLiteral("<font color=#") + colour + u'>' + content + QStringLiteral("</font>");
+}
+
+QString lineUnit(const QString &colour, const QString &content) {
+    return unit(colour, content) + QStringLiteral("<br>\r\n");
+}
+
+// The markup of a source of single-code letters, the i-th letter in the i-th colour.
+QString letterUnits(const QString &letters, const QStringList &colours) {
+    Q_ASSERT(letters.size() == colours.size());
+    QString markup;
+    for (qsizetype i = 0; i < letters.size(); ++i)
+        markup += unit(colours[i], letters[i]);
+    return markup;
+}
+
+QString letters(qsizetype count) {
+    return QString(count, u'x');
+}
+
+// The colours of the font elements in order.
+QStringList colours(const QString &markup) {
+    static const QRegularExpression font(QStringLiteral("<font color=#([0-9A-F]{6})>"));
+    QStringList found;
+    for (const auto &match : font.globalMatch(markup))
+        found << match.captured(1);
+    return found;
+}
+
+QStringList contents(const QString &markup) {
+    static const QRegularExpression font(QStringLiteral("<font color=#[0-9A-F]{6}>(.*?)</font>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    QStringList found;
+    for (const auto &match : font.globalMatch(markup))
+        found << match.captured(1);
+    return found;
+}
+
+const QString Cr = QStringLiteral("\r");
+const QString Lf = QStringLiteral("\n");
+const QString CrLf = QStringLiteral("\r\n");
+
+// Clusters of several 16-bit codes that must stay whole.
+const QString Flag = QStringLiteral(u"\U0001F1EF\U0001F1F5");      // JP
+const QString OtherFlag = QStringLiteral(u"\U0001F1FA\U0001F1F8"); // US
+const QString Family = QStringLiteral(u"\U0001F468\u200D\U0001F469\u200D\U0001F467");
+const QString ThumbSkinTone = QStringLiteral(u"\U0001F44D\U0001F3FD");
+const QString EAcute = QStringLiteral(u"e\u0301");
+const QString KaVoiced = QStringLiteral(u"\u304B\u3099");
+const QString Grin = QStringLiteral(u"\U0001F600");
+
+} // namespace
+
+class TestGradient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void workedExamples_data();
+    void workedExamples();
+    void topPositionZero_data();
+    void topPositionZero();
+    void graphemeUnits_data();
+    void graphemeUnits();
+    void outOfRangeSettings_data();
+    void outOfRangeSettings();
+    void clustersAcrossLongText();
+    void limits_data();
+    void limits();
+    void twoHundredLetters();
+    void acceptedAfterOverflow();
+
+private:
+    void addMarkupColumns();
+    void checkMarkup();
+};
+
+void TestGradient::addMarkupColumns() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<QString>("markup");
+}
+
+void TestGradient::checkMarkup() {
+    QFETCH(QString, source);
+    QFETCH(Settings, settings);
+    QFETCH(QString, markup);
+
+    const GradientMarkup result = generate(source, settings);
+    QCOMPARE(result.text, markup);
+    QCOMPARE(result.overflow, false);
+    QCOMPARE(result.textColour, 0u);
+}
+
+void TestGradient::workedExamples_data() {
+    addMarkupColumns();
+    const Settings fold{.foldBack = 1};
+    const Settings perLine{.perLine = PerLine};
+
+    QTest::newRow("abc: black, grey 127.5 rounded to 80, white")
+        << "abc" << Settings{}
+        << "<font color=#000000>a</font><font color=#808080>b</font><font color=#FFFFFF>c</font>";
+    QTest::newRow("red to blue: both halves round to 80")
+        << "abc" << Settings{.colour1 = {255, 0, 0}, .colour2 = {0, 0, 255}}
+        << letterUnits("abc", {"FF0000", "800080", "0000FF"});
+    QTest::newRow("to 0A0A0A: 2.5 to 2, 7.5 to 8")
+        << "abcde" << Settings{.colour2 = {10, 10, 10}}
+        << letterUnits("abcde", {"000000", "020202", "050505", "080808", "0A0A0A"});
+    QTest::newRow("to 010101: single-precision sixth lies above one sixth")
+        << "abcdefg" << Settings{.colour2 = {1, 1, 1}}
+        << letterUnits("abcdefg",
+                       {"000000", "000000", "000000", "010101", "010101", "010101", "010101"});
+    QTest::newRow("eight letters: 255/7 in single precision, last exactly FF")
+        << "abcdefgh" << Settings{}
+        << letterUnits("abcdefgh", {"000000", "242424", "494949", "6D6D6D", "929292", "B6B6B6",
+                                    "DBDBDB", "FFFFFF"});
+    QTest::newRow("equal colours colour every unit alike")
+        << "abcd" << Settings{.colour1 = {0x12, 0x34, 0x56}, .colour2 = {0x12, 0x34, 0x56}}
+        << letterUnits("abcd", {"123456", "123456", "123456", "123456"});
+
+    QTest::newRow("fold-back, five letters: top 2")
+        << "abcde" << fold
+        << letterUnits("abcde", {"000000", "808080", "FFFFFF", "808080", "000000"});
+    QTest::newRow("fold-back, four letters: 1.5 to 2")
+        << "abcd" << fold << letterUnits("abcd", {"000000", "808080", "FFFFFF", "808080"});
+    QTest::newRow("fold-back, six letters: 2.5 to 2")
+        << "abcdef" << fold
+        << letterUnits("abcdef", {"000000", "808080", "FFFFFF", "808080", "000000", "808080"});
+    QTest::newRow("fold-back, seven letters: top 3")
+        << "abcdefg" << fold
+        << letterUnits("abcdefg",
+                       {"000000", "555555", "AAAAAA", "FFFFFF", "AAAAAA", "555555", "000000"});
+    QTest::newRow("fold-back, three letters")
+        << "abc" << fold << letterUnits("abc", {"000000", "FFFFFF", "000000"});
+
+    QTest::newRow("step count 3 repeats the gradient")
+        << "abcdef" << Settings{.stepCount = 3}
+        << letterUnits("abcdef", {"000000", "808080", "FFFFFF", "000000", "808080", "FFFFFF"});
+    QTest::newRow("step count 3 with fold-back")
+        << "abcdefgh" << Settings{.foldBack = 1, .stepCount = 3}
+        << letterUnits("abcdefgh", {"000000", "808080", "FFFFFF", "808080", "000000", "808080",
+                                    "FFFFFF", "808080"});
+    QTest::newRow("step count 2 alternates")
+        << "abc" << Settings{.stepCount = 2} << letterUnits("abc", {"000000", "FFFFFF", "000000"});
+    QTest::newRow("step count 2, single letter")
+        << "a" << Settings{.stepCount = 2} << unit("000000", "a");
+    QTest::newRow("step count 4 stops short of colour 2")
+        << "ab" << Settings{.stepCount = 4} << letterUnits("ab", {"000000", "555555"});
+    QTest::newRow("step count 1 is automatic")
+        << "abcdef" << Settings{.stepCount = 1}
+        << letterUnits("abcdef", {"000000", "333333", "666666", "999999", "CCCCCC", "FFFFFF"});
+
+    QTest::newRow("CR LF between letters takes no colour step")
+        << "ab\r\ncd" << Settings{}
+        << unit("000000", "a") + unit("555555", "b") + "<br>\r\n" + unit("AAAAAA", "c") +
+               unit("FFFFFF", "d");
+    QTest::newRow("lone LF between letters")
+        << "a\nb" << Settings{} << unit("000000", "a") + "\r\n" + unit("FFFFFF", "b");
+    QTest::newRow("lone CR between letters")
+        << "a\rb" << Settings{} << unit("000000", "a") + "<br>" + unit("FFFFFF", "b");
+    QTest::newRow("CR LF alone") << CrLf << Settings{} << "<br>\r\n";
+    QTest::newRow("empty source") << "" << Settings{} << "";
+    QTest::newRow("Japanese letters are one unit each")
+        << u"\u3042\u3044\u3046"_qs << Settings{}
+        << letterUnits(u"\u3042\u3044\u3046"_qs, {"000000", "808080", "FFFFFF"});
+
+    const QString threeLines =
+        lineUnit("000000", "a") + lineUnit("808080", "b") + lineUnit("FFFFFF", "c");
+    QTest::newRow("per line: three lines") << "a\r\nb\r\nc" << perLine << threeLines;
+    QTest::newRow("per line: final CR LF changes nothing") << "a\r\nb\r\nc\r\n"
+                                                           << perLine << threeLines;
+    QTest::newRow("per line: single line takes colour 1")
+        << "abc" << perLine << lineUnit("000000", "abc");
+    QTest::newRow("per line: empty middle line")
+        << "a\r\n\r\nb" << perLine
+        << lineUnit("000000", "a") + "<font color=#808080></font><br>\r\n" +
+               lineUnit("FFFFFF", "b");
+    QTest::newRow("per line: CR LF alone is one empty line")
+        << CrLf << perLine << lineUnit("000000", "");
+    QTest::newRow("per line: lone CR gives nothing") << Cr << perLine << "";
+    QTest::newRow("per line: final CR dropped, line emitted after the pass")
+        << "ab\r\ncd\r" << perLine << lineUnit("000000", "ab") + lineUnit("FFFFFF", "cd");
+    QTest::newRow("per line with fold-back: five lines")
+        << "1\r\n2\r\n3\r\n4\r\n5" << Settings{.foldBack = 1, .perLine = PerLine}
+        << lineUnit("000000", "1") + lineUnit("808080", "2") + lineUnit("FFFFFF", "3") +
+               lineUnit("808080", "4") + lineUnit("000000", "5");
+    QTest::newRow("per line with fold-back: three lines")
+        << "1\r\n2\r\n3" << Settings{.foldBack = 1, .perLine = PerLine}
+        << lineUnit("000000", "1") + lineUnit("FFFFFF", "2") + lineUnit("000000", "3");
+
+    QTest::newRow("characters go in unescaped")
+        << "<&>" << Settings{} << letterUnits("<&>", {"000000", "808080", "FFFFFF"});
+    QTest::newRow("per line: the user's own HTML keeps working")
+        << "<b>&amp;</b>" << perLine << lineUnit("000000", "<b>&amp;</b>");
+}
+
+void TestGradient::workedExamples() {
+    checkMarkup();
+}
+
+void TestGradient::topPositionZero_data() {
+    addMarkupColumns();
+    QTest::newRow("single letter takes colour 1")
+        << "a" << Settings{.colour1 = {0x12, 0x34, 0x56}} << unit("123456", "a");
+    QTest::newRow("single letter among line breaks")
+        << "\r\na\r\n"
+        << Settings{} << "<br>\r\n" + unit("000000", "a") + "<br>\r\n";
+    QTest::newRow("fold-back, single letter")
+        << "a" << Settings{.foldBack = 1} << unit("000000", "a");
+    QTest::newRow("fold-back, two letters take colour 1 then colour 2")
+        << "ab" << Settings{.colour2 = {0x20, 0x40, 0x60}, .foldBack = 1}
+        << letterUnits("ab", {"000000", "204060"});
+    QTest::newRow("fold-back, line breaks only") << "\r\n\r\n"
+                                                 << Settings{.foldBack = 1} << "<br>\r\n<br>\r\n";
+    QTest::newRow("fold-back, empty source") << "" << Settings{.foldBack = 1} << "";
+    QTest::newRow("per line with fold-back, single line")
+        << "abc" << Settings{.foldBack = 1, .perLine = PerLine} << lineUnit("000000", "abc");
+    QTest::newRow("per line with fold-back, two lines take colour 1 then colour 2")
+        << "a\r\nb\r\n"
+        << Settings{.foldBack = 1, .perLine = PerLine}
+        << lineUnit("000000", "a") + lineUnit("FFFFFF", "b");
+    QTest::newRow("per line with fold-back, empty source")
+        << "" << Settings{.foldBack = 1, .perLine = PerLine} << "";
+}
+
+void TestGradient::topPositionZero() {
+    checkMarkup();
+}
+
+void TestGradient::graphemeUnits_data() {
+    addMarkupColumns();
+    QTest::newRow("flag is one unit")
+        << "a" + Flag + "b" << Settings{}
+        << unit("000000", "a") + unit("808080", Flag) + unit("FFFFFF", "b");
+    QTest::newRow("two flags in a row are two units")
+        << Flag + OtherFlag << Settings{} << unit("000000", Flag) + unit("FFFFFF", OtherFlag);
+    QTest::newRow("family emoji joined by ZWJ is one unit")
+        << "a" + Family + "b" << Settings{}
+        << unit("000000", "a") + unit("808080", Family) + unit("FFFFFF", "b");
+    QTest::newRow("emoji with skin tone is one unit")
+        << ThumbSkinTone + "b" << Settings{} << unit("000000", ThumbSkinTone) + unit("FFFFFF", "b");
+    QTest::newRow("character outside 16 bits is one unit")
+        << Grin + "b" << Settings{} << unit("000000", Grin) + unit("FFFFFF", "b");
+    QTest::newRow("e with combining acute is one unit")
+        << "c" + EAcute << Settings{} << unit("000000", "c") + unit("FFFFFF", EAcute);
+    QTest::newRow("kana with combining voiced mark is one unit")
+        << KaVoiced + u"\u304D"_qs << Settings{}
+        << unit("000000", KaVoiced) + unit("FFFFFF", u"\u304D"_qs);
+    QTest::newRow("CR LF after a combining mark stands alone")
+        << EAcute + CrLf + Grin << Settings{}
+        << unit("000000", EAcute) + "<br>\r\n" + unit("FFFFFF", Grin);
+    QTest::newRow("CR LF pair alone between flags")
+        << Flag + CrLf + OtherFlag << Settings{}
+        << unit("000000", Flag) + "<br>\r\n" + unit("FFFFFF", OtherFlag);
+    QTest::newRow("CR CR LF LF each alone") << "\r\r\n\n" << Settings{} << "<br><br>\r\n\r\n";
+    QTest::newRow("unpaired surrogate is a unit of its own")
+        << QString(QChar(0xD83D)) + "a" << Settings{}
+        << unit("000000", QString(QChar(0xD83D))) + unit("FFFFFF", "a");
+    QTest::newRow("per line: clusters stay inside their line")
+        << Family + EAcute + CrLf + Flag << Settings{.perLine = PerLine}
+        << lineUnit("000000", Family + EAcute) + lineUnit("FFFFFF", Flag);
+}
+
+void TestGradient::graphemeUnits() {
+    checkMarkup();
+}
+
+void TestGradient::outOfRangeSettings_data() {
+    addMarkupColumns();
+    const QStringList ramp{"000000", "808080", "FFFFFF"};
+    QTest::newRow("components beyond 0..255 are clamped")
+        << "abc" << Settings{.colour1 = {-100, 300, 128}, .colour2 = {400, -50, 128}}
+        << letterUnits("abc", {"00FF80", "967D80", "FF0080"});
+    QTest::newRow("full 16-bit components rising")
+        << "abc" << Settings{.colour1 = {-32768, -32768, -32768}, .colour2 = {32767, 32767, 32767}}
+        << letterUnits("abc", {"000000", "000000", "FFFFFF"});
+    QTest::newRow("full 16-bit components falling")
+        << "abc" << Settings{.colour1 = {32767, 32767, 32767}, .colour2 = {-32768, -32768, -32768}}
+        << letterUnits("abc", {"FFFFFF", "000000", "000000"});
+    QTest::newRow("step count 32767 gives top position 32766")
+        << "abc" << Settings{.colour2 = {32767, 32767, 32767}, .stepCount = 32767}
+        << letterUnits("abc", {"000000", "010101", "020202"});
+    QTest::newRow("step count 32767 with fold-back on 200 letters")
+        << letters(200)
+        << Settings{.colour1 = {-32768, -32768, -32768},
+                    .colour2 = {32767, 32767, 32767},
+                    .foldBack = 1,
+                    .stepCount = 32767}
+        << letterUnits(letters(200), QStringList(200, "000000"));
+    QTest::newRow("step count -32768 is automatic")
+        << "abc" << Settings{.stepCount = -32768} << letterUnits("abc", ramp);
+    QTest::newRow("fold-back -1 divides like no fold-back")
+        << "abcdefg" << Settings{.foldBack = -1}
+        << letterUnits("abcdefg",
+                       {"000000", "2A2A2A", "555555", "808080", "AAAAAA", "D4D4D4", "FFFFFF"});
+    QTest::newRow("fold-back 2 divides by 3 and does not fold")
+        << "abcdefg" << Settings{.foldBack = 2}
+        << letterUnits("abcdefg",
+                       {"000000", "808080", "FFFFFF", "000000", "808080", "FFFFFF", "000000"});
+    QTest::newRow("fold-back -2: negative top position raised to 1")
+        << "abc" << Settings{.foldBack = -2} << letterUnits("abc", {"000000", "FFFFFF", "000000"});
+    QTest::newRow("fold-back 32767 divides without 16-bit overflow")
+        << "abc" << Settings{.foldBack = 32767}
+        << letterUnits("abc", {"000000", "FFFFFF", "000000"});
+    QTest::newRow("fold-back -32768") << "abc" << Settings{.foldBack = -32768}
+                                      << letterUnits("abc", {"000000", "FFFFFF", "000000"});
+    const QString threeLines =
+        lineUnit("000000", "a") + lineUnit("808080", "b") + lineUnit("FFFFFF", "c");
+    QTest::newRow("per line 5 converts per line")
+        << "a\r\nb\r\nc" << Settings{.perLine = 5} << threeLines;
+    QTest::newRow("per line -32768 converts per line")
+        << "a\r\nb\r\nc" << Settings{.perLine = -32768} << threeLines;
+}
+
+void TestGradient::outOfRangeSettings() {
+    checkMarkup();
+}
+
+// Long texts of large clusters are segmented piece by piece; the lengths of the
+// first cluster move the edges of those pieces over every place inside the
+// clusters after it: surrogate pairs, flag pairs, ZWJ sequences.
+void TestGradient::clustersAcrossLongText() {
+    const QStringList pattern{Flag, OtherFlag, Family, ThumbSkinTone, EAcute, Grin, KaVoiced, "a"};
+    for (int length = 280; length < 320; ++length) {
+        QStringList clusters{"e" + QString(length, QChar(0x0301))};
+        for (int i = 0; i < 20; ++i)
+            clusters += pattern;
+        clusters += QStringList(30, Family);
+        QVERIFY(clusters.size() <= 200);
+        const GradientMarkup result = generate(clusters.join(QString()), Settings{});
+        QVERIFY(!result.overflow);
+        QCOMPARE(contents(result.text), clusters);
+    }
+
+    // One cluster far longer than any piece is still one unit.
+    const QString huge = "a" + QString(100000, QChar(0x0301));
+    QCOMPARE(generate("x" + huge, Settings{}).text, unit("000000", "x") + unit("FFFFFF", huge));
+}
+
+void TestGradient::limits_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<bool>("overflow");
+
+    const Settings perLine{.perLine = PerLine};
+    auto lines = [](int count, const QString &end) {
+        QStringList list(count, "line");
+        return list.join(CrLf) + end;
+    };
+    auto spread = [](int count, const QString &between) {
+        return QStringList(count, "x").join(between);
+    };
+
+    QTest::newRow("200 letters converted") << letters(200) << Settings{} << false;
+    QTest::newRow("201 letters refused") << letters(201) << Settings{} << true;
+    QTest::newRow("100 letters, CR LF, 101 letters refused")
+        << letters(100) + CrLf + letters(101) << Settings{} << true;
+    QTest::newRow("201 letters each between CR LF refused")
+        << spread(201, CrLf) << Settings{} << true;
+    QTest::newRow("200 letters with line breaks among them converted")
+        << CrLf + spread(200, "\r\n\r\n\n\r") + CrLf << Settings{} << false;
+    QTest::newRow("200 flags converted")
+        << QStringList(200, Flag).join(QString()) << Settings{} << false;
+    QTest::newRow("201 flags refused")
+        << QStringList(201, Flag).join(QString()) << Settings{} << true;
+    QTest::newRow("fold-back does not move the limit")
+        << letters(201) << Settings{.foldBack = 1} << true;
+
+    QTest::newRow("per line: 200 lines converted") << lines(200, "") << perLine << false;
+    QTest::newRow("per line: 200 lines with final CR LF converted")
+        << lines(200, CrLf) << perLine << false;
+    QTest::newRow("per line: 201 lines refused") << lines(201, "") << perLine << true;
+    QTest::newRow("per line: 200 lines and an empty 201st refused")
+        << lines(200, CrLf + CrLf) << perLine << true;
+    QTest::newRow("per line: two lines of 201 letters converted")
+        << letters(201) + CrLf + letters(201) << perLine << false;
+
+    // Counts that a 16-bit counter would wrap into the accepted range.
+    QTest::newRow("40000 letters refused") << letters(40000) << Settings{} << true;
+    QTest::newRow("65636 letters refused") << letters(65636) << Settings{} << true;
+    QTest::newRow("16 million letters refused") << letters(1 << 24) << Settings{} << true;
+    QTest::newRow("per line: 40000 lines refused") << lines(40000, "") << perLine << true;
+    QTest::newRow("per line: 65636 lines refused") << lines(65636, "") << perLine << true;
+    QTest::newRow("70000 CR LF pairs converted") << CrLf.repeated(70000) << Settings{} << false;
+}
+
+void TestGradient::limits() {
+    QFETCH(QString, source);
+    QFETCH(Settings, settings);
+    QFETCH(bool, overflow);
+
+    const GradientMarkup result = generate(source, settings);
+    QCOMPARE(result.overflow, overflow);
+    if (overflow) {
+        QCOMPARE(result.text, OverflowMessage);
+        QCOMPARE(result.textColour, 255u);
+        return;
+    }
+    QCOMPARE(result.textColour, 0u);
+    // An accepted source walks the whole gradient: its last unit carries colour 2.
+    const QStringList found = colours(result.text);
+    if (found.isEmpty())
+        QCOMPARE(result.text, QStringLiteral("<br>\r\n").repeated(source.size() / 2));
+    else
+        QCOMPARE(found.last(), QStringLiteral("FFFFFF"));
+}
+
+void TestGradient::twoHundredLetters() {
+    const QStringList found = colours(generate(letters(200), Settings{}).text);
+    QCOMPARE(found.size(), 200);
+    QCOMPARE(found[0], QStringLiteral("000000"));
+    QCOMPARE(found[1], QStringLiteral("010101"));
+    QCOMPARE(found[2], QStringLiteral("030303"));
+    QCOMPARE(found[199], QStringLiteral("FFFFFF"));
+    QCOMPARE(OverflowMessage.size(), 22);
+}
+
+void TestGradient::acceptedAfterOverflow() {
+    QVERIFY(generate(letters(201), Settings{}).overflow);
+    const GradientMarkup result = generate("abc", Settings{});
+    QCOMPARE(result.overflow, false);
+    QCOMPARE(result.textColour, 0u);
+    QCOMPARE(colours(result.text), QStringList({"000000", "808080", "FFFFFF"}));
+}
+
+QTEST_GUILESS_MAIN(TestGradient)
+#include "tst_gradient.moc"
