@@ -4,6 +4,7 @@
 #include "app/boxtext.h"
 #include "app/clicklabel.h"
 #include "app/commondialog.h"
+#include "dialogs/form3.h"
 #include "gradient/gradient.h"
 
 #include <QAction>
@@ -304,6 +305,8 @@ void Form1::HelpAbout_Click()
 
 void Form1::SetMode_Click()
 {
+    Form3 dialog(m_state, this);
+    dialog.exec();
 }
 
 void Form1::FileRead_Click()

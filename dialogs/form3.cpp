@@ -1,0 +1,314 @@
+#include "dialogs/form3.h"
+
+#include "app/appstate.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QIcon>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Design places are in twips; the screen has 15 of them to the pixel.
+int px(int twips)
+{
+    return static_cast<int>(std::nearbyint(twips / 15.0));
+}
+
+QRect fromTwips(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+// A frame as the dialog was designed with: an etched line whose caption sits
+// on the top edge and breaks it (the captions' ideographic spaces keep the
+// line off the words).
+class DesignFrame : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        const int line = metrics.height() / 2;
+        const QRect edge(0, line, width() - 2, height() - line - 2);
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawRect(edge);
+        painter.setPen(Qt::white);
+        painter.drawRect(edge.translated(1, 1));
+
+        const QRect caption(8, 0, metrics.horizontalAdvance(title()), metrics.height());
+        painter.fillRect(caption, palette().color(QPalette::Window));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
+    }
+};
+
+// The step field keeps the input method off, so full-width digits never
+// reach it while the user types.
+class StepField : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
+    {
+        if (query == Qt::ImEnabled)
+            return false;
+        return QLineEdit::inputMethodQuery(query);
+    }
+};
+
+// Whether a key press types a character into a field. Keys that type no
+// character on a Windows keyboard (Tab, Delete, Escape) and Ctrl shortcuts
+// (copy, paste, undo, select all) are editing keys and pass unfiltered.
+bool typesCharacter(const QKeyEvent *event)
+{
+    if (event->text().isEmpty())
+        return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+    case Qt::Key_Escape:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+} // namespace
+
+Form3::Form3(AppState &state, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("変換モード設定画面"));
+    setAccessibleName(QStringLiteral("変換モード設定画面"));
+    setWindowIcon(QIcon(QStringLiteral(":/assets/quorvane.png")));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0xFF, 0xE0, 0xC0));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    // The design's outer size is 4620 x 3450 twips; inside a dialog frame
+    // that leaves the width below, and the height is the one that holds the
+    // buttons with a margin under them like the one above the frames.
+    move(fromTwips(2430, 2775, 0, 0).topLeft());
+    setFixedSize(302, 225);
+
+    buildControls();
+    fillFromState();
+}
+
+Form3::~Form3() = default;
+
+void Form3::buildControls()
+{
+    auto frame = [this](const char *name, const QString &caption, const QString &accessible,
+                        QRect place) {
+        auto *f = new DesignFrame(caption, this);
+        f->setObjectName(QLatin1String(name));
+        f->setAccessibleName(accessible);
+        f->setGeometry(place);
+        return f;
+    };
+    auto option = [this](const char *name, const QString &caption, QRect place) {
+        auto *o = new QRadioButton(caption, this);
+        o->setObjectName(QLatin1String(name));
+        o->setAccessibleName(caption);
+        o->setGeometry(place);
+        return o;
+    };
+    auto button = [this](const char *name, const QString &caption, QRect place) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAccessibleName(caption);
+        b->setGeometry(place);
+        // Neither button is the default: Enter presses nothing.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        return b;
+    };
+
+    Frame1 = frame("Frame1", QStringLiteral("　変換単位　"), QStringLiteral("変換単位"),
+                   fromTwips(210, 315, 2010, 960));
+    Frame2 = frame("Frame2", QStringLiteral("　階調　"), QStringLiteral("階調"),
+                   fromTwips(2520, 315, 1905, 960));
+    Frame3 = frame("Frame3", QStringLiteral("　その他　"), QStringLiteral("その他"),
+                   fromTwips(210, 1575, 4215, 960));
+
+    // The option buttons and the check box sit on the dialog, over the frames.
+    Option1 = option("Option1", QStringLiteral("文字ごと"), fromTwips(525, 525, 1065, 330));
+    Option2 = option("Option2", QStringLiteral("行ごと"), fromTwips(525, 840, 1065, 330));
+    Option1->setChecked(true);
+
+    Text1 = new StepField(QStringLiteral("0"), Frame2);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("段階数"));
+    Text1->setGeometry(fromTwips(315, 315, 750, 330));
+    Text1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPointSizeF(9.75);
+    Text1->setFont(font);
+    Text1->setMaxLength(std::numeric_limits<int>::max()); // no limit of its own
+    Text1->setAttribute(Qt::WA_InputMethodEnabled, false);
+    Text1->installEventFilter(this);
+
+    Label1 = new QLabel(QStringLiteral("段階"), Frame2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAccessibleName(QStringLiteral("段階"));
+    Label1->setGeometry(fromTwips(1155, 420, 645, 330));
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    Check1 = new QCheckBox(QStringLiteral("グラデーションを折り返す"), this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->setAccessibleName(Check1->text());
+    Check1->setGeometry(fromTwips(525, 1890, 2850, 435));
+
+    Command1 = button("Command1", QStringLiteral("変更する"), fromTwips(525, 2730, 1380, 435));
+    Command2 = button("Command2", QStringLiteral("変更しない"), fromTwips(2835, 2730, 1275, 435));
+
+    for (QWidget *w : {static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2),
+                       static_cast<QWidget *>(Check1)})
+        w->raise();
+    setTabOrder(Check1, Option1);
+    setTabOrder(Option1, Option2);
+    setTabOrder(Option2, Text1);
+    setTabOrder(Text1, Command1);
+    setTabOrder(Command1, Command2);
+    Check1->setFocus();
+
+    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
+}
+
+void Form3::fillFromState()
+{
+    Check1->setChecked(m_state.FoldBack != 0);
+    Text1->setText(stepText(m_state.StepCount));
+    // An option button's value is -1 for true: Option1 shows the complement.
+    Option1->setChecked(static_cast<qint16>(~m_state.PerLine) != 0);
+    Option2->setChecked(m_state.PerLine != 0);
+}
+
+QString Form3::stepText(qint16 steps)
+{
+    const QString digits = QString::number(steps);
+    return steps < 0 ? digits : QLatin1Char(' ') + digits;
+}
+
+std::optional<qint16> Form3::readStepText(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    if (begin == end)
+        return qint16(0);
+
+    bool negative = false;
+    if (text[begin] == u'-' || text[begin] == u'+') {
+        negative = text[begin] == u'-';
+        ++begin;
+    }
+    if (begin == end)
+        return std::nullopt;
+    int value = 0;
+    for (qsizetype i = begin; i < end; ++i) {
+        const QChar c = text[i];
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > 32768)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return static_cast<qint16>(value);
+}
+
+bool Form3::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Text1) {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (typesCharacter(key) && !filterTyped(key->text()))
+                return true;
+        } else if (event->type() == QEvent::InputMethod) {
+            // Should an input method send text all the same, its characters
+            // go through the same filter as typed ones.
+            auto *im = static_cast<QInputMethodEvent *>(event);
+            if (!im->commitString().isEmpty() && !filterTyped(im->commitString()))
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// True when every character of the text passes the key filter.
+bool Form3::filterTyped(const QString &typed)
+{
+    for (const QChar c : typed) {
+        int keyAscii = c.unicode();
+        Text1_KeyPress(keyAscii);
+        if (keyAscii == 0)
+            return false;
+    }
+    return true;
+}
+
+void Form3::Text1_KeyPress(int &keyAscii)
+{
+    if (keyAscii == 8)
+        return;
+    if (keyAscii < 48 || keyAscii > 57)
+        keyAscii = 0;
+}
+
+void Form3::Command1_Click()
+{
+    // The step text is read first: a text that is no number stores nothing,
+    // and the user is shown what to mend.
+    const std::optional<qint16> steps = readStepText(Text1->text());
+    if (!steps) {
+        Text1->setFocus();
+        Text1->selectAll();
+        return;
+    }
+    m_state.FoldBack = Check1->isChecked() ? 1 : 0;
+    m_state.StepCount = *steps;
+    const qint16 option1 = Option1->isChecked() ? -1 : 0;
+    m_state.PerLine = static_cast<qint16>(~option1);
+    accept();
+}
+
+void Form3::Command2_Click()
+{
+    reject();
+}

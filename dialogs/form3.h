@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringView>
+
+#include <optional>
+
+struct AppState;
+class QCheckBox;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The conversion mode dialog: the conversion unit, the step count and the
+// fold-back flag. Every opening builds it anew and fills it from the state;
+// only "変更する" writes back, and only when the step field holds a number,
+// so the three settings are always stored together or not at all.
+class Form3 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Form3(AppState &state, QWidget *parent = nullptr);
+    ~Form3() override;
+
+    // The step count as the field shows it: " 0", " 12", "-5".
+    static QString stepText(qint16 steps);
+    // The field's text as a 16-bit decimal number; blanks (spaces, tabs)
+    // around it are ignored and blanks alone mean 0. Nothing when the text
+    // is not such a number.
+    static std::optional<qint16> readStepText(QStringView text);
+
+    QGroupBox *Frame1;
+    QRadioButton *Option1;
+    QRadioButton *Option2;
+    QGroupBox *Frame2;
+    QLineEdit *Text1;
+    QLabel *Label1;
+    QGroupBox *Frame3;
+    QCheckBox *Check1;
+    QPushButton *Command1;
+    QPushButton *Command2;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void fillFromState();
+
+    void Text1_KeyPress(int &keyAscii);
+    void Command1_Click();
+    void Command2_Click();
+
+    bool filterTyped(const QString &typed);
+
+    AppState &m_state;
+};

@@ -1,0 +1,591 @@
+#include "app/appstate.h"
+#include "app/boxtext.h"
+#include "app/fonts.h"
+#include "dialogs/form3.h"
+#include "testform1.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Settings {
+    qint16 FoldBack;
+    qint16 StepCount;
+    qint16 PerLine;
+    bool operator==(const Settings &) const = default;
+};
+
+Settings settingsOf(const AppState &state)
+{
+    return {state.FoldBack, state.StepCount, state.PerLine};
+}
+
+char *toString(const Settings &s)
+{
+    return QTest::toString(QStringLiteral("FoldBack %1, StepCount %2, PerLine %3")
+                               .arg(s.FoldBack)
+                               .arg(s.StepCount)
+                               .arg(s.PerLine));
+}
+
+QString unit(const char *colour, const char *content)
+{
+    return QStringLiteral("<font color=#%1>%2</font>")
+        .arg(QLatin1String(colour), QString::fromUtf8(content));
+}
+
+// Runs check on the modal dialog as soon as it is up and active. Should the
+// check leave the dialog open, it is closed afterwards, so a failing check
+// never leaves exec() waiting.
+void whenModalDialogIsUp(std::function<void(Form3 *)> check)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, check, tries = 0]() mutable {
+        auto *dialog = qobject_cast<Form3 *>(QApplication::activeModalWidget());
+        if ((!dialog || !dialog->isActiveWindow()) && ++tries < 500)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!dialog)
+            return;
+        check(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    timer->start();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Settings)
+
+class tst_Form3 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void looksAsDesigned();
+    void opensFromStateAndAppliesItBack_data();
+    void opensFromStateAndAppliesItBack();
+    void applyRoundTrip();
+    void cancelStoresNothing_data();
+    void cancelStoresNothing();
+    void enterPressesNeitherButton();
+    void tabOrder();
+    void keyFilter();
+    void inputMethodIsOff();
+    void stepTextOnApply_data();
+    void stepTextOnApply();
+    void ctrlMOpensModalDialogBuiltAnew();
+    void settingsTakeEffectAtNextConversion();
+
+private:
+    Form3 *open();
+
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<QWidget> m_owner;
+    std::unique_ptr<Form3> m_dialog;
+};
+
+void tst_Form3::init()
+{
+    m_state = std::make_unique<AppState>();
+    m_owner = std::make_unique<QWidget>();
+}
+
+void tst_Form3::cleanup()
+{
+    m_dialog.reset();
+    m_owner.reset();
+    m_state.reset();
+}
+
+// A fresh dialog on the current state, shown and active.
+Form3 *tst_Form3::open()
+{
+    m_dialog = std::make_unique<Form3>(*m_state, m_owner.get());
+    m_dialog->show();
+    if (!QTest::qWaitForWindowActive(m_dialog.get()))
+        qWarning("the dialog did not become active");
+    return m_dialog.get();
+}
+
+void tst_Form3::looksAsDesigned()
+{
+    Form3 &d = *open();
+    QCOMPARE(d.windowTitle(), QStringLiteral("変換モード設定画面"));
+    QCOMPARE(d.Frame1->title(), QStringLiteral("\u3000変換単位\u3000"));
+    QCOMPARE(d.Frame2->title(), QStringLiteral("\u3000階調\u3000"));
+    QCOMPARE(d.Frame3->title(), QStringLiteral("\u3000その他\u3000"));
+    QCOMPARE(d.Option1->text(), QStringLiteral("文字ごと"));
+    QCOMPARE(d.Option2->text(), QStringLiteral("行ごと"));
+    QCOMPARE(d.Label1->text(), QStringLiteral("段階"));
+    QCOMPARE(d.Check1->text(), QStringLiteral("グラデーションを折り返す"));
+    QCOMPARE(d.Command1->text(), QStringLiteral("変更する"));
+    QCOMPARE(d.Command2->text(), QStringLiteral("変更しない"));
+
+    // Design places in twips / 15; Text1 and Label1 inside Frame2, the option
+    // buttons and the check box on the dialog, over their frames.
+    const QList<std::pair<QWidget *, QRect>> places{
+        {d.Frame1, QRect(14, 21, 134, 64)},    {d.Option1, QRect(35, 35, 71, 22)},
+        {d.Option2, QRect(35, 56, 71, 22)},    {d.Frame2, QRect(168, 21, 127, 64)},
+        {d.Text1, QRect(21, 21, 50, 22)},      {d.Label1, QRect(77, 28, 43, 22)},
+        {d.Frame3, QRect(14, 105, 281, 64)},   {d.Check1, QRect(35, 126, 190, 29)},
+        {d.Command1, QRect(35, 182, 92, 29)},  {d.Command2, QRect(189, 182, 85, 29)}};
+    for (const auto &[control, place] : places) {
+        QCOMPARE(control->geometry(), place);
+        QVERIFY2(QRect(QPoint(), d.size()).contains(control->mapTo(&d, control->rect().bottomRight())),
+                 qPrintable(control->objectName()));
+        QCOMPARE(control->objectName().isEmpty(), false);
+        QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+    }
+    QCOMPARE(d.Text1->parentWidget(), d.Frame2);
+    QCOMPARE(d.Label1->parentWidget(), d.Frame2);
+    for (QWidget *above : {static_cast<QWidget *>(d.Option1), static_cast<QWidget *>(d.Option2),
+                           static_cast<QWidget *>(d.Check1)}) {
+        QCOMPARE(above->parentWidget(), &d);
+        QCOMPARE(d.childAt(above->geometry().center()), above);
+    }
+
+    // A fixed dialog frame with a close box only, kept out of the task bar
+    // as a window that belongs to its owner.
+    QCOMPARE(d.minimumSize(), d.maximumSize());
+    QCOMPARE(d.size(), QSize(302, 225));
+    const Qt::WindowFlags flags = d.windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                       | Qt::WindowContextHelpButtonHint)));
+    QCOMPARE(d.windowType(), Qt::Dialog);
+    QCOMPARE(d.windowHandle()->transientParent(), m_owner->windowHandle());
+    QVERIFY(!d.windowIcon().pixmap(32, 32).isNull());
+
+    const QColor background(0xFF, 0xE0, 0xC0);
+    for (QWidget *w : {static_cast<QWidget *>(&d), static_cast<QWidget *>(d.Frame1),
+                       static_cast<QWidget *>(d.Frame2), static_cast<QWidget *>(d.Frame3),
+                       static_cast<QWidget *>(d.Option1), static_cast<QWidget *>(d.Option2),
+                       static_cast<QWidget *>(d.Label1), static_cast<QWidget *>(d.Check1)})
+        QCOMPARE(w->palette().color(QPalette::Window), background);
+    const QImage picture = d.grab().toImage();
+    QCOMPARE(picture.pixelColor(5, 5), background);
+    QCOMPARE(picture.pixelColor(d.Label1->mapTo(&d, QPoint(42, 20))), background);
+
+    QCOMPARE(d.Text1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QCOMPARE(d.Text1->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    QCOMPARE(d.Text1->font().pointSizeF(), 9.75);
+    QCOMPARE(d.Text1->maxLength(), std::numeric_limits<int>::max());
+    QCOMPARE(d.Check1->font(), QApplication::font());
+    QCOMPARE(d.Command1->font(), QApplication::font());
+
+    for (QPushButton *b : {d.Command1, d.Command2}) {
+        QVERIFY(!b->isDefault());
+        QVERIFY(!b->autoDefault());
+    }
+}
+
+void tst_Form3::opensFromStateAndAppliesItBack_data()
+{
+    QTest::addColumn<Settings>("state");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QString>("stepText");
+    QTest::addColumn<bool>("perCharacter");
+
+    QTest::newRow("defaults") << Settings{0, 0, 0} << false << " 0" << true;
+    QTest::newRow("per line, 12 steps, fold-back") << Settings{1, 12, -1} << true << " 12" << false;
+    QTest::newRow("one step") << Settings{0, 1, 0} << false << " 1" << true;
+    QTest::newRow("negative has no blank") << Settings{0, -5, -1} << false << "-5" << false;
+    QTest::newRow("largest") << Settings{1, 32767, 0} << true << " 32767" << true;
+    QTest::newRow("smallest") << Settings{0, -32768, 0} << false << "-32768" << true;
+}
+
+void tst_Form3::opensFromStateAndAppliesItBack()
+{
+    QFETCH(Settings, state);
+    QFETCH(bool, checked);
+    QFETCH(QString, stepText);
+    QFETCH(bool, perCharacter);
+
+    m_state->FoldBack = state.FoldBack;
+    m_state->StepCount = state.StepCount;
+    m_state->PerLine = state.PerLine;
+    m_state->Color1Red = 7; // the dialog touches nothing else
+
+    Form3 &d = *open();
+    QCOMPARE(d.Check1->isChecked(), checked);
+    QCOMPARE(d.Text1->text(), stepText);
+    QCOMPARE(d.Option1->isChecked(), perCharacter);
+    QCOMPARE(d.Option2->isChecked(), !perCharacter);
+    QCOMPARE(QApplication::focusWidget(), d.Check1);
+
+    // Applying at once stores what was there: the leading blank is harmless.
+    QTest::mouseClick(d.Command1, Qt::LeftButton);
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(settingsOf(*m_state), state);
+    QCOMPARE(m_state->Color1Red, qint16(7));
+}
+
+void tst_Form3::applyRoundTrip()
+{
+    Form3 *d = open();
+    QTest::mouseClick(d->Option2, Qt::LeftButton);
+    QVERIFY(!d->Option1->isChecked());
+    QTest::mouseClick(d->Text1, Qt::LeftButton);
+    QTest::keyClick(d->Text1, Qt::Key_End);
+    QTest::keyClick(d->Text1, Qt::Key_Backspace);
+    QTest::keyClick(d->Text1, Qt::Key_Backspace);
+    QCOMPARE(d->Text1->text(), QString());
+    QTest::keyClick(d->Text1, Qt::Key_8);
+    QTest::mouseClick(d->Check1, Qt::LeftButton);
+    QTest::mouseClick(d->Command1, Qt::LeftButton);
+    QVERIFY(!d->isVisible());
+    QCOMPARE(settingsOf(*m_state), (Settings{1, 8, -1}));
+
+    d = open();
+    QVERIFY(d->Option2->isChecked());
+    QVERIFY(!d->Option1->isChecked());
+    QCOMPARE(d->Text1->text(), QStringLiteral(" 8"));
+    QVERIFY(d->Check1->isChecked());
+
+    // And back to the defaults.
+    QTest::mouseClick(d->Option1, Qt::LeftButton);
+    QTest::mouseClick(d->Check1, Qt::LeftButton);
+    d->Text1->setFocus();
+    QTest::keyClick(d->Text1, Qt::Key_Backspace);
+    QTest::keyClick(d->Text1, Qt::Key_0);
+    QTest::mouseClick(d->Command1, Qt::LeftButton);
+    QCOMPARE(settingsOf(*m_state), (Settings{0, 0, 0}));
+}
+
+void tst_Form3::cancelStoresNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("変更しない") << "button";
+    QTest::newRow("close box") << "close";
+    // Escape is the platform's close key for a dialog: like the close box.
+    QTest::newRow("Escape on the check box") << "escape";
+    QTest::newRow("Escape in the step field") << "escape in field";
+}
+
+void tst_Form3::cancelStoresNothing()
+{
+    QFETCH(QString, how);
+
+    m_state->StepCount = 3;
+    Form3 *d = open();
+    QSignalSpy applied(d->Command1, &QPushButton::clicked);
+    QTest::mouseClick(d->Option2, Qt::LeftButton);
+    QTest::mouseClick(d->Check1, Qt::LeftButton);
+    d->Text1->setFocus();
+    QTest::keyClick(d->Text1, Qt::Key_End);
+    QTest::keyClick(d->Text1, Qt::Key_9);
+    QCOMPARE(d->Text1->text(), QStringLiteral(" 39"));
+
+    if (how == QLatin1String("button")) {
+        QTest::mouseClick(d->Command2, Qt::LeftButton);
+    } else if (how == QLatin1String("close")) {
+        d->windowHandle()->close();
+    } else {
+        QWidget *focus = how == QLatin1String("escape") ? static_cast<QWidget *>(d->Check1)
+                                                        : static_cast<QWidget *>(d->Text1);
+        focus->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        QTest::keyClick(focus, Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!d->isVisible());
+    QCOMPARE(d->result(), int(QDialog::Rejected));
+    QCOMPARE(applied.size(), 0);
+    QCOMPARE(settingsOf(*m_state), (Settings{0, 3, 0}));
+
+    // The next opening shows the old values, not the cancelled edits.
+    d = open();
+    QVERIFY(d->Option1->isChecked());
+    QVERIFY(!d->Check1->isChecked());
+    QCOMPARE(d->Text1->text(), QStringLiteral(" 3"));
+}
+
+void tst_Form3::enterPressesNeitherButton()
+{
+    Form3 *d = open();
+    QSignalSpy applied(d->Command1, &QPushButton::clicked);
+    QSignalSpy cancelled(d->Command2, &QPushButton::clicked);
+    for (QWidget *w : {static_cast<QWidget *>(d->Check1), static_cast<QWidget *>(d->Option1),
+                       static_cast<QWidget *>(d->Text1)}) {
+        w->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), w);
+        QTest::keyClick(w, Qt::Key_Return);
+        QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY2(d->isVisible(), qPrintable(w->objectName()));
+    }
+    QCOMPARE(applied.size(), 0);
+    QCOMPARE(cancelled.size(), 0);
+    QCOMPARE(d->Text1->text(), QStringLiteral(" 0"));
+    QVERIFY(!d->Check1->isChecked());
+}
+
+void tst_Form3::tabOrder()
+{
+    Form3 *d = open();
+    QCOMPARE(QApplication::focusWidget(), d->Check1);
+    // The option buttons are one group: Tab stops at the selected one and
+    // the arrow keys move within the group.
+    const QList<QWidget *> order{d->Option1, d->Text1, d->Command1, d->Command2, d->Check1};
+    for (QWidget *expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
+    }
+    QTest::keyClick(d->Check1, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), d->Option1);
+    QTest::keyClick(d->Option1, Qt::Key_Down);
+    QTRY_COMPARE(QApplication::focusWidget(), d->Option2);
+    QVERIFY(d->Option2->isChecked());
+    QVERIFY(!d->Option1->isChecked());
+    QTest::keyClick(d->Option2, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), d->Check1);
+}
+
+void tst_Form3::keyFilter()
+{
+    Form3 *d = open();
+    QLineEdit *field = d->Text1;
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_End);
+
+    // Letters, signs, blanks, the decimal point: nothing changes.
+    QTest::keyClicks(field, QStringLiteral("a-+ .Z,e"));
+    QCOMPARE(field->text(), QStringLiteral(" 0"));
+    // Full-width digits typed as characters are refused as well.
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QStringLiteral("１"), Qt::NoModifier);
+    QCOMPARE(field->text(), QStringLiteral(" 0"));
+
+    // Backspace and the ten digits, from the main keys and the keypad.
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(field->text(), QStringLiteral(" "));
+    QTest::keyClicks(field, QStringLiteral("0123456789"));
+    QCOMPARE(field->text(), QStringLiteral(" 0123456789"));
+    QTest::keyClick(field, Qt::Key_5, Qt::KeypadModifier);
+    QCOMPARE(field->text(), QStringLiteral(" 01234567895"));
+
+    // Keys that type no character edit as usual.
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QCOMPARE(field->text(), QStringLiteral("1234567895"));
+    QTest::keyClick(field, Qt::Key_Right);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(field->text(), QStringLiteral("234567895"));
+    QTest::keyClick(field, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QCOMPARE(field->text(), QString());
+
+    // Pasting is not typing: the text arrives unfiltered, and apply then
+    // refuses it.
+    QGuiApplication::clipboard()->setText(QStringLiteral("1a"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text(), QStringLiteral("1a"));
+
+    // Tab still leaves the field.
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), d->Command1);
+}
+
+void tst_Form3::inputMethodIsOff()
+{
+    Form3 *d = open();
+    d->Text1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), d->Text1);
+
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QApplication::sendEvent(d->Text1, &query);
+    QCOMPARE(query.value(Qt::ImEnabled).toBool(), false);
+    QLineEdit plain; // an ordinary field would take the input method
+    QInputMethodQueryEvent plainQuery(Qt::ImEnabled);
+    QApplication::sendEvent(&plain, &plainQuery);
+    QCOMPARE(plainQuery.value(Qt::ImEnabled).toBool(), true);
+
+    // Should an input method send text anyway, only digits get in.
+    QInputMethodEvent fullWidth(QString(), {});
+    fullWidth.setCommitString(QStringLiteral("１２"));
+    QApplication::sendEvent(d->Text1, &fullWidth);
+    QCOMPARE(d->Text1->text(), QStringLiteral(" 0"));
+    QInputMethodEvent digits(QString(), {});
+    digits.setCommitString(QStringLiteral("12"));
+    QApplication::sendEvent(d->Text1, &digits);
+    QVERIFY(d->Text1->text().contains(QStringLiteral("12")));
+}
+
+void tst_Form3::stepTextOnApply_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("steps");
+
+    QTest::newRow("empty means automatic") << "" << true << 0;
+    QTest::newRow("blanks alone mean automatic") << "   " << true << 0;
+    QTest::newRow("blanks around") << " 12 " << true << 12;
+    QTest::newRow("tab before") << "\t12" << true << 12;
+    QTest::newRow("leading zeros") << "0012" << true << 12;
+    QTest::newRow("one") << "1" << true << 1;
+    QTest::newRow("largest") << "32767" << true << 32767;
+    QTest::newRow("smallest") << "-32768" << true << -32768;
+    QTest::newRow("minus zero") << "-0" << true << 0;
+    QTest::newRow("plus sign") << "+5" << true << 5;
+    QTest::newRow("one above the largest") << "32768" << false << 0;
+    QTest::newRow("one below the smallest") << "-32769" << false << 0;
+    QTest::newRow("more digits than any integer") << "123456789012345678901234567890" << false
+                                                  << 0;
+    QTest::newRow("letter after digits") << "1a" << false << 0;
+    QTest::newRow("full-width digits") << "１２" << false << 0;
+    QTest::newRow("ideographic space") << "\u300012" << false << 0;
+    QTest::newRow("blank inside") << "1 2" << false << 0;
+    QTest::newRow("blank after the sign") << "- 5" << false << 0;
+    QTest::newRow("sign alone") << "-" << false << 0;
+    QTest::newRow("decimal point") << "1.0" << false << 0;
+    QTest::newRow("hexadecimal") << "0x10" << false << 0;
+}
+
+void tst_Form3::stepTextOnApply()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, steps);
+
+    m_state->StepCount = 5;
+    Form3 *d = open();
+    QTest::mouseClick(d->Option2, Qt::LeftButton);
+    QTest::mouseClick(d->Check1, Qt::LeftButton);
+
+    // The text arrives as the user would bring it: cleared with keys, then
+    // pasted, since the key filter lets none of these characters be typed.
+    QLineEdit *field = d->Text1;
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QGuiApplication::clipboard()->setText(text);
+    if (!text.isEmpty())
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text(), text);
+
+    QTest::mouseClick(d->Command1, Qt::LeftButton);
+    if (valid) {
+        QVERIFY(!d->isVisible());
+        QCOMPARE(settingsOf(*m_state), (Settings{1, qint16(steps), -1}));
+        return;
+    }
+    // Nothing is stored, not even the other two settings; the dialog stays
+    // open with the whole text selected for mending.
+    QVERIFY(d->isVisible());
+    QCOMPARE(settingsOf(*m_state), (Settings{0, 5, 0}));
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(field->selectedText(), text);
+    QCOMPARE(field->text(), text);
+
+    // Typing over the selection mends it.
+    QTest::keyClick(field, Qt::Key_7);
+    QCOMPARE(field->text(), QStringLiteral("7"));
+    QTest::mouseClick(d->Command1, Qt::LeftButton);
+    QVERIFY(!d->isVisible());
+    QCOMPARE(settingsOf(*m_state), (Settings{1, 7, -1}));
+}
+
+void tst_Form3::ctrlMOpensModalDialogBuiltAnew()
+{
+    TestForm1 form(*m_state);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    m_state->StepCount = 4;
+
+    // First opening: edits that are cancelled with the close box.
+    QPointer<Form3> first;
+    QString focusOnOpening;
+    bool modal = false;
+    QObject *owner = nullptr;
+    whenModalDialogIsUp([&](Form3 *d) {
+        first = d;
+        if (QWidget *focus = QApplication::focusWidget())
+            focusOnOpening = focus->objectName();
+        modal = d->isModal() && d->windowModality() == Qt::ApplicationModal;
+        owner = d->parentWidget();
+        d->Check1->setChecked(true);
+        d->Text1->setText(QStringLiteral("9"));
+        d->windowHandle()->close();
+    });
+    QTest::keySequence(form.Text1, QKeySequence(QStringLiteral("Ctrl+M")));
+    // keySequence returns once exec() has: the dialog is already gone.
+    QVERIFY(first.isNull());
+    QCOMPARE(focusOnOpening, QStringLiteral("Check1"));
+    QVERIFY(modal);
+    QCOMPARE(owner, static_cast<QObject *>(&form));
+    QCOMPARE(settingsOf(*m_state), (Settings{0, 4, 0}));
+
+    // Second opening: built anew from the state, and applied.
+    QString stepText;
+    bool checked = true;
+    whenModalDialogIsUp([&](Form3 *d) {
+        stepText = d->Text1->text();
+        checked = d->Check1->isChecked();
+        QTest::mouseClick(d->Option2, Qt::LeftButton);
+        QTest::mouseClick(d->Command1, Qt::LeftButton);
+    });
+    form.SetMode->trigger();
+    QCOMPARE(stepText, QStringLiteral(" 4"));
+    QVERIFY(!checked);
+    QCOMPARE(settingsOf(*m_state), (Settings{0, 4, -1}));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void tst_Form3::settingsTakeEffectAtNextConversion()
+{
+    TestForm1 form(*m_state);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    setBoxText(form.Text1, QStringLiteral("a\r\nb\r\nc"));
+    const QString br = QStringLiteral("<br>\r\n");
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    // Per character without fold-back at first.
+    QCOMPARE(boxText(form.Text2),
+             unit("000000", "a") + br + unit("808080", "b") + br + unit("FFFFFF", "c"));
+
+    whenModalDialogIsUp([](Form3 *d) {
+        QTest::mouseClick(d->Option2, Qt::LeftButton);
+        QTest::mouseClick(d->Check1, Qt::LeftButton);
+        QTest::mouseClick(d->Command1, Qt::LeftButton);
+    });
+    QTest::keySequence(form.Text1, QKeySequence(QStringLiteral("Ctrl+M")));
+    QCOMPARE(settingsOf(*m_state), (Settings{1, 0, -1}));
+
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QCOMPARE(boxText(form.Text2),
+             unit("000000", "a") + br + unit("FFFFFF", "b") + br + unit("000000", "c") + br);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    installFontSubstitutions();
+    tst_Form3 test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_form3.moc"
