@@ -99,8 +99,8 @@ bool isBlank(QChar c)
 } // namespace
 
 Form3::Form3(AppState &state, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_state(state)
 {
     setObjectName(QStringLiteral("Form3"));

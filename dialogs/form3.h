@@ -17,7 +17,9 @@ class QRadioButton;
 // The conversion mode dialog: the conversion unit, the step count and the
 // fold-back flag. Every opening builds it anew and fills it from the state;
 // only "変更する" writes back, and only when the step field holds a number,
-// so the three settings are always stored together or not at all.
+// so the three settings are always stored together or not at all. Neither
+// button is the default: Enter presses nothing. Escape is the dialog's close
+// key, and like the close box it stores nothing.
 class Form3 : public QDialog
 {
     Q_OBJECT

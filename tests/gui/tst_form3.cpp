@@ -60,8 +60,11 @@ void whenModalDialogIsUp(std::function<void(Form3 *)> check)
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, check, tries = 0]() mutable {
         auto *dialog = qobject_cast<Form3 *>(QApplication::activeModalWidget());
-        if ((!dialog || !dialog->isActiveWindow()) && ++tries < 500)
+        if ((!dialog || !dialog->isActiveWindow()) && ++tries < 500) {
+            if (dialog)
+                dialog->activateWindow(); // an X server without a window manager waits for it
             return;
+        }
         timer->stop();
         timer->deleteLater();
         if (!dialog)
@@ -126,6 +129,7 @@ Form3 *tst_Form3::open()
 {
     m_dialog = std::make_unique<Form3>(*m_state, m_owner.get());
     m_dialog->show();
+    m_dialog->activateWindow();
     if (!QTest::qWaitForWindowActive(m_dialog.get()))
         qWarning("the dialog did not become active");
     return m_dialog.get();
@@ -147,18 +151,19 @@ void tst_Form3::looksAsDesigned()
 
     // Design places in twips / 15; Text1 and Label1 inside Frame2, the option
     // buttons and the check box on the dialog, over their frames.
-    const QList<std::pair<QWidget *, QRect>> places{
-        {d.Frame1, QRect(14, 21, 134, 64)},    {d.Option1, QRect(35, 35, 71, 22)},
-        {d.Option2, QRect(35, 56, 71, 22)},    {d.Frame2, QRect(168, 21, 127, 64)},
-        {d.Text1, QRect(21, 21, 50, 22)},      {d.Label1, QRect(77, 28, 43, 22)},
-        {d.Frame3, QRect(14, 105, 281, 64)},   {d.Check1, QRect(35, 126, 190, 29)},
-        {d.Command1, QRect(35, 182, 92, 29)},  {d.Command2, QRect(189, 182, 85, 29)}};
-    for (const auto &[control, place] : places) {
+    const QList<std::pair<const char *, QRect>> places{
+        {"Frame1", QRect(14, 21, 134, 64)},   {"Option1", QRect(35, 35, 71, 22)},
+        {"Option2", QRect(35, 56, 71, 22)},   {"Frame2", QRect(168, 21, 127, 64)},
+        {"Text1", QRect(21, 21, 50, 22)},     {"Label1", QRect(77, 28, 43, 22)},
+        {"Frame3", QRect(14, 105, 281, 64)},  {"Check1", QRect(35, 126, 190, 29)},
+        {"Command1", QRect(35, 182, 92, 29)}, {"Command2", QRect(189, 182, 85, 29)}};
+    for (const auto &[name, place] : places) {
+        const auto *control = d.findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(control, name);
         QCOMPARE(control->geometry(), place);
-        QVERIFY2(QRect(QPoint(), d.size()).contains(control->mapTo(&d, control->rect().bottomRight())),
-                 qPrintable(control->objectName()));
-        QCOMPARE(control->objectName().isEmpty(), false);
-        QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+        // Whole inside the client area, the buttons included.
+        QVERIFY2(d.rect().contains(control->mapTo(&d, control->rect().bottomRight())), name);
+        QVERIFY2(!control->accessibleName().isEmpty(), name);
     }
     QCOMPARE(d.Text1->parentWidget(), d.Frame2);
     QCOMPARE(d.Label1->parentWidget(), d.Frame2);
@@ -174,8 +179,8 @@ void tst_Form3::looksAsDesigned()
     QCOMPARE(d.size(), QSize(302, 225));
     const Qt::WindowFlags flags = d.windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                       | Qt::WindowContextHelpButtonHint)));
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                       Qt::WindowContextHelpButtonHint)));
     QCOMPARE(d.windowType(), Qt::Dialog);
     QCOMPARE(d.windowHandle()->transientParent(), m_owner->windowHandle());
     QVERIFY(!d.windowIcon().pixmap(32, 32).isNull());
@@ -453,8 +458,7 @@ void tst_Form3::stepTextOnApply_data()
     QTest::newRow("plus sign") << "+5" << true << 5;
     QTest::newRow("one above the largest") << "32768" << false << 0;
     QTest::newRow("one below the smallest") << "-32769" << false << 0;
-    QTest::newRow("more digits than any integer") << "123456789012345678901234567890" << false
-                                                  << 0;
+    QTest::newRow("more digits than any integer") << "123456789012345678901234567890" << false << 0;
     QTest::newRow("letter after digits") << "1a" << false << 0;
     QTest::newRow("full-width digits") << "１２" << false << 0;
     QTest::newRow("ideographic space") << "\u300012" << false << 0;
@@ -513,6 +517,7 @@ void tst_Form3::ctrlMOpensModalDialogBuiltAnew()
 {
     TestForm1 form(*m_state);
     form.show();
+    form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     m_state->StepCount = 4;
 
@@ -559,6 +564,7 @@ void tst_Form3::settingsTakeEffectAtNextConversion()
 {
     TestForm1 form(*m_state);
     form.show();
+    form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     setBoxText(form.Text1, QStringLiteral("a\r\nb\r\nc"));
     const QString br = QStringLiteral("<br>\r\n");
