@@ -75,9 +75,9 @@ void setColours(QWidget *control, const QColor &text, const QColor &background)
 } // namespace
 
 Form2::Form2(AppState &state, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
     , m_state(state)
     , m_background(QStringLiteral(":/assets/about.bmp"))
 {
@@ -86,7 +86,7 @@ Form2::Form2(AppState &state, QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral(":/assets/quorvane.png")));
     // Tall enough for the OK button at every top that the moves give it.
     setFixedSize(ClientWidth, ClientHeight);
-    move(182, 183);
+    move(182, 183); // the design's place on the screen
 
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Background);
@@ -145,6 +145,10 @@ Form2::Form2(AppState &state, QWidget *parent)
     Command2->raise();
     Command3->raise();
     command1->setFocus();
+    // Presses on the controls tell the window that a double-click is not its own.
+    const QList<QWidget *> controls{command1, Command2, Command3, Label1, Label2, Image1};
+    for (QWidget *control : controls)
+        control->installEventFilter(this);
 
     connect(command1, &QPushButton::clicked, this, &Form2::command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
@@ -154,6 +158,13 @@ Form2::Form2(AppState &state, QWidget *parent)
 
 Form2::~Form2() = default;
 
+bool Form2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        m_pressedOnWindow = false;
+    return QDialog::eventFilter(watched, event);
+}
+
 void Form2::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);
@@ -161,9 +172,17 @@ void Form2::paintEvent(QPaintEvent *event)
     painter.drawPixmap(0, 0, m_background);
 }
 
+void Form2::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedOnWindow = true;
+    QDialog::mousePressEvent(event);
+}
+
 void Form2::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
+    // A double-click is the window's only if its first click was too: a first
+    // click on the big label can hide it, and the second then lands here.
+    if (event->button() == Qt::LeftButton && m_pressedOnWindow)
         Form_DblClick();
     event->accept();
 }

@@ -32,7 +32,9 @@ public:
     QLabel *Image1;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -45,4 +47,5 @@ private:
 
     AppState &m_state;
     QPixmap m_background;
+    bool m_pressedOnWindow = false;
 };
