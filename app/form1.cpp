@@ -4,6 +4,7 @@
 #include "app/boxtext.h"
 #include "app/clicklabel.h"
 #include "app/commondialog.h"
+#include "dialogs/form2.h"
 #include "gradient/gradient.h"
 
 #include <QAction>
@@ -300,6 +301,8 @@ void Form1::HelpUsage_Click()
 
 void Form1::HelpAbout_Click()
 {
+    Form2 box(m_state, this);
+    box.exec();
 }
 
 void Form1::SetMode_Click()
