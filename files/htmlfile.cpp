@@ -70,7 +70,23 @@ FileResult failure(const QString &path, const QString &reason)
 
 QString writeFailed(const QFileDevice &file)
 {
+    if (file.error() == QFileDevice::ResourceError)
+        return QStringLiteral("書き込みに失敗しました。ディスクに空きがありません。");
     return QStringLiteral("書き込みに失敗しました（%1）。").arg(file.errorString());
+}
+
+// A write may stop short without an error (a full disk, a size limit);
+// writing the rest then fails at once, and the error tells why.
+bool writeAll(QFileDevice &file, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 count = file.write(bytes.constData() + done, bytes.size() - done);
+        if (count <= 0)
+            return false;
+        done += count;
+    }
+    return true;
 }
 
 bool isCharacterDevice(const QString &path)
@@ -114,21 +130,23 @@ FileResult saveHtmlFile(const QString &path, const QString &text, const char *co
         if (!isCharacterDevice(path))
             return failure(path, QStringLiteral("通常のファイルではありません。"));
         QFile device(path);
-        if (!device.open(QIODevice::WriteOnly))
+        if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return failure(path, QStringLiteral("開けませんでした（%1）。").arg(device.errorString()));
-        if (device.write(bytes) != bytes.size() || !device.flush())
+        if (!writeAll(device, bytes))
             return failure(path, writeFailed(device));
         return FileResult::success();
     }
 
+    // Unbuffered, so every write reaches the file here and is checked.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failure(path, QStringLiteral("ファイルを作れませんでした（%1）。")
                                  .arg(file.errorString()));
-    file.write(bytes);
-    // commit() writes what is still buffered, and drops the new file on any
-    // error before it replaces the old one.
-    if (!file.commit())
+    // Without a commit the new file is dropped and the old one stays.
+    if (!writeAll(file, bytes))
         return failure(path, writeFailed(file));
+    if (!file.commit())
+        return failure(path, QStringLiteral("ファイルを置き換えられませんでした（%1）。")
+                                 .arg(file.errorString()));
     return FileResult::success();
 }
