@@ -45,11 +45,11 @@ void appendEncoded(QByteArray &out, QStringView text, const char *codePage)
         out += *bytes;
         return;
     }
-    const bool pair = text.size() >= 2 && text.at(0).isHighSurrogate()
-                      && text.at(1).isLowSurrogate();
+    const bool pair =
+        text.size() >= 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate();
     if (text.size() == (pair ? 2 : 1)) {
-        const char32_t code = pair ? QChar::surrogateToUcs4(text.at(0), text.at(1))
-                                   : char32_t(text.at(0).unicode());
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(text.at(0), text.at(1)) : char32_t(text.at(0).unicode());
         out += "&#" + QByteArray::number(quint32(code)) + ';';
         return;
     }
@@ -131,7 +131,8 @@ FileResult saveHtmlFile(const QString &path, const QString &text, const char *co
             return failure(path, QStringLiteral("通常のファイルではありません。"));
         QFile device(path);
         if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return failure(path, QStringLiteral("開けませんでした（%1）。").arg(device.errorString()));
+            return failure(path,
+                           QStringLiteral("開けませんでした（%1）。").arg(device.errorString()));
         if (!writeAll(device, bytes))
             return failure(path, writeFailed(device));
         return FileResult::success();
@@ -140,13 +141,14 @@ FileResult saveHtmlFile(const QString &path, const QString &text, const char *co
     // Unbuffered, so every write reaches the file here and is checked.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failure(path, QStringLiteral("ファイルを作れませんでした（%1）。")
-                                 .arg(file.errorString()));
+        return failure(
+            path, QStringLiteral("ファイルを作れませんでした（%1）。").arg(file.errorString()));
     // Without a commit the new file is dropped and the old one stays.
     if (!writeAll(file, bytes))
         return failure(path, writeFailed(file));
     if (!file.commit())
-        return failure(path, QStringLiteral("ファイルを置き換えられませんでした（%1）。")
-                                 .arg(file.errorString()));
+        return failure(
+            path,
+            QStringLiteral("ファイルを置き換えられませんでした（%1）。").arg(file.errorString()));
     return FileResult::success();
 }

@@ -92,8 +92,8 @@ FileResult loadSourceFile(const QString &path, const char *codePage)
     if (!file.open(QIODevice::ReadOnly)) {
         if (file.error() == QFileDevice::PermissionsError)
             return failure(path, QStringLiteral("読み取りの権限がありません。"));
-        return failure(path, QStringLiteral("ファイルを開けませんでした（%1）。")
-                                 .arg(file.errorString()));
+        return failure(
+            path, QStringLiteral("ファイルを開けませんでした（%1）。").arg(file.errorString()));
     }
     // Read in pieces up to the limit, in case the file grew since it was
     // measured or does not tell its size.
@@ -103,8 +103,8 @@ FileResult loadSourceFile(const QString &path, const char *codePage)
     for (;;) {
         const qint64 count = file.read(piece.data(), piece.size());
         if (count < 0)
-            return failure(path, QStringLiteral("読み取りに失敗しました（%1）。")
-                                     .arg(file.errorString()));
+            return failure(
+                path, QStringLiteral("読み取りに失敗しました（%1）。").arg(file.errorString()));
         if (count == 0)
             break;
         if (bytes.size() + count > MaxSourceFileSize)

@@ -13,14 +13,13 @@ class TestForm1 : public Form1
 public:
     explicit TestForm1(AppState &state)
         : Form1(state, std::make_unique<FakeCommonDialog>())
-    {
-    }
+    {}
 
     FakeCommonDialog &dialog() const { return static_cast<FakeCommonDialog &>(*CommonDialog1); }
 
     int endCount = 0;
-    QStringList errors;             // every message a command showed
-    bool realErrorBoxes = false;    // also show them in the real box
+    QStringList errors;          // every message a command showed
+    bool realErrorBoxes = false; // also show them in the real box
 
 protected:
     void endProgram() override { ++endCount; }

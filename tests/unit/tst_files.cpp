@@ -107,10 +107,13 @@ void tst_Files::load_data()
     QTest::newRow("blank lines") << "\n\n"_ba << u"\r\n\r\n"_s;
 
     QTest::newRow("UTF-8 Japanese") << "日本語の\r\nテキスト"_ba << u"日本語の\r\nテキスト\r\n"_s;
-    QTest::newRow("UTF-8 byte-order mark dropped") << "\xEF\xBB\xBF" "a\r\n"_ba << u"a\r\n"_s;
+    QTest::newRow("UTF-8 byte-order mark dropped") << "\xEF\xBB\xBF"
+                                                      "a\r\n"_ba
+                                                   << u"a\r\n"_s;
     QTest::newRow("only a byte-order mark") << "\xEF\xBB\xBF"_ba << QString();
-    QTest::newRow("a second byte-order mark is text")
-        << "\xEF\xBB\xBF\xEF\xBB\xBF" "a"_ba << u"\uFEFFa\r\n"_s;
+    QTest::newRow("a second byte-order mark is text") << "\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                         "a"_ba
+                                                      << u"\uFEFFa\r\n"_s;
 
     // 日本語, 表 and ソ (second bytes that are backslashes), half-width kana,
     // ① of the NEC extension and ～, which code page 932 maps to U+FF5E.
@@ -121,8 +124,7 @@ void tst_Files::load_data()
 
     // Neither UTF-8 nor code page 932: every bad byte is marked.
     QTest::newRow("invalid bytes") << "a\xFF\r\nb"_ba << u"a\uFFFD\r\nb\r\n"_s;
-    QTest::newRow("UTF-8 cut off in the last character")
-        << "日本\xE6"_ba << u"日本\uFFFD\r\n"_s;
+    QTest::newRow("UTF-8 cut off in the last character") << "日本\xE6"_ba << u"日本\uFFFD\r\n"_s;
     // 日 whole, then the first byte of 本: not read as code page 932 short of a character.
     QTest::newRow("code page 932 cut off in the last character")
         << "\x93\xFA\x96"_ba << u"\uFFFD\uFFFD\uFFFD\r\n"_s;
@@ -168,7 +170,8 @@ void tst_Files::loadFailures_data()
     QTest::newRow("missing file") << u"absent.txt"_s << u"ファイルが見つかりません。"_s;
     QTest::newRow("missing folder") << u"absent/source.txt"_s << u"フォルダーが見つかりません。"_s;
     QTest::newRow("folder as the name") << u"folder"_s << u"フォルダーです。"_s;
-    QTest::newRow("just over the limit") << u"large64"_s << u"ファイルが大きすぎます（64 MiB まで）。"_s;
+    QTest::newRow("just over the limit")
+        << u"large64"_s << u"ファイルが大きすぎます（64 MiB まで）。"_s;
     QTest::newRow("65 MiB") << u"large65"_s << u"ファイルが大きすぎます（64 MiB まで）。"_s;
 #ifdef Q_OS_UNIX
     // Opening a pipe would wait for a writer; a device may never end.
@@ -227,8 +230,8 @@ void tst_Files::save_data()
         << cp932 << u"a😀😀"_s << "<html>\r\na&#128512;&#128512;\r\n</html>\r\n"_ba;
     QTest::newRow("code page 932, one missing in a long text")
         << cp932 << QString(1000, u'a') + u'é' + QString(999, u'日')
-        << "<html>\r\n" + QByteArray(1000, 'a') + "&#233;" + QByteArray("\x93\xFA").repeated(999)
-               + "\r\n</html>\r\n";
+        << "<html>\r\n" + QByteArray(1000, 'a') + "&#233;" + QByteArray("\x93\xFA").repeated(999) +
+               "\r\n</html>\r\n";
 }
 
 void tst_Files::save()
@@ -278,7 +281,8 @@ void tst_Files::saveFailures()
     QFETCH(QString, name);
     QFETCH(QString, reason);
 
-    const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList before =
+        QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const QString file = path(name);
     const FileResult result = saveHtmlFile(file, u"abc"_s);
     QVERIFY(!result.ok);
@@ -313,7 +317,8 @@ void tst_Files::failedWriteKeepsOldFile()
     QVERIFY2(result.error.contains(u"書き込みに失敗しました（"_s), qPrintable(result.error));
     QCOMPARE(readFile(file), "the old file\r\n"_ba);
     // and no half-written new file beside it
-    QCOMPARE(QDir(m_dir.path()).entryList({u"kept.htm*"_s}, QDir::Files), QStringList{u"kept.htm"_s});
+    QCOMPARE(QDir(m_dir.path()).entryList({u"kept.htm*"_s}, QDir::Files),
+             QStringList{u"kept.htm"_s});
 #else
     QSKIP("needs a file size limit");
 #endif
