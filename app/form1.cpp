@@ -5,6 +5,8 @@
 #include "app/clicklabel.h"
 #include "app/commondialog.h"
 #include "dialogs/form2.h"
+#include "files/htmlfile.h"
+#include "files/sourcefile.h"
 #include "gradient/gradient.h"
 
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -309,12 +312,39 @@ void Form1::SetMode_Click()
 {
 }
 
+void Form1::showError(const QString &message)
+{
+    QMessageBox::warning(this, windowTitle(), message);
+}
+
 void Form1::FileRead_Click()
 {
+    CommonDialog1->Filter = QStringLiteral("All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
+    CommonDialog1->FilterIndex = 2;
+    if (!CommonDialog1->ShowOpen())
+        return;
+    const FileResult loaded = loadSourceFile(CommonDialog1->FileName);
+    if (!loaded.ok) {
+        showError(loaded.error);
+        return;
+    }
+    setBoxText(Text1, loaded.text);
 }
 
 void Form1::FileSave_Click()
 {
+    const QString result = boxText(Text2);
+    if (result.isEmpty())
+        return;
+    CommonDialog1->Filter = QStringLiteral(
+        "All Files (*.*)|*.*|Text Files (*.txt)|*.txt|HTML files (*.htm)|*.htm");
+    CommonDialog1->FilterIndex = 3;
+    CommonDialog1->FileName = QString();
+    if (!CommonDialog1->ShowSave())
+        return;
+    const FileResult saved = saveHtmlFile(CommonDialog1->FileName, result);
+    if (!saved.ok)
+        showError(saved.error);
 }
 
 void Form1::Command1_Click()
