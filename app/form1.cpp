@@ -4,7 +4,10 @@
 #include "app/boxtext.h"
 #include "app/clicklabel.h"
 #include "app/commondialog.h"
+#include "dialogs/form2.h"
 #include "dialogs/form3.h"
+#include "files/htmlfile.h"
+#include "files/sourcefile.h"
 #include "gradient/gradient.h"
 
 #include <QAction>
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -301,6 +305,8 @@ void Form1::HelpUsage_Click()
 
 void Form1::HelpAbout_Click()
 {
+    Form2 box(m_state, this);
+    box.exec();
 }
 
 void Form1::SetMode_Click()
@@ -309,12 +315,39 @@ void Form1::SetMode_Click()
     dialog.exec();
 }
 
+void Form1::showError(const QString &message)
+{
+    QMessageBox::warning(this, windowTitle(), message);
+}
+
 void Form1::FileRead_Click()
 {
+    CommonDialog1->Filter = QStringLiteral("All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
+    CommonDialog1->FilterIndex = 2;
+    if (!CommonDialog1->ShowOpen())
+        return;
+    const FileResult loaded = loadSourceFile(CommonDialog1->FileName);
+    if (!loaded.ok) {
+        showError(loaded.error);
+        return;
+    }
+    setBoxText(Text1, loaded.text);
 }
 
 void Form1::FileSave_Click()
 {
+    const QString result = boxText(Text2);
+    if (result.isEmpty())
+        return;
+    CommonDialog1->Filter = QStringLiteral(
+        "All Files (*.*)|*.*|Text Files (*.txt)|*.txt|HTML files (*.htm)|*.htm");
+    CommonDialog1->FilterIndex = 3;
+    CommonDialog1->FileName = QString();
+    if (!CommonDialog1->ShowSave())
+        return;
+    const FileResult saved = saveHtmlFile(CommonDialog1->FileName, result);
+    if (!saved.ok)
+        showError(saved.error);
 }
 
 void Form1::Command1_Click()

@@ -62,6 +62,8 @@ public:
 protected:
     // Ends the whole program; tests override it to stay alive.
     virtual void endProgram();
+    // Tells the user why a command failed, in a warning box; tests record it.
+    virtual void showError(const QString &message);
 
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

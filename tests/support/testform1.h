@@ -3,20 +3,30 @@
 #include "app/form1.h"
 #include "fakecommondialog.h"
 
+#include <QStringList>
+
 // The main window as the GUI tests drive it: with the dialog double, and an
-// end of the program that is counted instead of leaving the test.
+// end of the program that is counted instead of leaving the test, and error
+// messages that are recorded instead of waiting in a modal box.
 class TestForm1 : public Form1
 {
 public:
     explicit TestForm1(AppState &state)
         : Form1(state, std::make_unique<FakeCommonDialog>())
-    {
-    }
+    {}
 
     FakeCommonDialog &dialog() const { return static_cast<FakeCommonDialog &>(*CommonDialog1); }
 
     int endCount = 0;
+    QStringList errors;          // every message a command showed
+    bool realErrorBoxes = false; // also show them in the real box
 
 protected:
     void endProgram() override { ++endCount; }
+    void showError(const QString &message) override
+    {
+        errors << message;
+        if (realErrorBoxes)
+            Form1::showError(message);
+    }
 };

@@ -1,0 +1,49 @@
+// Makes the README's screenshot: the real main window with a conversion done,
+// grabbed as the screen shows it, and the saved result for a browser to render.
+#include "app/appstate.h"
+#include "app/boxtext.h"
+#include "app/fonts.h"
+#include "app/form1.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    installFontSubstitutions();
+    if (argc != 3) {
+        qWarning("usage: makescreenshot WINDOW.png RESULT.html");
+        return 2;
+    }
+    const QString picture = QString::fromLocal8Bit(argv[1]);
+    const QString html = QString::fromLocal8Bit(argv[2]);
+
+    AppState state;
+    Form1 form(state);
+    form.show();
+    setBoxText(form.Text1, QStringLiteral("Quorvane へようこそ！\r\n"
+                                          "文字に虹のような色をつけて、\r\n"
+                                          "ホームページを楽しく飾りましょう。"));
+    // Written as the user's typing would leave them; the fields store the colours.
+    form.Text3->setText(QStringLiteral("FF0066"));
+    form.Text4->setText(QStringLiteral("3300FF"));
+    form.Command1->click();
+
+    QTimer::singleShot(500, &form, [&] {
+        form.grab().save(picture);
+        QFile out(html);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write("<html>\r\n<meta charset=\"utf-8\">\r\n"
+                      "<body style=\"font: 28px 'IPAPGothic', sans-serif; margin: 16px\">\r\n");
+            out.write(boxText(form.Text2).toUtf8());
+            out.write("\r\n</body>\r\n</html>\r\n");
+        }
+        QCoreApplication::exit(0);
+    });
+    return QApplication::exec();
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Remakes the README's pictures: the main window under Xvfb with a conversion
+# done, and its result rendered by a headless browser.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh test
+command -v chromium >/dev/null || { sudo_=""; [[ $(id -u) -ne 0 ]] && sudo_=sudo;
+    DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y -qq chromium; }
+
+cmake -S . -B build/docs -G Ninja -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_BUILD_DOCS=ON
+cmake --build build/docs --target makescreenshot
+
+out=docs/screenshots
+mkdir -p "$out"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
+    build/docs/docs/makescreenshot "$out/main-window.png" "$tmp/result.html"
+
+sandbox=()
+[[ $(id -u) -eq 0 ]] && sandbox=(--no-sandbox)
+chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync --user-data-dir="$tmp/profile" "${sandbox[@]}" \
+    --hide-scrollbars --window-size=620,200 --screenshot="$out/result-in-browser.png" \
+    "file://$tmp/result.html"
+echo "Wrote $out/main-window.png and $out/result-in-browser.png"
