@@ -4,13 +4,14 @@
 #include "app/boxtext.h"
 #include "app/clicklabel.h"
 #include "app/commondialog.h"
+#include "colour/colourfield.h"
+#include "colour/colourpicker.h"
 #include "gradient/gradient.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -116,7 +117,7 @@ void Form1::buildControls()
         return l;
     };
     auto colourField = [this](const char *name, const QString &text, QRect place) {
-        auto *field = new QLineEdit(text, m_client);
+        auto *field = new ColourField(text, m_client);
         field->setObjectName(QLatin1String(name));
         field->setGeometry(place);
         field->setAlignment(Qt::AlignCenter);
@@ -150,6 +151,8 @@ void Form1::buildControls()
     Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label5 = swatch("Label5", fromTwips(3990, 105, 375, 255), Qt::black);
     Label6 = swatch("Label6", fromTwips(6405, 120, 375, 255), Qt::white);
+    Text3->bind(m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue, Label5);
+    Text4->bind(m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue, Label6);
 
     // Screen readers name every control, the swatches included.
     Text1->setAccessibleName(QStringLiteral("元文字列"));
@@ -329,8 +332,10 @@ void Form1::Command1_Click()
 
 void Form1::Label5_Click()
 {
+    pickColour(*CommonDialog1, *Text3);
 }
 
 void Form1::Label6_Click()
 {
+    pickColour(*CommonDialog1, *Text4);
 }
