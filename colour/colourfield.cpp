@@ -102,11 +102,16 @@ void ColourField::inputMethodEvent(QInputMethodEvent *event)
 
 QVariant ColourField::inputMethodQuery(Qt::InputMethodQuery query) const
 {
+    return inputMethodQuery(query, QVariant());
+}
+
+QVariant ColourField::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const
+{
     // Answering this is what keeps an input method away: in Qt 6 a line
     // edit switches Qt::WA_InputMethodEnabled back on by itself.
     if (query == Qt::ImEnabled)
         return false;
-    return QLineEdit::inputMethodQuery(query);
+    return QLineEdit::inputMethodQuery(query, argument);
 }
 
 void ColourField::focusOutEvent(QFocusEvent *event)

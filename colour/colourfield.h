@@ -25,8 +25,10 @@ public:
     // the text stays the same.
     void writeText(const QString &text);
 
+    // Input methods are off: typed characters arrive as key presses only.
+    // Both ways of asking are answered, the event and the invokable method.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
-    using QLineEdit::inputMethodQuery;
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
 
 protected:
     bool event(QEvent *event) override;
