@@ -51,14 +51,6 @@ void ColourField::bind(qint16 &red, qint16 &green, qint16 &blue, QLabel *swatch)
     m_swatch = swatch;
 }
 
-void ColourField::writeText(const QString &text)
-{
-    if (text == this->text())
-        Change(); // setText() stays quiet when nothing changes
-    else
-        setText(text);
-}
-
 void ColourField::Change()
 {
     const std::optional<ColourComponents> colour = readColourText(text());
@@ -78,7 +70,9 @@ void ColourField::Change()
 
 void ColourField::LostFocus()
 {
-    writeText(cleanColourText(text()));
+    // Writing the same text again raises no change, and needs none: the
+    // colour already is the one read from it.
+    setText(cleanColourText(text()));
 }
 
 void ColourField::keyPressEvent(QKeyEvent *event)

@@ -21,10 +21,6 @@ public:
 
     void bind(qint16 &red, qint16 &green, qint16 &blue, QLabel *swatch);
 
-    // Sets the text and runs the change handling before returning, also when
-    // the text stays the same.
-    void writeText(const QString &text);
-
     // Input methods are off: typed characters arrive as key presses only.
     // Both ways of asking are answered, the event and the invokable method.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;

@@ -11,5 +11,5 @@ void pickColour(CommonDialog &dialog, ColourField &field)
     if (!dialog.ShowColor())
         return;
     const qint32 chosen = dialog.Color;
-    field.writeText(formatColourText(chosen));
+    field.setText(formatColourText(chosen)); // the change handling stores it
 }

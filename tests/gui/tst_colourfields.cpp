@@ -387,6 +387,7 @@ void tst_ColourFields::focusTakenWithoutLeaving_data()
     QTest::newRow("swatch click") << "swatch";
     QTest::newRow("caption click") << "caption";
     QTest::newRow("background click") << "background";
+    QTest::newRow("focus cleared, to no control") << "cleared";
 }
 
 // The field keeps its unfinished text through all of these, and the focus
@@ -456,8 +457,13 @@ void tst_ColourFields::focusTakenWithoutLeaving()
         QCOMPARE(m_form->dialog().shown.size(), 1);
     } else if (way == QLatin1String("caption")) {
         QTest::mouseClick(m_form->Label4, Qt::LeftButton);
-    } else {
+    } else if (way == QLatin1String("background")) {
         QTest::mouseClick(m_form->clientArea(), Qt::LeftButton, {}, QPoint(5, 5));
+    } else {
+        f->clearFocus();
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+        QCOMPARE(f->text(), QStringLiteral("12"));
+        f->setFocus();
     }
 
     QTRY_COMPARE(QApplication::focusWidget(), f);
