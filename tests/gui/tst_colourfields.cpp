@@ -16,8 +16,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -82,6 +84,7 @@ private slots:
     void pasteThroughTheContextMenu();
     void executeCompletesTheFieldFirst();
     void inputMethodIsOff();
+    void realKeyPressesThroughTheXServer();
     void windowShortcutsWinInsideTheFields_data();
     void windowShortcutsWinInsideTheFields();
 
@@ -584,6 +587,41 @@ void tst_ColourFields::inputMethodIsOff()
     digits.setCommitString(QStringLiteral("1f"));
     QApplication::sendEvent(f, &digits);
     QCOMPARE(f->text(), QStringLiteral("0000001f"));
+}
+
+// The X server's own key events carry what the test library's do not: Ctrl
+// chords arrive with control characters as text (Ctrl+A as 0x01), Delete
+// with DEL, and the platform's key bindings claim Ctrl+U.
+void tst_ColourFields::realKeyPressesThroughTheXServer()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the X server");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        QSKIP("xdotool is not installed");
+    auto keys = [&](const QStringList &names) {
+        QCOMPARE(QProcess::execute(xdotool, QStringList{QStringLiteral("key")} + names), 0);
+    };
+
+    ColourField *f = m_form->Text4;
+    focusInto(f);
+    keys({"ctrl+a", "1", "g", "a", "space", "numbersign", "Return", "Escape", "shift+f"});
+    QTRY_COMPARE(f->text(), QStringLiteral("1aF"));
+    keys({"Home", "Delete", "End", "BackSpace", "ctrl+z"});
+    QTRY_COMPARE(f->text(), QStringLiteral("aF"));
+    QCOMPARE(m_form->dialog().shown.size(), 0);
+    keys({"ctrl+u"});
+    QTRY_COMPARE(m_form->dialog().shown.size(), 1); // the help, not a cleared line
+    QCOMPARE(m_form->dialog().shown.at(0).kind, FakeCommonDialog::Kind::Help);
+    QCOMPARE(f->text(), QStringLiteral("aF"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("#ff8000"));
+    keys({"ctrl+a", "ctrl+v"});
+    QTRY_COMPARE(f->text(), QStringLiteral("#ff8000"));
+    keys({"Tab"});
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
+    QCOMPARE(f->text(), QStringLiteral("FF8000"));
+    QCOMPARE(stateColour(f), QColor(255, 128, 0));
 }
 
 void tst_ColourFields::windowShortcutsWinInsideTheFields_data()
