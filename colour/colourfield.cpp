@@ -24,7 +24,8 @@ bool typesText(const QKeyEvent *event)
     if (event->text().isEmpty() || event->key() == Qt::Key_Delete)
         return false;
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const bool altGr = modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);
+    const bool altGr =
+        modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);
     return altGr || !(modifiers & (Qt::ControlModifier | Qt::MetaModifier));
 }
 

@@ -33,6 +33,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // The handlers of the field's Change and LostFocus events, shared by
+    // Text3 and Text4; the key filter is keyPressEvent.
     void Change();
     void LostFocus();
     bool isWindowShortcut(const QKeyEvent *event) const;

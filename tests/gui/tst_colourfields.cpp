@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -33,18 +34,21 @@ QColor swatchColour(const QLabel *swatch)
     return swatch->palette().color(QPalette::Window);
 }
 
-// Runs act on the colour dialog once it is the active modal window.
+// Runs act on the colour dialog once it is the active modal window; gives up
+// after five seconds, and the test then finds the dialog's work undone.
 void whenColourDialogShows(std::function<void(QColorDialog *)> act)
 {
-    auto *poll = new QTimer;
+    auto *poll = new QTimer(qApp);
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    const QDeadlineTimer deadline(5000);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, deadline] {
         auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
+        if ((!dialog || !dialog->isVisible()) && !deadline.hasExpired())
             return;
         poll->stop();
         poll->deleteLater();
-        act(dialog);
+        if (dialog)
+            act(dialog);
     });
     poll->start();
 }
