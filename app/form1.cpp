@@ -8,13 +8,14 @@
 #include "dialogs/form3.h"
 #include "files/htmlfile.h"
 #include "files/sourcefile.h"
+#include "colour/colourfield.h"
+#include "colour/colourpicker.h"
 #include "gradient/gradient.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -121,7 +122,7 @@ void Form1::buildControls()
         return l;
     };
     auto colourField = [this](const char *name, const QString &text, QRect place) {
-        auto *field = new QLineEdit(text, m_client);
+        auto *field = new ColourField(text, m_client);
         field->setObjectName(QLatin1String(name));
         field->setGeometry(place);
         field->setAlignment(Qt::AlignCenter);
@@ -155,6 +156,8 @@ void Form1::buildControls()
     Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label5 = swatch("Label5", fromTwips(3990, 105, 375, 255), Qt::black);
     Label6 = swatch("Label6", fromTwips(6405, 120, 375, 255), Qt::white);
+    Text3->bind(m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue, Label5);
+    Text4->bind(m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue, Label6);
 
     // Screen readers name every control, the swatches included.
     Text1->setAccessibleName(QStringLiteral("元文字列"));
@@ -365,8 +368,10 @@ void Form1::Command1_Click()
 
 void Form1::Label5_Click()
 {
+    pickColour(*CommonDialog1, *Text3);
 }
 
 void Form1::Label6_Click()
 {
+    pickColour(*CommonDialog1, *Text4);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commondialog.h"
+#include "colour/colourfield.h"
 
 #include <QMainWindow>
 
@@ -10,7 +11,6 @@ struct AppState;
 class ClickLabel;
 class QAction;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -35,9 +35,9 @@ public:
     QPlainTextEdit *Text2;
     QLabel *Label2;
     QPushButton *Command1;
-    QLineEdit *Text3;
+    ColourField *Text3;
     QLabel *Label3;
-    QLineEdit *Text4;
+    ColourField *Text4;
     QLabel *Label4;
     ClickLabel *Label5;
     ClickLabel *Label6;

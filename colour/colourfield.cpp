@@ -1,0 +1,153 @@
+#include "colour/colourfield.h"
+
+#include "app/commondialog.h"
+#include "colour/colourtext.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Whether a key press types its text. Chords with Ctrl or Meta are commands
+// (select all, paste, undo) even where the platform gives them a control
+// character as text, and Delete is an editing key although X11 sends DEL with
+// it. Ctrl+Alt is AltGr on some keyboards, which does type.
+bool typesText(const QKeyEvent *event)
+{
+    if (event->text().isEmpty() || event->key() == Qt::Key_Delete)
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool altGr =
+        modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);
+    return altGr || !(modifiers & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
+bool admitsText(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), admitsTypedCharacter);
+}
+
+} // namespace
+
+ColourField::ColourField(const QString &text, QWidget *parent)
+    : QLineEdit(text, parent)
+{
+    setMaxLength(std::numeric_limits<int>::max());
+    // Nested inside every write, so a writer goes on only once the colour is stored.
+    connect(this, &QLineEdit::textChanged, this, &ColourField::Change);
+}
+
+void ColourField::bind(qint16 &red, qint16 &green, qint16 &blue, QLabel *swatch)
+{
+    m_red = &red;
+    m_green = &green;
+    m_blue = &blue;
+    m_swatch = swatch;
+}
+
+void ColourField::Change()
+{
+    const std::optional<ColourComponents> colour = readColourText(text());
+    if (!colour || !m_red)
+        return;
+    *m_red = static_cast<qint16>(colour->red);
+    *m_green = static_cast<qint16>(colour->green);
+    *m_blue = static_cast<qint16>(colour->blue);
+    if (m_swatch) {
+        QPalette palette = m_swatch->palette();
+        palette.setColor(QPalette::Window,
+                         colorFromValue(*m_red + 256 * *m_green + 65536 * *m_blue));
+        m_swatch->setPalette(palette);
+        m_swatch->setAutoFillBackground(true);
+    }
+}
+
+void ColourField::LostFocus()
+{
+    // Writing the same text again raises no change, and needs none: the
+    // colour already is the one read from it.
+    setText(cleanColourText(text()));
+}
+
+void ColourField::keyPressEvent(QKeyEvent *event)
+{
+    if (typesText(event) && !admitsText(event->text())) {
+        event->accept(); // cancelled: the text stays as it is
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void ColourField::inputMethodEvent(QInputMethodEvent *event)
+{
+    // Input methods are off here; what one commits anyway counts as typed
+    // and composes nothing into the field.
+    const QString committed = event->commitString();
+    if (!committed.isEmpty() && admitsText(committed))
+        insert(committed);
+    event->accept();
+}
+
+QVariant ColourField::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    return inputMethodQuery(query, QVariant());
+}
+
+QVariant ColourField::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const
+{
+    // Answering this is what keeps an input method away: in Qt 6 a line
+    // edit switches Qt::WA_InputMethodEnabled back on by itself.
+    if (query == Qt::ImEnabled)
+        return false;
+    return QLineEdit::inputMethodQuery(query, argument);
+}
+
+void ColourField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // By now the focus widget is the control that receives the focus. A
+    // popup, the menu bar or another window taking it is no leaving.
+    switch (event->reason()) {
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+    case Qt::NoFocusReason:
+        return;
+    default:
+        break;
+    }
+    const QWidget *next = QApplication::focusWidget();
+    if (next && next != this && next->window() == window())
+        LostFocus();
+}
+
+bool ColourField::isWindowShortcut(const QKeyEvent *event) const
+{
+    const QKeySequence pressed(
+        QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
+    const QList<QAction *> actions = window()->findChildren<QAction *>();
+    return std::any_of(actions.cbegin(), actions.cend(), [&](const QAction *action) {
+        return action->isEnabled() && action->shortcutContext() != Qt::WidgetShortcut
+               && action->shortcuts().contains(pressed);
+    });
+}
+
+bool ColourField::event(QEvent *event)
+{
+    // A line edit claims some Ctrl keys as its own (Ctrl+U clears the line on
+    // X11); the window's enabled commands win over them. Disabled items'
+    // keys stay the field's editing keys.
+    if (event->type() == QEvent::ShortcutOverride
+        && isWindowShortcut(static_cast<QKeyEvent *>(event))) {
+        event->ignore();
+        return true;
+    }
+    return QLineEdit::event(event);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// The colour text RRGGBB as the colour fields read and write it, free of any
+// widget so that every rule can be tried on plain strings.
+
+struct ColourComponents {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    friend bool operator==(const ColourComponents &, const ColourComponents &) = default;
+};
+
+// Whether the key filter lets a typed character through: backspace and the
+// hexadecimal digits of either case. Everything else typed is cancelled.
+bool admitsTypedCharacter(QChar c);
+
+// What a field holds once the focus has left it: its hexadecimal digits in
+// upper case, completed with zeros on the right or cut after the sixth.
+QString cleanColourText(const QString &text);
+
+// One pair read as a hexadecimal number: blanks, tabs and line feeds are
+// skipped, reading stops at the first other non-digit, and no digit reads 0.
+int readHexPair(QStringView pair);
+
+// The colour of a text of exactly six characters; any other length yields
+// nothing, so the colour stays where it was.
+std::optional<ColourComponents> readColourText(QStringView text);
+
+// Splits red + 256 * green + 65536 * blue and writes it as RRGGBB in upper case.
+ColourComponents splitColourValue(qint32 value);
+QString formatColourText(qint32 value);

@@ -1,0 +1,832 @@
+#include "app/appstate.h"
+#include "app/boxtext.h"
+#include "app/clicklabel.h"
+#include "app/fonts.h"
+#include "colour/colourfield.h"
+#include "testform1.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QContextMenuEvent>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QColor swatchColour(const QLabel *swatch)
+{
+    return swatch->palette().color(QPalette::Window);
+}
+
+// Runs act on the colour dialog once it is the active modal window; gives up
+// after five seconds, and the test then finds the dialog's work undone.
+void whenColourDialogShows(std::function<void(QColorDialog *)> act)
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(10);
+    const QDeadlineTimer deadline(5000);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, deadline] {
+        auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+        if ((!dialog || !dialog->isVisible()) && !deadline.hasExpired())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (dialog)
+            act(dialog);
+    });
+    poll->start();
+}
+
+// Hands the activation back to a window once a dialog has closed, as a window
+// manager would; the test's X server runs none.
+void reactivate(QWidget *window)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+} // namespace
+
+class tst_ColourFields : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fieldsAndSwatchesAsDesigned();
+    void typedCharactersAreFiltered_data();
+    void typedCharactersAreFiltered();
+    void editingKeysPassUnfiltered_data();
+    void editingKeysPassUnfiltered();
+    void colourMovesAtTheSixthCharacter();
+    void leavingCompletesTheText_data();
+    void leavingCompletesTheText();
+    void waysOfLeaving_data();
+    void waysOfLeaving();
+    void focusTakenWithoutLeaving_data();
+    void focusTakenWithoutLeaving();
+    void pastedTextPassesUntilLeaving_data();
+    void pastedTextPassesUntilLeaving();
+    void pasteThroughTheContextMenu();
+    void executeCompletesTheFieldFirst();
+    void inputMethodIsOff();
+    void realKeyPressesThroughTheXServer();
+    void windowShortcutsWinInsideTheFields_data();
+    void windowShortcutsWinInsideTheFields();
+
+    void pickerWritesTheColourText_data();
+    void pickerWritesTheColourText();
+    void pickingReplacesAnIncompleteText();
+    void cancelledPickLeavesEverything();
+    void chooserOpensOnTheLastChosenColour();
+    void realColourDialogIsWiredUp();
+
+private:
+    ColourField *field(const QString &name) const;
+    QLabel *swatchOf(const ColourField *field) const;
+    QColor stateColour(const ColourField *field) const;
+    void focusInto(QWidget *widget);
+    void replaceText(ColourField *field, const QString &typed);
+    void typeText(QWidget *widget, const QString &typed);
+
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<TestForm1> m_form;
+};
+
+void tst_ColourFields::init()
+{
+    m_state = std::make_unique<AppState>();
+    m_form = std::make_unique<TestForm1>(*m_state);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
+}
+
+void tst_ColourFields::cleanup()
+{
+    m_form.reset();
+    m_state.reset();
+}
+
+ColourField *tst_ColourFields::field(const QString &name) const
+{
+    return name == QLatin1String("Text3") ? m_form->Text3 : m_form->Text4;
+}
+
+QLabel *tst_ColourFields::swatchOf(const ColourField *field) const
+{
+    return field == m_form->Text3 ? m_form->Label5 : m_form->Label6;
+}
+
+QColor tst_ColourFields::stateColour(const ColourField *field) const
+{
+    const AppState &s = *m_state;
+    return field == m_form->Text3 ? QColor(s.Color1Red, s.Color1Green, s.Color1Blue)
+                                  : QColor(s.Color2Red, s.Color2Green, s.Color2Blue);
+}
+
+void tst_ColourFields::focusInto(QWidget *widget)
+{
+    widget->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), widget);
+}
+
+// Types character by character as the keyboard would; characters outside
+// Latin-1 arrive as a key press carrying only their text.
+void tst_ColourFields::typeText(QWidget *widget, const QString &typed)
+{
+    for (QChar c : typed) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Focuses the field, selects all of it and types over it; an empty text
+// deletes the selection.
+void tst_ColourFields::replaceText(ColourField *field, const QString &typed)
+{
+    focusInto(field);
+    QTest::keySequence(field, QKeySequence::SelectAll);
+    QCOMPARE(field->selectedText(), field->text());
+    if (typed.isEmpty())
+        QTest::keyClick(field, Qt::Key_Backspace);
+    else
+        typeText(field, typed);
+    QCOMPARE(field->text(), typed);
+}
+
+void tst_ColourFields::fieldsAndSwatchesAsDesigned()
+{
+    Form1 &f = *m_form;
+    QCOMPARE(f.Text3->objectName(), QStringLiteral("Text3"));
+    QCOMPARE(f.Text4->objectName(), QStringLiteral("Text4"));
+    QCOMPARE(f.Text3->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(f.Text4->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(f.Text3->palette().color(QPalette::Base), QColor(Qt::white));
+    QVERIFY(!f.Text3->accessibleName().isEmpty());
+    QVERIFY(!f.Text4->accessibleName().isEmpty());
+    QCOMPARE(f.Label5->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(f.Label6->focusPolicy(), Qt::NoFocus);
+
+    // No limit on the length: a long paste arrives whole.
+    const QString longText(40000, QLatin1Char('1'));
+    f.Text3->setText(longText);
+    QCOMPARE(f.Text3->text(), longText);
+}
+
+void tst_ColourFields::typedCharactersAreFiltered_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+
+    auto row = [](const char *name, const char16_t *typed, const char *kept) {
+        QTest::newRow(name) << QString::fromUtf16(typed) << QString::fromLatin1(kept);
+    };
+    row("G", u"G", "");
+    row("z", u"z", "");
+    row("blank", u" ", "");
+    row("number sign", u"#", "");
+    row("punctuation", u"-.,", "");
+    row("full-width digit", u"１", "");
+    row("hiragana", u"あ", "");
+    row("digits and upper case", u"09AF", "09AF");
+    row("lower case stays lower", u"1a2b", "1a2b");
+    row("refused among admitted", u"1G#2 z3", "123");
+}
+
+// Over a selected text, a refused character neither replaces the selection
+// nor raises the change handling.
+void tst_ColourFields::typedCharactersAreFiltered()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+
+    ColourField *f = m_form->Text4;
+    focusInto(f);
+    QTest::keySequence(f, QKeySequence::SelectAll);
+    QSignalSpy changed(f, &QLineEdit::textChanged);
+    typeText(f, typed);
+    if (kept.isEmpty()) {
+        QCOMPARE(f->text(), QStringLiteral("FFFFFF"));
+        QCOMPARE(f->selectedText(), QStringLiteral("FFFFFF"));
+        QCOMPARE(changed.size(), 0);
+    } else {
+        QCOMPARE(f->text(), kept);
+    }
+    QCOMPARE(stateColour(f), QColor(Qt::white));
+}
+
+void tst_ColourFields::editingKeysPassUnfiltered_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("text");
+
+    auto row = [](const char *keys, const char *text) {
+        QTest::newRow(keys) << QKeySequence(QString::fromLatin1(keys)) << QString::fromLatin1(text);
+    };
+    row("Backspace", "12345");
+    row("Left, Left, Backspace", "12356");
+    row("Home, Delete", "23456");
+    row("Home, Shift+End, Delete", "");
+    row("Ctrl+A, Backspace", "");
+    row("Backspace, Ctrl+Z", "123456");
+    row("Return", "123456");
+    row("Enter", "123456");
+    row("Esc", "123456");
+}
+
+void tst_ColourFields::editingKeysPassUnfiltered()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, text);
+
+    ColourField *f = m_form->Text4;
+    replaceText(f, QStringLiteral("123456"));
+    QTest::keySequence(f, keys);
+    QCOMPARE(f->text(), text);
+    QCOMPARE(QApplication::focusWidget(), f);
+}
+
+void tst_ColourFields::colourMovesAtTheSixthCharacter()
+{
+    ColourField *f = m_form->Text4;
+    replaceText(f, QStringLiteral("123"));
+    QCOMPARE(stateColour(f), QColor(Qt::white));
+    QCOMPARE(swatchColour(m_form->Label6), QColor(Qt::white));
+
+    typeText(f, QStringLiteral("45"));
+    QCOMPARE(stateColour(f), QColor(Qt::white));
+    typeText(f, QStringLiteral("6"));
+    QCOMPARE(f->text(), QStringLiteral("123456"));
+    QCOMPARE(stateColour(f), QColor(18, 52, 86));
+    QCOMPARE(swatchColour(m_form->Label6), QColor(18, 52, 86));
+
+    // A seventh digit keeps the colour; so does deleting back to five.
+    typeText(f, QStringLiteral("7"));
+    QCOMPARE(stateColour(f), QColor(18, 52, 86));
+    QTest::keyClick(f, Qt::Key_Backspace);
+    QTest::keyClick(f, Qt::Key_Backspace);
+    QCOMPARE(f->text(), QStringLiteral("12345"));
+    QCOMPARE(stateColour(f), QColor(18, 52, 86));
+    // Deleting a character of a seven-character text leaves six, read at once.
+    typeText(f, QStringLiteral("e9"));
+    QCOMPARE(stateColour(f), QColor(18, 52, 94));
+    QTest::keyClick(f, Qt::Key_Home);
+    QTest::keyClick(f, Qt::Key_Delete);
+    QCOMPARE(f->text(), QStringLiteral("2345e9"));
+    QCOMPARE(stateColour(f), QColor(35, 69, 233));
+    QCOMPARE(swatchColour(m_form->Label6), QColor(35, 69, 233));
+    // The other colour never moves.
+    QCOMPARE(stateColour(m_form->Text3), QColor(Qt::black));
+}
+
+void tst_ColourFields::leavingCompletesTheText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QColor>("whileTyping");
+    QTest::addColumn<QString>("cleaned");
+    QTest::addColumn<QColor>("afterLeaving");
+
+    QTest::newRow("lower case raised") << "Text3" << "ff8000" << QColor(255, 128, 0) << "FF8000"
+                                       << QColor(255, 128, 0);
+    QTest::newRow("two digits") << "Text4" << "12" << QColor(Qt::white) << "120000"
+                                << QColor(18, 0, 0);
+    QTest::newRow("empty") << "Text4" << "" << QColor(Qt::white) << "000000" << QColor(Qt::black);
+    QTest::newRow("seventh digit cut") << "Text3" << "1234567" << QColor(18, 52, 86) << "123456"
+                                       << QColor(18, 52, 86);
+    QTest::newRow("already clean") << "Text4" << "ABCDEF" << QColor(171, 205, 239) << "ABCDEF"
+                                   << QColor(171, 205, 239);
+}
+
+void tst_ColourFields::leavingCompletesTheText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(QColor, whileTyping);
+    QFETCH(QString, cleaned);
+    QFETCH(QColor, afterLeaving);
+
+    ColourField *f = field(name);
+    replaceText(f, typed);
+    QCOMPARE(stateColour(f), whileTyping);
+    QSignalSpy changed(f, &QLineEdit::textChanged);
+    QTest::keyClick(f, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != f);
+    QCOMPARE(f->text(), cleaned);
+    QCOMPARE(stateColour(f), afterLeaving);
+    QCOMPARE(swatchColour(swatchOf(f)), afterLeaving);
+    QCOMPARE(changed.size(), typed == cleaned ? 0 : 1);
+}
+
+void tst_ColourFields::waysOfLeaving_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("way"); // a key, or the control clicked
+    QTest::addColumn<QString>("next");
+
+    QTest::newRow("Tab from Text3") << "Text3" << "Tab" << "Text4";
+    QTest::newRow("Shift+Tab from Text3") << "Text3" << "Backtab" << "Command1";
+    QTest::newRow("Tab from Text4") << "Text4" << "Tab" << "Text1";
+    QTest::newRow("Shift+Tab from Text4") << "Text4" << "Backtab" << "Text3";
+    QTest::newRow("click on Text1") << "Text3" << "Text1" << "Text1";
+    QTest::newRow("click on Text2") << "Text4" << "Text2" << "Text2";
+    QTest::newRow("click on the other field") << "Text3" << "Text4" << "Text4";
+    QTest::newRow("click back on Text3") << "Text4" << "Text3" << "Text3";
+}
+
+void tst_ColourFields::waysOfLeaving()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, way);
+    QFETCH(QString, next);
+
+    ColourField *f = field(name);
+    replaceText(f, QStringLiteral("12"));
+    if (way == QLatin1String("Tab")) {
+        QTest::keyClick(f, Qt::Key_Tab);
+    } else if (way == QLatin1String("Backtab")) {
+        QTest::keyClick(f, Qt::Key_Tab, Qt::ShiftModifier);
+    } else {
+        auto *target = m_form->findChild<QWidget *>(way);
+        QWidget *surface = qobject_cast<QPlainTextEdit *>(target)
+                               ? static_cast<QPlainTextEdit *>(target)->viewport()
+                               : target;
+        QTest::mouseClick(surface, Qt::LeftButton);
+    }
+    QCOMPARE(QApplication::focusWidget(), m_form->findChild<QWidget *>(next));
+    QCOMPARE(f->text(), QStringLiteral("120000"));
+    QCOMPARE(stateColour(f), QColor(18, 0, 0));
+    QCOMPARE(swatchColour(swatchOf(f)), QColor(18, 0, 0));
+}
+
+void tst_ColourFields::focusTakenWithoutLeaving_data()
+{
+    QTest::addColumn<QString>("way");
+
+    QTest::newRow("menu opened with the mouse") << "menu";
+    QTest::newRow("menu bar through Alt") << "alt";
+    QTest::newRow("context menu") << "context";
+    QTest::newRow("another window") << "window";
+    QTest::newRow("modal dialog") << "dialog";
+    QTest::newRow("swatch click") << "swatch";
+    QTest::newRow("caption click") << "caption";
+    QTest::newRow("background click") << "background";
+    QTest::newRow("focus cleared, to no control") << "cleared";
+}
+
+// The field keeps its unfinished text through all of these, and the focus
+// comes back to it; only a real leaving afterwards cleans it up.
+void tst_ColourFields::focusTakenWithoutLeaving()
+{
+    QFETCH(QString, way);
+
+    ColourField *f = m_form->Text3;
+    replaceText(f, QStringLiteral("12"));
+    QSignalSpy changed(f, &QLineEdit::textChanged);
+
+    if (way == QLatin1String("menu")) {
+        QMenuBar *bar = m_form->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(m_form->FileMenu->menuAction()).center());
+        QTRY_VERIFY(m_form->FileMenu->isVisible());
+        QCOMPARE(f->text(), QStringLiteral("12"));
+        QTest::keyClick(m_form->FileMenu, Qt::Key_Escape);
+        QTRY_VERIFY(!m_form->FileMenu->isVisible());
+        if (QApplication::focusWidget() == bar) // some styles keep the bar in keyboard mode
+            QTest::keyClick(bar, Qt::Key_Escape);
+    } else if (way == QLatin1String("alt")) {
+        QMenuBar *bar = m_form->menuBar();
+        QTest::keyClick(f, Qt::Key_Alt);
+        if (!bar->hasFocus())
+            QSKIP("the style does not navigate the menu bar with Alt");
+        QCOMPARE(f->text(), QStringLiteral("12"));
+        QTest::keyClick(bar, Qt::Key_Escape);
+    } else if (way == QLatin1String("context")) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, f->rect().center(),
+                                f->mapToGlobal(f->rect().center()));
+        QApplication::sendEvent(f, &event);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QCOMPARE(f->text(), QStringLiteral("12"));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    } else if (way == QLatin1String("window")) {
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("other"));
+        auto *box = new QPlainTextEdit(&other);
+        box->setFocus();
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        QCOMPARE(f->text(), QStringLiteral("12"));
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    } else if (way == QLatin1String("dialog")) {
+        QDialog dialog(m_form.get());
+        auto *edit = new QLineEdit(&dialog);
+        edit->setFocus();
+        QString textInside;
+        QTimer::singleShot(0, &dialog, [&] {
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QTRY_COMPARE(QApplication::focusWidget(), edit);
+            textInside = f->text();
+            dialog.accept();
+        });
+        dialog.exec();
+        QCOMPARE(textInside, QStringLiteral("12"));
+        reactivate(m_form.get());
+    } else if (way == QLatin1String("swatch")) {
+        m_form->dialog().answerCancel();
+        QTest::mouseClick(m_form->Label5, Qt::LeftButton);
+        QCOMPARE(m_form->dialog().shown.size(), 1);
+    } else if (way == QLatin1String("caption")) {
+        QTest::mouseClick(m_form->Label4, Qt::LeftButton);
+    } else if (way == QLatin1String("background")) {
+        QTest::mouseClick(m_form->clientArea(), Qt::LeftButton, {}, QPoint(5, 5));
+    } else {
+        f->clearFocus();
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+        QCOMPARE(f->text(), QStringLiteral("12"));
+        f->setFocus();
+    }
+
+    QTRY_COMPARE(QApplication::focusWidget(), f);
+    QCOMPARE(f->text(), QStringLiteral("12"));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(stateColour(f), QColor(Qt::black));
+
+    QTest::keyClick(f, Qt::Key_Tab);
+    QCOMPARE(f->text(), QStringLiteral("120000"));
+    QCOMPARE(stateColour(f), QColor(18, 0, 0));
+}
+
+void tst_ColourFields::pastedTextPassesUntilLeaving_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QColor>("whilePasted");
+    QTest::addColumn<QString>("cleaned");
+    QTest::addColumn<QColor>("afterLeaving");
+
+    QTest::newRow("number sign, seven characters")
+        << "#FF8000" << QColor(Qt::white) << "FF8000" << QColor(255, 128, 0);
+    QTest::newRow("blanks, eight characters")
+        << "12 34 56" << QColor(Qt::white) << "123456" << QColor(18, 52, 86);
+    QTest::newRow("six non-digits read black")
+        << "GHIJKL" << QColor(Qt::black) << "000000" << QColor(Qt::black);
+    QTest::newRow("letter inside a pair")
+        << "1G0000" << QColor(1, 0, 0) << "100000" << QColor(16, 0, 0);
+    QTest::newRow("blanks inside pairs") << " 1 2 3" << QColor(1, 2, 3) << "123000"
+                                         << QColor(18, 48, 0);
+}
+
+// Pasted through Ctrl+V over the selected text of colour 2's field.
+void tst_ColourFields::pastedTextPassesUntilLeaving()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QColor, whilePasted);
+    QFETCH(QString, cleaned);
+    QFETCH(QColor, afterLeaving);
+
+    QGuiApplication::clipboard()->setText(pasted);
+    ColourField *f = m_form->Text4;
+    focusInto(f);
+    QTest::keySequence(f, QKeySequence(QStringLiteral("Ctrl+A")));
+    QTest::keySequence(f, QKeySequence(QStringLiteral("Ctrl+V")));
+    QCOMPARE(f->text(), pasted);
+    QCOMPARE(stateColour(f), whilePasted);
+    QCOMPARE(swatchColour(m_form->Label6), whilePasted);
+
+    QTest::keyClick(f, Qt::Key_Tab);
+    QCOMPARE(f->text(), cleaned);
+    QCOMPARE(stateColour(f), afterLeaving);
+    QCOMPARE(swatchColour(m_form->Label6), afterLeaving);
+}
+
+void tst_ColourFields::pasteThroughTheContextMenu()
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("#ff8000"));
+    ColourField *f = m_form->Text4;
+    replaceText(f, QString());
+
+    QContextMenuEvent event(QContextMenuEvent::Mouse, f->rect().center(),
+                            f->mapToGlobal(f->rect().center()));
+    QApplication::sendEvent(f, &event);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QAction *paste = nullptr;
+    for (QAction *a : QApplication::activePopupWidget()->actions()) {
+        if (a->text().startsWith(QLatin1String("&Paste")))
+            paste = a;
+    }
+    QVERIFY(paste);
+    QVERIFY(paste->isEnabled());
+    paste->trigger();
+    QApplication::activePopupWidget()->close();
+    QTRY_COMPARE(QApplication::focusWidget(), f);
+
+    QCOMPARE(f->text(), QStringLiteral("#ff8000"));
+    QCOMPARE(stateColour(f), QColor(Qt::white));
+    QTest::keyClick(f, Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(f->text(), QStringLiteral("FF8000"));
+    QCOMPARE(stateColour(f), QColor(255, 128, 0));
+}
+
+void tst_ColourFields::executeCompletesTheFieldFirst()
+{
+    setBoxText(m_form->Text1, QStringLiteral("ab"));
+    replaceText(m_form->Text3, QStringLiteral("FF"));
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QCOMPARE(m_form->Text3->text(), QStringLiteral("FF0000"));
+    QCOMPARE(stateColour(m_form->Text3), QColor(255, 0, 0));
+    QCOMPARE(boxText(m_form->Text2), QStringLiteral("<font color=#FF0000>a</font>"
+                                                    "<font color=#FFFFFF>b</font>"));
+}
+
+void tst_ColourFields::inputMethodIsOff()
+{
+    // Asked the way the platform's input method asks the focus object.
+    focusInto(m_form->Text1);
+    QCOMPARE(QInputMethod::queryFocusObject(Qt::ImEnabled, {}).toBool(), true);
+    ColourField *f = m_form->Text3;
+    focusInto(f);
+    QCOMPARE(QInputMethod::queryFocusObject(Qt::ImEnabled, {}).toBool(), false);
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QApplication::sendEvent(f, &query);
+    QCOMPARE(query.value(Qt::ImEnabled).toBool(), false);
+
+    // Whatever an input method sends anyway composes nothing into the field.
+    QTest::keyClick(f, Qt::Key_End);
+    QInputMethodEvent preedit(QStringLiteral("あか"), {});
+    QApplication::sendEvent(f, &preedit);
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("赤"));
+    QApplication::sendEvent(f, &composed);
+    QInputMethodEvent fullWidth;
+    fullWidth.setCommitString(QStringLiteral("ＦＦ"));
+    QApplication::sendEvent(f, &fullWidth);
+    QCOMPARE(f->text(), QStringLiteral("000000"));
+    QInputMethodEvent digits;
+    digits.setCommitString(QStringLiteral("1f"));
+    QApplication::sendEvent(f, &digits);
+    QCOMPARE(f->text(), QStringLiteral("0000001f"));
+}
+
+// The X server's own key events carry what the test library's do not: Ctrl
+// chords arrive with control characters as text (Ctrl+A as 0x01), Delete
+// with DEL, and the platform's key bindings claim Ctrl+U.
+void tst_ColourFields::realKeyPressesThroughTheXServer()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the X server");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        QSKIP("xdotool is not installed");
+    auto keys = [&](const QStringList &names) {
+        QCOMPARE(QProcess::execute(xdotool, QStringList{QStringLiteral("key")} + names), 0);
+    };
+
+    ColourField *f = m_form->Text4;
+    focusInto(f);
+    keys({"ctrl+a", "1", "g", "a", "space", "numbersign", "Return", "Escape", "shift+f"});
+    QTRY_COMPARE(f->text(), QStringLiteral("1aF"));
+    keys({"Home", "Delete", "End", "BackSpace", "ctrl+z"});
+    QTRY_COMPARE(f->text(), QStringLiteral("aF"));
+    QCOMPARE(m_form->dialog().shown.size(), 0);
+    keys({"ctrl+u"});
+    QTRY_COMPARE(m_form->dialog().shown.size(), 1); // the help, not a cleared line
+    QCOMPARE(m_form->dialog().shown.at(0).kind, FakeCommonDialog::Kind::Help);
+    QCOMPARE(f->text(), QStringLiteral("aF"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("#ff8000"));
+    keys({"ctrl+a", "ctrl+v"});
+    QTRY_COMPARE(f->text(), QStringLiteral("#ff8000"));
+    keys({"Tab"});
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
+    QCOMPARE(f->text(), QStringLiteral("FF8000"));
+    QCOMPARE(stateColour(f), QColor(255, 128, 0));
+}
+
+void tst_ColourFields::windowShortcutsWinInsideTheFields_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QKeySequence>("keys");
+
+    const char *actions[][2] = {{"FileRead", "Ctrl+R"}, {"FileSave", "Ctrl+S"},
+                                {"SetMode", "Ctrl+M"},  {"HelpUsage", "Ctrl+U"},
+                                {"HelpAbout", "Ctrl+G"}, {"MenuQuit", "Ctrl+Q"}};
+    for (const auto &a : actions) {
+        for (const char *name : {"Text3", "Text4"}) {
+            QTest::addRow("%s from %s", a[0], name)
+                << QString::fromLatin1(a[0]) << QString::fromLatin1(name)
+                << QKeySequence(QString::fromLatin1(a[1]));
+        }
+    }
+}
+
+// On X11 a line edit claims Ctrl+U as "delete the line"; the window's
+// command must run instead, and the field must keep its text.
+void tst_ColourFields::windowShortcutsWinInsideTheFields()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, name);
+    QFETCH(QKeySequence, keys);
+
+    auto *item = m_form->findChild<QAction *>(action);
+    QVERIFY(item);
+    disconnect(item, &QAction::triggered, nullptr, nullptr); // some open modal windows
+    QSignalSpy triggered(item, &QAction::triggered);
+
+    ColourField *f = field(name);
+    replaceText(f, QStringLiteral("12ab"));
+    QTest::keySequence(f, keys);
+    QCOMPARE(triggered.size(), 1);
+    QCOMPARE(f->text(), QStringLiteral("12ab"));
+    QCOMPARE(QApplication::focusWidget(), f);
+}
+
+void tst_ColourFields::pickerWritesTheColourText_data()
+{
+    QTest::addColumn<QString>("swatch");
+    QTest::addColumn<QColor>("chosen");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("orange for colour 1") << "Label5" << QColor(255, 128, 0) << "FF8000";
+    QTest::newRow("white for colour 1") << "Label5" << QColor(Qt::white) << "FFFFFF";
+    QTest::newRow("leading zeros") << "Label5" << QColor(10, 0, 171) << "0A00AB";
+    QTest::newRow("black for colour 2") << "Label6" << QColor(Qt::black) << "000000";
+    QTest::newRow("orange for colour 2") << "Label6" << QColor(255, 128, 0) << "FF8000";
+    QTest::newRow("colour 2 as it is") << "Label6" << QColor(Qt::white) << "FFFFFF";
+}
+
+void tst_ColourFields::pickerWritesTheColourText()
+{
+    QFETCH(QString, swatch);
+    QFETCH(QColor, chosen);
+    QFETCH(QString, text);
+
+    auto *label = m_form->findChild<ClickLabel *>(swatch);
+    ColourField *f = label == m_form->Label5 ? m_form->Text3 : m_form->Text4;
+    ColourField *other = f == m_form->Text3 ? m_form->Text4 : m_form->Text3;
+    const QString otherText = other->text();
+    const QColor otherColour = stateColour(other);
+
+    m_form->dialog().answerColor(chosen);
+    QTest::mouseClick(label, Qt::LeftButton);
+
+    const auto &shown = m_form->dialog().shown;
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.at(0).kind == FakeCommonDialog::Kind::Color);
+    QCOMPARE(shown.at(0).Flags, 1);
+    QCOMPARE(shown.at(0).CancelError, true);
+    QCOMPARE(f->text(), text);
+    QCOMPARE(stateColour(f), chosen);
+    QCOMPARE(swatchColour(label), chosen);
+    QCOMPARE(other->text(), otherText);
+    QCOMPARE(stateColour(other), otherColour);
+    QCOMPARE(QApplication::focusWidget(), m_form->Text1); // the swatch took no focus
+}
+
+void tst_ColourFields::pickingReplacesAnIncompleteText()
+{
+    ColourField *f = m_form->Text3;
+    replaceText(f, QStringLiteral("12"));
+    m_form->dialog().answerColor(QColor(255, 128, 0));
+    QTest::mouseClick(m_form->Label5, Qt::LeftButton);
+    QCOMPARE(f->text(), QStringLiteral("FF8000"));
+    QCOMPARE(stateColour(f), QColor(255, 128, 0));
+    QCOMPARE(swatchColour(m_form->Label5), QColor(255, 128, 0));
+    QCOMPARE(QApplication::focusWidget(), f);
+    QTest::keyClick(f, Qt::Key_Tab);
+    QCOMPARE(f->text(), QStringLiteral("FF8000"));
+    QCOMPARE(stateColour(f), QColor(255, 128, 0));
+}
+
+void tst_ColourFields::cancelledPickLeavesEverything()
+{
+    ColourField *f = m_form->Text4;
+    replaceText(f, QStringLiteral("12"));
+    QSignalSpy changed(f, &QLineEdit::textChanged);
+    m_form->dialog().answerCancel();
+    QTest::mouseClick(m_form->Label6, Qt::LeftButton);
+
+    QCOMPARE(m_form->dialog().shown.size(), 1);
+    QCOMPARE(f->text(), QStringLiteral("12"));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(stateColour(f), QColor(Qt::white));
+    QCOMPARE(swatchColour(m_form->Label6), QColor(Qt::white));
+    QCOMPARE(QApplication::focusWidget(), f);
+    // Nothing else is shown, and the component keeps what the pick set.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(w == m_form.get() || !w->isVisible(), qPrintable(w->objectName()));
+    QCOMPARE(m_form->CommonDialog1->CancelError, true);
+    QCOMPARE(m_form->CommonDialog1->Flags, 1);
+    QCOMPARE(m_form->CommonDialog1->Color, 0);
+}
+
+void tst_ColourFields::chooserOpensOnTheLastChosenColour()
+{
+    FakeCommonDialog &dialog = m_form->dialog();
+    dialog.answerColor(QColor(10, 20, 30));
+    QTest::mouseClick(m_form->Label5, Qt::LeftButton);
+    dialog.answerCancel();
+    QTest::mouseClick(m_form->Label6, Qt::LeftButton);
+    // Typing a colour does not move where the chooser opens.
+    replaceText(m_form->Text4, QStringLiteral("123456"));
+    dialog.answerCancel();
+    QTest::mouseClick(m_form->Label6, Qt::LeftButton);
+    dialog.answerColor(QColor(1, 2, 3));
+    QTest::mouseClick(m_form->Label6, Qt::LeftButton);
+    dialog.answerCancel();
+    QTest::mouseClick(m_form->Label5, Qt::LeftButton);
+
+    const auto &shown = dialog.shown;
+    QCOMPARE(shown.size(), 5);
+    // The first time: whatever the component's Color holds at start.
+    QCOMPARE(shown.at(0).Color, 0);
+    QCOMPARE(shown.at(0).initialColour, QColor(Qt::black));
+    QCOMPARE(shown.at(1).initialColour, QColor(10, 20, 30));
+    QCOMPARE(shown.at(2).initialColour, QColor(10, 20, 30));
+    QCOMPARE(shown.at(3).initialColour, QColor(10, 20, 30));
+    QCOMPARE(shown.at(4).initialColour, QColor(1, 2, 3));
+    QCOMPARE(m_form->Text3->text(), QStringLiteral("0A141E"));
+    QCOMPARE(m_form->Text4->text(), QStringLiteral("010203"));
+}
+
+// The real component with Qt's colour dialog: accept, then cancel.
+void tst_ColourFields::realColourDialogIsWiredUp()
+{
+    AppState state;
+    Form1 form(state);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Text4->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form.Text4);
+    QTest::keySequence(form.Text4, QKeySequence::SelectAll);
+    QTest::keyClicks(form.Text4, QStringLiteral("12"));
+
+    QColor openedOn;
+    whenColourDialogShows([&](QColorDialog *dialog) {
+        openedOn = dialog->currentColor();
+        dialog->setCurrentColor(QColor(10, 0, 171));
+        dialog->accept();
+    });
+    QTest::mouseClick(form.Label5, Qt::LeftButton);
+    QCOMPARE(openedOn, QColor(Qt::black));
+    QCOMPARE(form.Text3->text(), QStringLiteral("0A00AB"));
+    QCOMPARE(QColor(state.Color1Red, state.Color1Green, state.Color1Blue), QColor(10, 0, 171));
+    QCOMPARE(swatchColour(form.Label5), QColor(10, 0, 171));
+    QCOMPARE(form.CommonDialog1->Color, 10 + 65536 * 171);
+    // The dialog took the focus and gave it back without cleaning Text4 up.
+    reactivate(&form);
+    QTRY_COMPARE(QApplication::focusWidget(), form.Text4);
+    QCOMPARE(form.Text4->text(), QStringLiteral("12"));
+
+    openedOn = QColor();
+    whenColourDialogShows([&](QColorDialog *dialog) {
+        openedOn = dialog->currentColor();
+        dialog->setCurrentColor(QColor(Qt::red));
+        dialog->reject();
+    });
+    QTest::mouseClick(form.Label6, Qt::LeftButton);
+    QCOMPARE(openedOn, QColor(10, 0, 171));
+    QCOMPARE(form.Text4->text(), QStringLiteral("12"));
+    QCOMPARE(QColor(state.Color2Red, state.Color2Green, state.Color2Blue), QColor(Qt::white));
+    QCOMPARE(swatchColour(form.Label6), QColor(Qt::white));
+    QCOMPARE(form.CommonDialog1->Color, 10 + 65536 * 171);
+    reactivate(&form);
+    QTRY_COMPARE(QApplication::focusWidget(), form.Text4);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    installFontSubstitutions();
+    tst_ColourFields test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_colourfields.moc"
