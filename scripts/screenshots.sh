@@ -21,6 +21,6 @@ sandbox=()
 [[ $(id -u) -eq 0 ]] && sandbox=(--no-sandbox)
 chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
     --disable-component-update --disable-sync --user-data-dir="$tmp/profile" "${sandbox[@]}" \
-    --hide-scrollbars --window-size=620,200 --screenshot="$out/result-in-browser.png" \
+    --hide-scrollbars --window-size=620,150 --screenshot="$out/result-in-browser.png" \
     "file://$tmp/result.html"
 echo "Wrote $out/main-window.png and $out/result-in-browser.png"
