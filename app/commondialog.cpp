@@ -88,12 +88,12 @@ void CommonDialog::ShowHelp()
         showHelpContents(HelpFile);
 }
 
-QStringList CommonDialog::helpFolders()
+QStringList CommonDialog::helpFolders(const QString &programFolder)
 {
     // Beside the program while it runs from its build folder, then the data
     // folder of the prefix it was installed under.
-    const QString appDir = QCoreApplication::applicationDirPath();
-    QStringList folders{appDir, QDir::cleanPath(appDir + QLatin1String("/../share/quorvane"))};
+    QStringList folders{programFolder,
+                        QDir::cleanPath(programFolder + QLatin1String("/../share/quorvane"))};
     for (const QString &data :
          QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         folders << data + QLatin1String("/quorvane");
@@ -107,7 +107,7 @@ void CommonDialog::showHelpContents(const QString &helpFile)
     if (QFileInfo(helpFile).isAbsolute()) {
         path = helpFile;
     } else {
-        for (const QString &folder : helpFolders()) {
+        for (const QString &folder : helpFolders(QCoreApplication::applicationDirPath())) {
             const QString candidate = folder + QLatin1Char('/') + helpFile;
             if (QFileInfo(candidate).isFile()) {
                 path = candidate;

@@ -44,8 +44,9 @@ public:
 
     // "All Files (*.*)|*.*" as name filters of a Qt file dialog.
     static QStringList nameFilters(const QString &filter);
-    // Where a help file named without a folder is looked for, in order.
-    static QStringList helpFolders();
+    // Where a help file named without a folder is looked for, in order, for
+    // a program that runs from programFolder.
+    static QStringList helpFolders(const QString &programFolder);
 
     HelpViewer *helpViewer() const;
 

@@ -44,6 +44,7 @@ private slots:
     void quitAndCloseEndTheProgram();
     void boxTextJoinsLinesWithCrLf();
     void helpViewerShowsFileOrSaysItIsMissing();
+    void installedProgramFindsItsHelpFile();
 
 private:
     void setClientSize(int width, int height);
@@ -406,6 +407,16 @@ void tst_Form1::helpViewerShowsFileOrSaysItIsMissing()
     real.helpViewer()->hide();
     real.ShowHelp();
     QVERIFY(!real.helpViewer()->isVisible());
+}
+
+void tst_Form1::installedProgramFindsItsHelpFile()
+{
+    // Under any prefix: PREFIX/bin/quorvane reads PREFIX/share/quorvane/.
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    const QStringList folders = CommonDialog::helpFolders(prefix.filePath(QStringLiteral("bin")));
+    QCOMPARE(folders.value(0), prefix.filePath(QStringLiteral("bin")));
+    QCOMPARE(folders.value(1), prefix.filePath(QStringLiteral("share/quorvane")));
 }
 
 int main(int argc, char *argv[])
