@@ -6,6 +6,7 @@
 #include "gradient/gradient.h"
 #include "testform1.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,7 @@ private slots:
     void boxTextJoinsLinesWithCrLf();
     void helpViewerShowsFileOrSaysItIsMissing();
     void installedProgramFindsItsHelpFile();
+    void everyControlHasAnAccessibleName();
 
 private:
     void setClientSize(int width, int height);
@@ -417,6 +419,24 @@ void tst_Form1::installedProgramFindsItsHelpFile()
     const QStringList folders = CommonDialog::helpFolders(prefix.filePath(QStringLiteral("bin")));
     QCOMPARE(folders.value(0), prefix.filePath(QStringLiteral("bin")));
     QCOMPARE(folders.value(1), prefix.filePath(QStringLiteral("share/quorvane")));
+}
+
+void tst_Form1::everyControlHasAnAccessibleName()
+{
+    // What a screen reader says for each control: a caption's text, or the
+    // name set for the boxes, the fields and the caption-less swatches.
+    const QList<QWidget *> controls{m_form->Label1, m_form->Text1,   m_form->Text2,
+                                    m_form->Label2, m_form->Command1, m_form->Text3,
+                                    m_form->Label3, m_form->Text4,   m_form->Label4,
+                                    m_form->Label5, m_form->Label6};
+    for (QWidget *control : controls) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible);
+        QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(),
+                 qPrintable(control->objectName()));
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(m_form->Label5)->text(QAccessible::Name),
+             QStringLiteral("色１の色見本"));
 }
 
 int main(int argc, char *argv[])
