@@ -226,30 +226,30 @@ void Form1::buildMenus()
     connect(HelpAbout, &QAction::triggered, this, &Form1::HelpAbout_Click);
 }
 
+// The colours and two of the settings, as both the creation and the loading
+// of the window set them; PerLine keeps its starting 0.
+static void setConversionDefaults(AppState &state)
+{
+    state.Color1Red = 0;
+    state.Color1Green = 0;
+    state.Color1Blue = 0;
+    state.Color2Red = 255;
+    state.Color2Green = 255;
+    state.Color2Blue = 255;
+    state.FoldBack = 0;
+    state.StepCount = 0;
+}
+
 void Form1::Form_Initialize()
 {
-    m_state.Color1Red = 0;
-    m_state.Color1Green = 0;
-    m_state.Color1Blue = 0;
-    m_state.Color2Red = 255;
-    m_state.Color2Green = 255;
-    m_state.Color2Blue = 255;
-    m_state.FoldBack = 0;
-    m_state.StepCount = 0;
+    setConversionDefaults(m_state);
     m_state.SecretCount = 0;
     m_state.SecretDirection = 0;
 }
 
 void Form1::Form_Load()
 {
-    m_state.Color1Red = 0;
-    m_state.Color1Green = 0;
-    m_state.Color1Blue = 0;
-    m_state.Color2Red = 255;
-    m_state.Color2Green = 255;
-    m_state.Color2Blue = 255;
-    m_state.FoldBack = 0;
-    m_state.StepCount = 0;
+    setConversionDefaults(m_state);
 }
 
 void Form1::Form_Resize()
