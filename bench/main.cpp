@@ -5,9 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <unistd.h>
 #include <map>
+#include <set>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -37,7 +39,7 @@ public:
                     / benchmark::GetTimeUnitMultiplier(run.time_unit);
             }
             if (median)
-                m_medians[name] = true;
+                m_medians.insert(name);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -50,7 +52,7 @@ public:
 
 private:
     std::map<std::string, double> m_seconds;
-    std::map<std::string, bool> m_medians;
+    std::set<std::string> m_medians;
 };
 
 std::string formatLimit(double limit)
