@@ -181,8 +181,8 @@ void Form1::buildControls()
 
 void Form1::buildMenus()
 {
-    auto item = [this](QMenu *menu, const char *name, const QString &caption,
-                       const QKeySequence &shortcut, bool enabled) {
+    auto item = [](QMenu *menu, const char *name, const QString &caption,
+                   const QKeySequence &shortcut, bool enabled) {
         QAction *action = menu->addAction(caption);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(shortcut);

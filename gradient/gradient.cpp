@@ -79,6 +79,12 @@ void UnitScanner::segmentWindow() {
         for (qsizetype b = finder.toNextBoundary(); b > 0; b = finder.toNextBoundary()) {
             if (m_pos + b == end && !endIsBoundary)
                 break;
+            // Qt's rules for Indic, Thai and Tibetan text break between every code
+            // unit that follows it, even inside a surrogate pair: an emoji after a
+            // Hindi word would be cut in two broken halves.
+            if (m_pos + b < size && m_text[m_pos + b - 1].isHighSurrogate()
+                && m_text[m_pos + b].isLowSurrogate())
+                continue;
             m_ends.push_back(m_pos + b);
         }
         if (!m_ends.empty())

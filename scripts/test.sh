@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quorvane and runs the whole test suite,
-# under an X server of its own so that no display is needed.
+# under an X server of its own so that no display is needed: once in the
+# normal build, once in a clang build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the fuzzers, each for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(nproc)
 
 if [[ "${1:-}" != "--inside-xvfb" ]]; then
     bash scripts/setup.sh test
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR=ON
-    cmake --build build/test -j "$(nproc)"
+    cmake --build build/test -j "$jobs"
+    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR=ON \
+          -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_SANITIZE=ON
+    cmake --build build/asan -j "$jobs"
+    cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR=ON \
+          -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_BUILD_FUZZ=ON -DQUORVANE_BUILD_TESTS=OFF
+    cmake --build build/fuzz -j "$jobs" --target quorvane_fuzzers
     if [[ -z "${DISPLAY:-}" ]]; then
         exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside-xvfb
     fi
 fi
 
-ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+# Any report of either sanitizer fails the test that made it; leaks that
+# system libraries keep for the life of the process are suppressed by name.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+# The fuzzers run side by side; each stops after its bounded time.
+ctest --test-dir build/fuzz --output-on-failure -j "$jobs"

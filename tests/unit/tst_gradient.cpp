@@ -282,6 +282,9 @@ void TestGradient::graphemeUnits_data() {
     QTest::newRow("unpaired surrogate is a unit of its own")
         << QString(QChar(0xD83D)) + "a" << Settings{}
         << unit("000000", QString(QChar(0xD83D))) + unit("FFFFFF", "a");
+    QTest::newRow("emoji after Devanagari is not cut in two")
+        << u"\u0915"_qs + Grin << Settings{}
+        << unit("000000", u"\u0915"_qs) + unit("FFFFFF", Grin);
     QTest::newRow("per line: clusters stay inside their line")
         << Family + EAcute + CrLf + Flag << Settings{.perLine = PerLine}
         << lineUnit("000000", Family + EAcute) + lineUnit("FFFFFF", Flag);

@@ -1,0 +1,277 @@
+// Feeds the generator any text with any settings and checks what holds for
+// every input, not only for the rows of the unit test's tables:
+// - it never crashes (the sanitizers watch every step);
+// - a refusal is the overflow message in red, markup is shown in black; per
+//   line exactly the sources of more than 200 lines are refused; per
+//   character an accepted source has at most 200 units, and a refused one more
+//   than 200 code points other than CR and LF (a unit holds at least one);
+// - every unit's colour lies between colour 1 and colour 2 in each component
+//   (held within 0..255), and the first unit has colour 1;
+// - per character, the markup read back unit by unit, "<br>" as CR and CR LF
+//   as LF, is the source, and no unit ends inside a surrogate pair;
+// - per line, the line units in order are the source's lines, CR dropped.
+//
+// Which code points make one unit is left to Qt's grapheme segmentation, whose
+// script-specific rules (Tibetan, for one) look further back than a cluster, so
+// the units are not compared with a segmentation of the whole text.
+//
+// The input: nine 16-bit little-endian settings in the order of the
+// generator's parameters, then one byte whose lowest bit tells how the rest is
+// read, 0 as UTF-8 and 1 as UTF-16 little-endian (any code units, lone
+// surrogates too), then the source. A shorter input reads as if padded with zeros.
+
+#include "gradient/gradient.h"
+
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr qsizetype UnitLimit = 200;
+
+struct Settings {
+    qint16 color1[3];
+    qint16 color2[3];
+    qint16 foldBack;
+    qint16 stepCount;
+    qint16 perLine;
+};
+
+struct Input {
+    Settings settings;
+    QString source;
+};
+
+Input readInput(const uint8_t *data, size_t size)
+{
+    std::array<uint8_t, 19> header{};
+    const size_t headerSize = std::min(size, header.size());
+    std::copy_n(data, headerSize, header.begin());
+    qint16 values[9];
+    for (int i = 0; i < 9; ++i)
+        values[i] = qint16(quint16(header[2 * i] | header[2 * i + 1] << 8));
+
+    Input input{{{values[0], values[1], values[2]}, {values[3], values[4], values[5]},
+                 values[6], values[7], values[8]},
+                {}};
+    const uint8_t *text = data + headerSize;
+    const size_t textSize = size - headerSize;
+    if (header[18] & 1) {
+        input.source.resize(qsizetype(textSize / 2));
+        for (qsizetype i = 0; i < input.source.size(); ++i)
+            input.source[i] = QChar(char16_t(text[2 * i] | text[2 * i + 1] << 8));
+    } else {
+        input.source = QString::fromUtf8(reinterpret_cast<const char *>(text), qsizetype(textSize));
+    }
+    return input;
+}
+
+[[noreturn]] void fail(const char *property, const Input &input, const GradientMarkup &result)
+{
+    const Settings &s = input.settings;
+    std::fprintf(stderr,
+                 "fuzz_gradient: %s\n  colour 1 %d %d %d, colour 2 %d %d %d, fold-back %d, "
+                 "steps %d, per line %d\n  source (%lld code units): %s\n  result: %s\n",
+                 property, s.color1[0], s.color1[1], s.color1[2], s.color2[0], s.color2[1],
+                 s.color2[2], s.foldBack, s.stepCount, s.perLine,
+                 static_cast<long long>(input.source.size()),
+                 input.source.left(300).toUtf8().toHex(' ').constData(),
+                 result.text.left(600).toUtf8().constData());
+    std::abort();
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+// Code points other than CR and LF, a lone surrogate counting as one.
+qsizetype codePoints(const QString &source)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        if (source[i].isLowSurrogate() && i > 0 && source[i - 1].isHighSurrogate())
+            continue;
+        if (!isLineBreak(source[i]))
+            ++count;
+    }
+    return count;
+}
+
+// Counted as the generator counts per line: every LF ends a line, and a last
+// line without one counts only when the source ends in neither CR nor LF.
+qsizetype countedLines(const QString &source)
+{
+    qsizetype lines = source.count(u'\n');
+    if (!source.isEmpty() && !isLineBreak(source.back()))
+        ++lines;
+    return lines;
+}
+
+// The lines that a per-line conversion gives units to: CR dropped, split at
+// LF, and a last line only when it is not empty.
+QList<QStringView> expectedLines(const QString &withoutCr)
+{
+    QList<QStringView> lines = QStringView(withoutCr).split(u'\n');
+    if (lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+int clampComponent(int value)
+{
+    return std::clamp(value, 0, 255);
+}
+
+// Reads the units of the markup back by their fixed frame, "<font color=#",
+// six upper-case hexadecimal digits, ">", the content and `tail`.
+class MarkupReader
+{
+public:
+    MarkupReader(const Input &input, const GradientMarkup &result)
+        : m_input(input)
+        , m_result(result)
+        , m_markup(result.text)
+    {
+    }
+
+    bool atEnd() const { return m_pos == m_markup.size(); }
+
+    bool take(QStringView piece)
+    {
+        if (!m_markup.sliced(m_pos).startsWith(piece))
+            return false;
+        m_pos += piece.size();
+        return true;
+    }
+
+    // The content of the unit at the reading place; checks its colour.
+    QStringView unit(QStringView tail)
+    {
+        if (!take(u"<font color=#"))
+            failHere("a unit does not start with its font tag");
+        const QStringView hex = m_markup.sliced(m_pos).first(std::min<qsizetype>(6, m_markup.size() - m_pos));
+        checkColour(hex);
+        m_pos += hex.size();
+        if (!take(u">"))
+            failHere("a colour text is not six digits followed by >");
+        const qsizetype end = m_markup.indexOf(tail, m_pos);
+        if (end < 0)
+            failHere("a unit has no end tag");
+        const QStringView content = m_markup.sliced(m_pos, end - m_pos);
+        m_pos = end + tail.size();
+        ++m_units;
+        return content;
+    }
+
+    [[noreturn]] void failHere(const char *property) const { fail(property, m_input, m_result); }
+
+private:
+    void checkColour(QStringView hex)
+    {
+        if (hex.size() != 6)
+            failHere("a colour text is not six digits");
+        const Settings &s = m_input.settings;
+        for (int i = 0; i < 3; ++i) {
+            int value = 0;
+            for (QChar digit : hex.sliced(2 * i, 2)) {
+                const int d = QStringView(u"0123456789ABCDEF").indexOf(digit);
+                if (d < 0)
+                    failHere("a colour text holds other than upper-case hexadecimal digits");
+                value = value * 16 + d;
+            }
+            const int low = clampComponent(std::min(s.color1[i], s.color2[i]));
+            const int high = clampComponent(std::max(s.color1[i], s.color2[i]));
+            if (value < low || value > high)
+                failHere("a colour component lies outside colour 1 to colour 2");
+            if (m_units == 0 && value != clampComponent(s.color1[i]))
+                failHere("the first unit does not have colour 1");
+        }
+    }
+
+    const Input &m_input;
+    const GradientMarkup &m_result;
+    QStringView m_markup;
+    qsizetype m_pos = 0;
+    int m_units = 0;
+};
+
+void checkPerCharacter(const Input &input, const GradientMarkup &result)
+{
+    if (result.overflow) {
+        if (codePoints(input.source) <= UnitLimit)
+            fail("refused a source of at most 200 characters", input, result);
+        return;
+    }
+
+    MarkupReader reader(input, result);
+    QString source;
+    qsizetype units = 0;
+    while (!reader.atEnd()) {
+        if (reader.take(u"\r\n")) {
+            source += u'\n';
+        } else if (reader.take(u"<br>")) {
+            source += u'\r';
+        } else {
+            const QStringView unit = reader.unit(u"</font>");
+            if (unit.isEmpty() || std::any_of(unit.begin(), unit.end(), isLineBreak))
+                reader.failHere("a character unit is empty or holds a line break");
+            if (unit.back().isHighSurrogate() && unit.size() + source.size() < input.source.size()
+                && input.source[source.size() + unit.size()].isLowSurrogate())
+                reader.failHere("a character unit ends inside a surrogate pair");
+            source += unit;
+            ++units;
+        }
+    }
+    if (source != input.source)
+        reader.failHere("the markup without its tags is not the source");
+    if (units > UnitLimit)
+        reader.failHere("accepted a source of more than 200 units");
+}
+
+void checkPerLine(const Input &input, const GradientMarkup &result)
+{
+    if (result.overflow != (countedLines(input.source) > UnitLimit))
+        fail("refused other than exactly the sources of more than 200 lines", input, result);
+    if (result.overflow)
+        return;
+
+    const QString withoutCr = QString(input.source).remove(u'\r');
+    const QList<QStringView> expected = expectedLines(withoutCr);
+    MarkupReader reader(input, result);
+    QList<QStringView> lines;
+    while (!reader.atEnd())
+        lines << reader.unit(u"</font><br>\r\n");
+    if (lines != expected)
+        reader.failHere("the line units are not the source's lines");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const Input input = readInput(data, size);
+    const Settings &s = input.settings;
+    const GradientMarkup result =
+        GenerateGradientMarkup(input.source, s.color1[0], s.color1[1], s.color1[2], s.color2[0],
+                               s.color2[1], s.color2[2], s.foldBack, s.stepCount, s.perLine);
+
+    if (result.overflow) {
+        if (result.text != OverflowMessage || result.textColour != 255)
+            fail("a refusal is not the overflow message in red", input, result);
+    } else if (result.textColour != 0) {
+        fail("markup is not shown in black", input, result);
+    }
+
+    if (s.perLine == 0)
+        checkPerCharacter(input, result);
+    else
+        checkPerLine(input, result);
+    return 0;
+}
