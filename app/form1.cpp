@@ -4,6 +4,7 @@
 #include "app/boxtext.h"
 #include "app/clicklabel.h"
 #include "app/commondialog.h"
+#include "app/scrollbarstyle.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "files/htmlfile.h"
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -52,6 +54,8 @@ QPlainTextEdit *makeTextBox(QWidget *parent)
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    useBandedScrollBarStyle(box->horizontalScrollBar());
+    useBandedScrollBarStyle(box->verticalScrollBar());
     box->setTabChangesFocus(true);
     // Also the corner between the scroll bars: no double-click on a box
     // reaches the window behind it.
