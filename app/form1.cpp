@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -63,6 +64,17 @@ QPlainTextEdit *makeTextBox(QWidget *parent)
     return box;
 }
 
+// Decoded once, not for every window built: the cache keeps the picture as
+// long as the application lives, and loads it again should it ever drop it.
+QIcon programIcon()
+{
+    const QString file = QStringLiteral(":/assets/quorvane.png");
+    QPixmap picture;
+    if (!QPixmapCache::find(file, &picture) && picture.load(file))
+        QPixmapCache::insert(file, picture);
+    return QIcon(picture);
+}
+
 void setBackground(QWidget *control, const QColor &colour)
 {
     QPalette palette = control->palette();
@@ -85,7 +97,7 @@ Form1::Form1(AppState &state, std::unique_ptr<CommonDialog> dialog, QWidget *par
 
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quorvane"));
-    setWindowIcon(QIcon(QStringLiteral(":/assets/quorvane.png")));
+    setWindowIcon(programIcon());
     buildControls();
     buildMenus();
 
