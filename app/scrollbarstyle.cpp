@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numeric>
 
 namespace {
 
@@ -27,7 +29,8 @@ namespace {
 // under a clip rectangle; no blend then gets near 96 spans and nothing leaves
 // this thread. An image keeps the bands apart, because Fusion replaces the
 // clip with its own for parts of the drawing. The opaque result goes to the
-// window as a plain copy, the same pixels Fusion draws there itself.
+// window as a plain copy, the same pixels Fusion draws there itself. Where
+// that cannot be sure, as on a scaled screen, Fusion draws in place.
 class BandedScrollBarStyle : public QProxyStyle
 {
 public:
@@ -41,13 +44,14 @@ public:
     }
 
 private:
-    // Device rows a band: well under the 96.
+    // Rows a band: well under the 96.
     static constexpr int BandRows = 64;
 
     // False, having drawn nothing, where a copy could differ from drawing in
-    // place: another paint engine, a blend other than plain "over", a
-    // fractional scale or position, or a scroll bar that leaves anything
-    // behind it showing.
+    // place: another paint engine, a blend other than plain "over", a scale
+    // (lines then become shapes, cut differently at the edge of a band), a
+    // fractional position, or a scroll bar that leaves anything behind it
+    // showing.
     bool drawInBands(const QStyleOptionComplex *option, QPainter *painter,
                      const QWidget *widget) const
     {
@@ -55,42 +59,38 @@ private:
         const QPaintEngine *engine = painter->paintEngine();
         if (rect.isEmpty() || !engine || engine->type() != QPaintEngine::Raster
             || painter->opacity() != 1.0
-            || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+            || painter->compositionMode() != QPainter::CompositionMode_SourceOver
+            || painter->device()->devicePixelRatio() != 1.0)
             return false;
-        const qreal ratio = painter->device()->devicePixelRatio();
-        const int scale = static_cast<int>(std::lround(ratio));
         const QTransform device = painter->deviceTransform();
-        if (scale < 1 || ratio != scale || device.type() > QTransform::TxScale
-            || device.m11() != scale || device.m22() != scale
-            || device.dx() != std::floor(device.dx()) || device.dy() != std::floor(device.dy()))
+        if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx())
+            || device.dy() != std::floor(device.dy()))
             return false;
 
-        QImage image(rect.size() * scale, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
+        QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        const int bandHeight = std::max(1, BandRows / scale);
-        for (int top = 0; top < rect.height(); top += bandHeight) {
-            const int height = std::min(bandHeight, rect.height() - top);
-            QImage band(image.scanLine(top * scale), image.width(), height * scale,
-                        image.bytesPerLine(), image.format());
-            band.setDevicePixelRatio(scale);
+        for (int top = 0; top < rect.height(); top += BandRows) {
+            const int height = std::min(BandRows, rect.height() - top);
+            QImage band(image.scanLine(top), image.width(), height, image.bytesPerLine(),
+                        image.format());
             QPainter bandPainter(&band);
             bandPainter.setRenderHints(painter->renderHints());
             bandPainter.setLayoutDirection(painter->layoutDirection());
             bandPainter.setFont(painter->font());
             bandPainter.setPen(painter->pen());
             bandPainter.setBrush(painter->brush());
-            bandPainter.setClipRect(QRect(0, 0, rect.width(), height));
+            bandPainter.setClipRect(band.rect());
             bandPainter.translate(-rect.left(), -rect.top() - top);
             QProxyStyle::drawComplexControl(CC_ScrollBar, option, &bandPainter, widget);
         }
 
+        QRgb common = ~QRgb(0); // the bits that every pixel has set
         for (int y = 0; y < image.height(); ++y) {
             const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            if (!std::all_of(line, line + image.width(),
-                             [](QRgb pixel) { return qAlpha(pixel) == 255; }))
-                return false;
+            common = std::accumulate(line, line + image.width(), common, std::bit_and<QRgb>());
         }
+        if (qAlpha(common) != 255)
+            return false;
         // Opaque, so the same pixels without alpha: copied, not blended.
         image.reinterpretAsFormat(QImage::Format_RGB32);
         painter->drawImage(rect.topLeft(), image);
