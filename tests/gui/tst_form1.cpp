@@ -3,6 +3,7 @@
 #include "app/clicklabel.h"
 #include "app/fonts.h"
 #include "app/helpviewer.h"
+#include "app/translations.h"
 #include "gradient/gradient.h"
 #include "testform1.h"
 
@@ -47,6 +48,7 @@ private slots:
     void helpViewerShowsFileOrSaysItIsMissing();
     void installedProgramFindsItsHelpFile();
     void everyControlHasAnAccessibleName();
+    void qtDialogsSpeakJapanese();
 
 private:
     void setClientSize(int width, int height);
@@ -437,6 +439,15 @@ void tst_Form1::everyControlHasAnAccessibleName()
     }
     QCOMPARE(QAccessible::queryAccessibleInterface(m_form->Label5)->text(QAccessible::Name),
              QStringLiteral("色１の色見本"));
+}
+
+void tst_Form1::qtDialogsSpeakJapanese()
+{
+    QVERIFY(installQtTranslations());
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Save As"),
+             QStringLiteral("名前を付けて保存"));
+    QCOMPARE(QCoreApplication::translate("QColorDialog", "Select Color"),
+             QStringLiteral("色を選択"));
 }
 
 int main(int argc, char *argv[])
