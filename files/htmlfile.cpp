@@ -16,6 +16,9 @@
 namespace {
 
 constexpr QStringConverter::Flags Flags = QStringConverter::Flag::Stateless;
+// Read back, a U+FEFF that begins a piece is a character like any other.
+constexpr QStringConverter::Flags ReadBackFlags =
+    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
 // The bytes of text, or nothing if the code page cannot carry it exactly:
 // some converters map a missing character to a look-alike (é to e) without
@@ -26,7 +29,7 @@ std::optional<QByteArray> encodeExactly(QStringView text, const char *codePage)
     const QByteArray bytes = encoder.encode(text);
     if (encoder.hasError())
         return std::nullopt;
-    QStringDecoder decoder(codePage, Flags);
+    QStringDecoder decoder(codePage, ReadBackFlags);
     const QString back = decoder.decode(bytes);
     if (decoder.hasError() || back != text)
         return std::nullopt;

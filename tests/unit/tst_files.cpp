@@ -215,6 +215,10 @@ void tst_Files::save_data()
     QTest::newRow("blanks") << QByteArray() << u"  "_s << "<html>\r\n  \r\n</html>\r\n"_ba;
     QTest::newRow("UTF-8 system, no byte-order mark")
         << QByteArray() << u"日本"_s << "<html>\r\n日本\r\n</html>\r\n"_ba;
+    // Once written as a reference: reading a piece back dropped a leading U+FEFF.
+    QTest::newRow("UTF-8 system, U+FEFF first")
+        << QByteArray() << u"\uFEFFa"_s << "<html>\r\n\xEF\xBB\xBF"
+                                           "a\r\n</html>\r\n"_ba;
     QTest::newRow("UTF-8 system, lone surrogate")
         << QByteArray() << QString(QChar(0xD800)) + u'a' << "<html>\r\n&#55296;a\r\n</html>\r\n"_ba;
 
