@@ -15,6 +15,8 @@
 //   as code page 932, and bytes valid in neither are read as UTF-8 with
 //   replacement characters; code page 932 never takes bytes that are not whole
 //   code page 932 characters, one cut off at the end among them;
+// - a file of the bytes loads as the bytes decode (the file is read in
+//   pieces, UTF-8 decoded as it comes in);
 // - loading the text again changes nothing, and loading its saved result file
 //   gives the text back between the tags (on the code page 932 system, once
 //   the references to characters that the code page lacks are read back).
@@ -27,9 +29,11 @@
 #include "files/sourcefile.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdio>
@@ -285,6 +289,22 @@ void checkDecoding(const char *codePage, const QByteArray &bytes, const QString 
     }
 }
 
+void checkFile(const char *codePage, const QByteArray &bytes, const QString &text)
+{
+    static const QTemporaryDir dir;
+    static const QString path = dir.filePath(u"source.txt"_s);
+    QFile file(path);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "fuzz_loader: cannot write %s\n", qPrintable(path));
+        std::abort();
+    }
+    file.close();
+    const FileResult result = loadSourceFile(path, codePage);
+    if (!result.ok || result.text != text)
+        fail("the file does not load as its bytes decode", codePage, bytes,
+             result.ok ? result.text : result.error);
+}
+
 void checkReloading(const char *codePage, const QByteArray &bytes, const QString &text)
 {
     const QString framed = u"<html>\r\n"_s + text + u"\r\n</html>\r\n"_s;
@@ -310,6 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString text = decodeSourceText(bytes, codePage);
         checkLineEnds(codePage, bytes, text);
         checkDecoding(codePage, bytes, text);
+        checkFile(codePage, bytes, text);
         checkReloading(codePage, bytes, text);
     }
     return 0;
