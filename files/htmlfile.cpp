@@ -67,13 +67,14 @@ void appendEncoded(QByteArray &out, QStringView text, const char *codePage)
 // UTF-8 holds every character of valid UTF-16, so what encodes without an
 // error comes back exactly and is not read back; only a lone surrogate does
 // not encode, and a piece that holds one is halved like any other. The text
-// goes in pieces through one small buffer, which no piece ends inside a
-// surrogate pair of.
+// goes in pieces through one small buffer; no piece ends inside a surrogate
+// pair.
 template <typename Write>
 bool writeUtf8(QStringView text, const char *codePage, Write &write)
 {
     constexpr qsizetype PieceLength = 64 * 1024;
-    QByteArray buffer(3 * PieceLength, Qt::Uninitialized); // at most 3 bytes a UTF-16 unit
+    QByteArray buffer(QStringEncoder(codePage, Flags).requiredSpace(PieceLength),
+                      Qt::Uninitialized);
     while (!text.isEmpty()) {
         qsizetype length = std::min(PieceLength, text.size());
         if (length < text.size() && text.at(length - 1).isHighSurrogate())

@@ -106,11 +106,11 @@ std::optional<FileResult> readUtf8(QFile &file, const QString &path, const QStri
         const qsizetype end = count == 0 ? piece.size() : endOfWholeUtf8(piece);
         QByteArrayView whole = piece.first(end);
         if (total == count) {
-            // A file too short to tell whether it starts with a mark is
-            // read whole.
-            if (count < Bom.size() && QByteArrayView(Bom).startsWith(whole) && count > 0)
+            // A first piece too short to tell whether the file starts with a
+            // mark is left to the whole.
+            if (count > 0 && count < Bom.size())
                 return std::nullopt;
-            if (whole.startsWith(Bom))
+            if (piece.startsWith(Bom))
                 whole = whole.sliced(Bom.size());
         }
         Utf8Text decoded = decodeUtf8(whole);
