@@ -1,6 +1,7 @@
 #include "app/appstate.h"
 #include "app/fonts.h"
 #include "app/form1.h"
+#include "app/translations.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setApplicationVersion(QStringLiteral("2.05"));
     installFontSubstitutions();
+    installQtTranslations();
 
     AppState state;
     Form1 form(state);

@@ -21,3 +21,4 @@ const std::vector<Comparison> &comparisons();
 // Each group of benchmarks registers its benchmarks and comparisons here.
 void registerGeneratorBenchmarks();
 void registerStartupBenchmarks();
+void registerFileBenchmarks();

@@ -106,9 +106,7 @@ int main(int argc, char *argv[])
 
     registerGeneratorBenchmarks();
     registerStartupBenchmarks();
-    // Loading a 50 MB file and saving a large result, against a plain QFile
-    // read and write of the same bytes (target within 3x), is a group of its
-    // own: bench_files.cpp, registered here with the file code it measures.
+    registerFileBenchmarks();
 
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

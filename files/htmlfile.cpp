@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -16,6 +17,9 @@
 namespace {
 
 constexpr QStringConverter::Flags Flags = QStringConverter::Flag::Stateless;
+// Read back, a U+FEFF that begins a piece is a character like any other.
+constexpr QStringConverter::Flags ReadBackFlags =
+    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
 // The bytes of text, or nothing if the code page cannot carry it exactly:
 // some converters map a missing character to a look-alike (é to e) without
@@ -26,7 +30,7 @@ std::optional<QByteArray> encodeExactly(QStringView text, const char *codePage)
     const QByteArray bytes = encoder.encode(text);
     if (encoder.hasError())
         return std::nullopt;
-    QStringDecoder decoder(codePage, Flags);
+    QStringDecoder decoder(codePage, ReadBackFlags);
     const QString back = decoder.decode(bytes);
     if (decoder.hasError() || back != text)
         return std::nullopt;
@@ -60,6 +64,58 @@ void appendEncoded(QByteArray &out, QStringView text, const char *codePage)
     appendEncoded(out, text.sliced(middle), codePage);
 }
 
+// UTF-8 holds every character of valid UTF-16, so what encodes without an
+// error comes back exactly and is not read back; only a lone surrogate does
+// not encode, and a piece that holds one is halved like any other. The text
+// goes in pieces through one small buffer; no piece ends inside a surrogate
+// pair.
+template <typename Write>
+bool writeUtf8(QStringView text, const char *codePage, Write &write)
+{
+    constexpr qsizetype PieceLength = 64 * 1024;
+    QByteArray buffer(QStringEncoder(codePage, Flags).requiredSpace(PieceLength),
+                      Qt::Uninitialized);
+    while (!text.isEmpty()) {
+        qsizetype length = std::min(PieceLength, text.size());
+        if (length < text.size() && text.at(length - 1).isHighSurrogate())
+            --length;
+        const QStringView piece = text.first(length);
+        text = text.sliced(length);
+
+        QStringEncoder encoder(codePage, Flags);
+        const char *end = encoder.appendToBuffer(buffer.data(), piece);
+        if (!encoder.hasError()) {
+            if (!write(QByteArrayView(buffer.constData(), end - buffer.constData())))
+                return false;
+            continue;
+        }
+        QByteArray bytes;
+        appendEncoded(bytes, piece, codePage);
+        if (!write(bytes))
+            return false;
+    }
+    return true;
+}
+
+// Hands the bytes of the result file to write, piece by piece, until it fails.
+template <typename Write>
+bool writeHtml(QStringView text, const char *codePage, Write &&write)
+{
+    // The tags and line breaks are ASCII, which every narrow code page shares.
+    if (!write(QByteArrayView("<html>\r\n")))
+        return false;
+    if (codePageIsUtf8(codePage)) {
+        if (!writeUtf8(text, codePage, write))
+            return false;
+    } else {
+        QByteArray bytes;
+        appendEncoded(bytes, text, codePage);
+        if (!write(bytes))
+            return false;
+    }
+    return write(QByteArrayView("\r\n</html>\r\n"));
+}
+
 FileResult failure(const QString &path, const QString &reason)
 {
     if (path.isEmpty())
@@ -77,7 +133,7 @@ QString writeFailed(const QFileDevice &file)
 
 // A write may stop short without an error (a full disk, a size limit);
 // writing the rest then fails at once, and the error tells why.
-bool writeAll(QFileDevice &file, const QByteArray &bytes)
+bool writeAll(QFileDevice &file, QByteArrayView bytes)
 {
     qint64 done = 0;
     while (done < bytes.size()) {
@@ -104,10 +160,12 @@ bool isCharacterDevice(const QString &path)
 
 QByteArray encodeHtmlFile(const QString &text, const char *codePage)
 {
-    // The tags and line breaks are ASCII, which every narrow code page shares.
-    QByteArray out("<html>\r\n");
-    appendEncoded(out, text, codePage);
-    out += "\r\n</html>\r\n";
+    QByteArray out;
+    out.reserve(text.size() + 19);
+    writeHtml(text, codePage, [&out](QByteArrayView bytes) {
+        out.append(bytes);
+        return true;
+    });
     return out;
 }
 
@@ -122,7 +180,6 @@ FileResult saveHtmlFile(const QString &path, const QString &text, const char *co
         return failure(path, QStringLiteral("フォルダーが見つかりません。"));
     if (info.exists() && !info.isWritable())
         return failure(path, QStringLiteral("書き込みの権限がありません。"));
-    const QByteArray bytes = encodeHtmlFile(text, codePage);
 
     if (info.exists() && !info.isFile()) {
         // Renaming a new file over a device would remove the device; a pipe
@@ -133,7 +190,8 @@ FileResult saveHtmlFile(const QString &path, const QString &text, const char *co
         if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return failure(path,
                            QStringLiteral("開けませんでした（%1）。").arg(device.errorString()));
-        if (!writeAll(device, bytes))
+        if (!writeHtml(text, codePage,
+                       [&device](QByteArrayView bytes) { return writeAll(device, bytes); }))
             return failure(path, writeFailed(device));
         return FileResult::success();
     }
@@ -144,7 +202,7 @@ FileResult saveHtmlFile(const QString &path, const QString &text, const char *co
         return failure(
             path, QStringLiteral("ファイルを作れませんでした（%1）。").arg(file.errorString()));
     // Without a commit the new file is dropped and the old one stays.
-    if (!writeAll(file, bytes))
+    if (!writeHtml(text, codePage, [&file](QByteArrayView bytes) { return writeAll(file, bytes); }))
         return failure(path, writeFailed(file));
     if (!file.commit())
         return failure(

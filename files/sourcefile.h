@@ -14,7 +14,7 @@
 inline constexpr qint64 MaxSourceFileSize = 64 * 1024 * 1024;
 
 // A line ends at CR, CR LF or LF; every line, the last one too, gets CR LF.
-QString endLinesWithCrLf(QStringView text);
+QString endLinesWithCrLf(QString text);
 
 // The file's bytes as text. A UTF-8 byte-order mark is dropped and makes the
 // rest UTF-8. Where the code page is UTF-8, bytes that are not UTF-8 but are

@@ -4,9 +4,9 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
-          fonts-ipafont-gothic fonts-comic-neue)
+          fonts-ipafont-gothic fonts-comic-neue qt6-translations-l10n)
 if [[ "${1:-}" == "test" ]]; then
-    packages+=(xvfb xauth xdotool clang libclang-rt-14-dev libbenchmark-dev)
+    packages+=(xvfb xauth xdotool x11-xserver-utils clang libclang-rt-14-dev libbenchmark-dev)
 fi
 
 missing=()

@@ -3,6 +3,7 @@
 #include "app/clicklabel.h"
 #include "app/fonts.h"
 #include "app/helpviewer.h"
+#include "app/translations.h"
 #include "gradient/gradient.h"
 #include "testform1.h"
 
@@ -50,6 +51,7 @@ private slots:
     void everyControlHasAnAccessibleName();
     void scrollBarsLookAsTheStyleDrawsThem_data();
     void scrollBarsLookAsTheStyleDrawsThem();
+    void qtDialogsSpeakJapanese();
 
 private:
     void setClientSize(int width, int height);
@@ -505,6 +507,15 @@ void tst_Form1::scrollBarsLookAsTheStyleDrawsThem()
             }
         }
     }
+}
+
+void tst_Form1::qtDialogsSpeakJapanese()
+{
+    QVERIFY(installQtTranslations());
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Save As"),
+             QStringLiteral("名前を付けて保存"));
+    QCOMPARE(QCoreApplication::translate("QColorDialog", "Select Color"),
+             QStringLiteral("色を選択"));
 }
 
 int main(int argc, char *argv[])

@@ -122,6 +122,35 @@ void tst_Files::load_data()
         << u"日本語\r\n表ソｶﾅ\r\n①\uFF5E\r\n"_s;
     QTest::newRow("code page 932, CR and LF") << "\x93\xFA\r\x96\x7B\n"_ba << u"日\r\n本\r\n"_s;
 
+    // Past the first 64 KiB, which tell UTF-8 from code page 932 before the
+    // whole is decoded.
+    const QByteArray ascii(64 * 1024 - 1, 'a');
+    QTest::newRow("UTF-8 character across 64 KiB")
+        << ascii + "\xE6\x97\xA5\r\n"_ba << QString::fromLatin1(ascii) + u"日\r\n"_s;
+    QTest::newRow("code page 932 within the first 64 KiB")
+        << "\x93\xFA\r\n"_ba + ascii << u"日\r\n"_s + QString::fromLatin1(ascii) + u"\r\n"_s;
+    QTest::newRow("code page 932 after 64 KiB")
+        << ascii + "\r\n\x93\xFA"_ba << QString::fromLatin1(ascii) + u"\r\n日\r\n"_s;
+    // Whole code page 932 too, as 譌･譛ｬ隱橸ｿｽ.
+    QTest::newRow("UTF-8 with a replacement character of its own")
+        << "日本語\xEF\xBF\xBD"_ba << u"日本語\uFFFD\r\n"_s;
+
+    // UTF-8 is decoded as it is read, in pieces of 1 MiB; what turns out
+    // otherwise is read again whole.
+    const QByteArray mib(1024 * 1024, 'a');
+    const QString mibText = QString::fromLatin1(mib);
+    QTest::newRow("UTF-8 character across 1 MiB")
+        << mib.chopped(1) + "\xE6\x97\xA5"_ba << mibText.chopped(1) + u"日\r\n"_s;
+    QTest::newRow("U+FEFF at 1 MiB is text")
+        << mib + "\xEF\xBB\xBF"
+                 "b"_ba
+        << mibText + u"\uFEFFb\r\n"_s;
+    QTest::newRow("code page 932 after 1 MiB") << mib + "\x93\xFA"_ba << mibText + u"日\r\n"_s;
+    QTest::newRow("UTF-8 cut off after 1 MiB")
+        << mib + "\r\n\xE6"_ba << mibText + u"\r\n\uFFFD\r\n"_s;
+    QTest::newRow("byte-order mark, invalid byte after 1 MiB")
+        << "\xEF\xBB\xBF"_ba + mib + "\x93\xFA"_ba << mibText + u"\uFFFD\uFFFD\r\n"_s;
+
     // Neither UTF-8 nor code page 932: every bad byte is marked.
     QTest::newRow("invalid bytes") << "a\xFF\r\nb"_ba << u"a\uFFFD\r\nb\r\n"_s;
     QTest::newRow("UTF-8 cut off in the last character") << "日本\xE6"_ba << u"日本\uFFFD\r\n"_s;
@@ -215,8 +244,20 @@ void tst_Files::save_data()
     QTest::newRow("blanks") << QByteArray() << u"  "_s << "<html>\r\n  \r\n</html>\r\n"_ba;
     QTest::newRow("UTF-8 system, no byte-order mark")
         << QByteArray() << u"日本"_s << "<html>\r\n日本\r\n</html>\r\n"_ba;
+    // Once written as a reference: reading a piece back dropped a leading U+FEFF.
+    QTest::newRow("UTF-8 system, U+FEFF first")
+        << QByteArray() << u"\uFEFFa"_s << "<html>\r\n\xEF\xBB\xBF"
+                                           "a\r\n</html>\r\n"_ba;
     QTest::newRow("UTF-8 system, lone surrogate")
         << QByteArray() << QString(QChar(0xD800)) + u'a' << "<html>\r\n&#55296;a\r\n</html>\r\n"_ba;
+    // The text is encoded in pieces of 64 Ki characters.
+    const QString a64k(64 * 1024 - 1, u'a');
+    QTest::newRow("UTF-8 system, pair across 64 Ki characters")
+        << QByteArray() << a64k + u"😀"_s
+        << "<html>\r\n" + a64k.toLatin1() + "\xF0\x9F\x98\x80\r\n</html>\r\n";
+    QTest::newRow("UTF-8 system, lone surrogate past 64 Ki characters")
+        << QByteArray() << a64k + a64k + QChar(0xDC00) + u"日"_s
+        << "<html>\r\n" + (a64k + a64k).toLatin1() + "&#56320;日\r\n</html>\r\n";
 
     const QByteArray cp932(JapaneseCodePage);
     QTest::newRow("code page 932")

@@ -1,0 +1,275 @@
+#!/usr/bin/env bash
+# The real program, driven only from outside through the X server, as a user
+# drives it: a Japanese source typed into the source box, colour 1 typed into
+# its field, fold-back set in the conversion mode dialog, "実行" clicked, the
+# result saved through Ctrl+S and the real save dialog, the program quit with
+# Ctrl+Q. The saved file must hold exactly the expected bytes.
+#
+#     convert_and_save.sh PROGRAM
+#
+# Runs on $DISPLAY, or on an Xvfb of its own when no display is set; skipped
+# (exit 77) only when there is neither. Needs xdotool and xmodmap
+# (bash scripts/setup.sh test installs them).
+set -euo pipefail
+export LC_ALL=C.UTF-8
+
+program=${1:?usage: convert_and_save.sh PROGRAM}
+# Every wait gives up after this many seconds; a sanitizer build on a busy
+# machine is slow, and a step that works takes well under one second.
+step_timeout=${QUORVANE_E2E_STEP_TIMEOUT:-30}
+key_delay=40 # milliseconds between key presses
+
+# The source: two lines, so that the line break is typed too.
+source_lines=("あい" "うえお")
+colour1=FF0000
+
+# The expected file. Colour 1 is FF0000, colour 2 stays at its default
+# FFFFFF, one colour per character, with fold-back and automatic steps. The
+# five characters span 4, so the top position is 4 / 2 = 2 and the units take
+# the positions 0 1 2 1 0: FF0000, then FF8080 (green and blue 0 + 127.5,
+# rounded to the even 128), then FFFFFF, and back. The line break takes no
+# colour and does not move the position: the CR gives "<br>", the LF a CR LF.
+# The file frames the result with "<html>" and "</html>" and ends every one of
+# its parts with CR LF; the text is UTF-8, the code page of a Linux system.
+expected_lines=(
+    '<html>'
+    '<font color=#FF0000>あ</font><font color=#FF8080>い</font><br>'
+    '<font color=#FFFFFF>う</font><font color=#FF8080>え</font><font color=#FF0000>お</font>'
+    '</html>'
+)
+
+main_title='Quorvane'
+mode_title='変換モード設定画面'
+save_title='名前を付けて保存' # Qt's own title of its save dialog, in Japanese
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-e2e.XXXXXX")
+pid=''
+xvfb_pid=''
+bound_keycodes=()
+
+log() { echo "e2e: $*"; }
+
+diagnose() {
+    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+        echo "the program's visible windows:" >&2
+        local w
+        for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '' 2>/dev/null); do
+            echo "  $w \"$(xdotool getwindowname "$w")\"" >&2
+        done
+    fi
+    if [[ -s $work/program.log ]]; then
+        echo "the program's output:" >&2
+        sed 's/^/  /' "$work/program.log" >&2
+    fi
+}
+
+fail() {
+    echo "e2e: FAIL: $*" >&2
+    diagnose
+    exit 1
+}
+
+cleanup() {
+    local status=$?
+    trap - EXIT
+    unbind_characters
+    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+    if [[ -n $xvfb_pid ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    if ((status == 0 || status == 77)); then
+        rm -rf "$work"
+    else
+        echo "e2e: files kept in $work" >&2
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+
+program_running() {
+    [[ -z $pid ]] || kill -0 "$pid" 2>/dev/null
+}
+
+# Polls until the command succeeds; fails after the step timeout, or at once
+# when the program has ended.
+wait_until() {
+    local what=$1
+    shift
+    local deadline=$((SECONDS + step_timeout))
+    until "$@"; do
+        program_running || fail "the program ended while waiting for $what"
+        ((SECONDS < deadline)) || fail "no $what after ${step_timeout} s"
+        sleep 0.1
+    done
+}
+
+# The program's visible window of exactly this title, if it has one.
+window_titled() {
+    xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | awk 'NR == 1'
+}
+has_window() { [[ -n $(window_titled "$1") ]]; }
+lacks_window() { [[ -z $(window_titled "$1") ]]; }
+
+# Waits for the window and gives it the keyboard, as a click on it would:
+# there may be no window manager to do that.
+focus_window() {
+    wait_until "window \"$1\"" has_window "$1"
+    local w
+    w=$(window_titled "$1")
+    timeout "$step_timeout" xdotool windowfocus --sync "$w" \
+        || fail "window \"$1\" did not take the keyboard focus"
+}
+
+keys() { xdotool key --delay "$key_delay" "$@"; }
+type_text() { xdotool type --delay "$key_delay" -- "$1"; }
+
+# xdotool types a character that the keyboard map lacks by binding it to a
+# spare key for that one press and unbinding it right after. The program
+# reads the map anew when it is told of a change, which on a busy machine can
+# be after the unbinding, and the character is lost. So every character of
+# the source gets a spare key of its own for the whole run. It is bound while
+# the program is connected, since an X server that loses its last client
+# resets its map; the lowest spare key stays free for xdotool.
+bind_characters() {
+    local -a spare
+    mapfile -t spare < <(xmodmap -pke | awk '$1 == "keycode" && $3 == "=" && NF == 3 { print $2 }' \
+                             | sort -n | tail -n +2)
+    local -A seen=()
+    local line c keysym code i
+    for line in "${source_lines[@]}"; do
+        for ((i = 0; i < ${#line}; i++)); do
+            c=${line:i:1}
+            [[ -n ${seen[$c]:-} ]] && continue
+            ((${#bound_keycodes[@]} < ${#spare[@]})) || fail "no spare key left for \"$c\""
+            code=${spare[${#bound_keycodes[@]}]}
+            keysym=$(printf 'U%04X' "'$c")
+            xmodmap -e "keycode $code = $keysym"
+            bound_keycodes+=("$code")
+            xmodmap -pke | awk -v code="$code" -v keysym="$keysym" \
+                '$2 == code && $4 == keysym { found = 1 } END { exit !found }' \
+                || fail "could not bind $keysym to key $code"
+            seen[$c]=1
+        done
+    done
+}
+
+unbind_characters() {
+    local code
+    for code in "${bound_keycodes[@]}"; do
+        xmodmap -e "keycode $code =" 2>/dev/null || true
+    done
+    bound_keycodes=()
+}
+
+# The keys that type the source: one Unicode keysym per character, Return
+# between the lines.
+source_keys() {
+    local n line c i
+    for ((n = 0; n < ${#source_lines[@]}; n++)); do
+        ((n == 0)) || echo Return
+        line=${source_lines[n]}
+        for ((i = 0; i < ${#line}; i++)); do
+            c=${line:i:1}
+            printf 'U%04X\n' "'$c"
+        done
+    done
+}
+
+for tool in xdotool xmodmap; do
+    command -v "$tool" >/dev/null \
+        || fail "$tool is missing: bash scripts/setup.sh test installs it"
+done
+[[ -x $program ]] || fail "no program at $program"
+program=$(realpath "$program")
+
+if [[ -z ${DISPLAY:-} ]]; then
+    if ! command -v Xvfb >/dev/null; then
+        echo "e2e: SKIPPED: no display is set and Xvfb is not installed"
+        exit 77
+    fi
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_until "display number from Xvfb" test -s "$work/display"
+    DISPLAY=:$(<"$work/display")
+    export DISPLAY
+    log "started Xvfb on $DISPLAY"
+fi
+
+# What the program's file dialog remembers goes to folders of the test's own,
+# not the user's; input methods of the desktop stay out.
+mkdir -p "$work/config" "$work/cache" "$work/data" "$work/runtime" "$work/saved"
+chmod 700 "$work/runtime"
+saved=$work/saved/result.htm
+(
+    cd "$work"
+    unset QT_IM_MODULE XMODIFIERS
+    exec env QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=0 XDG_CONFIG_HOME="$work/config" \
+        XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" \
+        "$program"
+) >"$work/program.log" 2>&1 &
+pid=$!
+started=$EPOCHREALTIME
+
+log "the main window comes up; the source is typed into the source box"
+focus_window "$main_title"
+bind_characters
+mapfile -t typed < <(source_keys)
+keys "${typed[@]}"
+
+log "colour 1 is typed into its field, three Tabs on: Text2, Command1, Text3"
+keys Tab Tab Tab
+type_text "$colour1"
+
+log "Ctrl+M: the mode dialog opens on its check box; fold-back is set and applied"
+keys ctrl+m
+focus_window "$mode_title"
+# Space checks "グラデーションを折り返す"; Tab passes the selected option
+# button and the step field to "変更する", which space presses.
+keys space Tab Tab Tab space
+wait_until "closing of \"$mode_title\"" lacks_window "$mode_title"
+
+log "\"実行\" is clicked at its place: centred, its bottom 11 pixels above the window's"
+focus_window "$main_title"
+main=$(window_titled "$main_title")
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --window "$main" --sync $((WIDTH / 2)) $((HEIGHT - 22)) click 1
+
+log "Ctrl+S: the file's full path is typed into the save dialog's name field"
+keys ctrl+s
+focus_window "$save_title"
+type_text "$saved"
+keys Return
+wait_until "closing of \"$save_title\"" lacks_window "$save_title"
+wait_until "saved file $saved" test -e "$saved"
+
+log "Ctrl+Q ends the program"
+unbind_characters
+focus_window "$main_title"
+keys ctrl+q
+deadline=$((SECONDS + step_timeout))
+while kill -0 "$pid" 2>/dev/null; do
+    ((SECONDS < deadline)) || fail "the program did not end after Ctrl+Q"
+    sleep 0.1
+done
+status=0
+wait "$pid" || status=$?
+pid=''
+((status == 0)) || fail "the program ended with status $status"
+
+printf '%s\r\n' "${expected_lines[@]}" >"$work/expected.htm"
+if ! cmp -s "$work/expected.htm" "$saved"; then
+    echo "expected:" >&2
+    od -An -c "$work/expected.htm" >&2
+    echo "saved:" >&2
+    od -An -c "$saved" >&2
+    fail "the saved file is not the expected markup"
+fi
+leftovers=$(find "$work/saved" -mindepth 1 ! -path "$saved")
+[[ -z $leftovers ]] || fail "the save left other files behind: $leftovers"
+log "passed in $(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s"
