@@ -204,6 +204,8 @@ void TestGradient::workedExamples_data() {
     QTest::newRow("per line: CR LF alone is one empty line")
         << CrLf << perLine << lineUnit("000000", "");
     QTest::newRow("per line: lone CR gives nothing") << Cr << perLine << "";
+    QTest::newRow("per line: CR inside a line dropped")
+        << "a\rb\r\nc\rd" << perLine << lineUnit("000000", "ab") + lineUnit("FFFFFF", "cd");
     QTest::newRow("per line: final CR dropped, line emitted after the pass")
         << "ab\r\ncd\r" << perLine << lineUnit("000000", "ab") + lineUnit("FFFFFF", "cd");
     QTest::newRow("per line with fold-back: five lines")
@@ -285,6 +287,41 @@ void TestGradient::graphemeUnits_data() {
     QTest::newRow("emoji after Devanagari is not cut in two")
         << u"\u0915"_qs + Grin << Settings{}
         << unit("000000", u"\u0915"_qs) + unit("FFFFFF", Grin);
+
+    // Text of letters that never join is taken a code unit at a time without the
+    // segmentation; these hold that a letter of that kind still takes the marks,
+    // joiners and prepended characters that follow or precede it.
+    QTest::newRow("keycap after an ASCII digit is one unit")
+        << u"1\uFE0F\u20E3a"_qs << Settings{}
+        << unit("000000", u"1\uFE0F\u20E3"_qs) + unit("FFFFFF", "a");
+    QTest::newRow("ASCII letter with a spacing mark is one unit")
+        << u"a\u0903b"_qs << Settings{} << unit("000000", u"a\u0903"_qs) + unit("FFFFFF", "b");
+    QTest::newRow("ASCII letter with a zero width joiner is one unit")
+        << u"a\u200Db"_qs << Settings{} << unit("000000", u"a\u200D"_qs) + unit("FFFFFF", "b");
+    QTest::newRow("prepended mark before an ASCII letter is one unit")
+        << u"\u0600ab"_qs << Settings{} << unit("000000", u"\u0600a"_qs) + unit("FFFFFF", "b");
+    QTest::newRow("katakana with combining semi-voiced mark is one unit")
+        << u"\u30CF\u309A\u30D2"_qs << Settings{}
+        << unit("000000", u"\u30CF\u309A"_qs) + unit("FFFFFF", u"\u30D2"_qs);
+    QTest::newRow("half-width katakana with half-width voiced mark is one unit")
+        << u"\uFF76\uFF9E\uFF77"_qs << Settings{}
+        << unit("000000", u"\uFF76\uFF9E"_qs) + unit("FFFFFF", u"\uFF77"_qs);
+    QTest::newRow("ideograph with a tone mark is one unit")
+        << u"\u4E00\u302A\u4E8C"_qs << Settings{}
+        << unit("000000", u"\u4E00\u302A"_qs) + unit("FFFFFF", u"\u4E8C"_qs);
+    QTest::newRow("spacing voiced mark is a unit of its own")
+        << u"\u304B\u309B"_qs << Settings{}
+        << letterUnits(u"\u304B\u309B"_qs, {"000000", "FFFFFF"});
+    const QString japanese = u"\u6F22\u5B57\u304B\u306A\u30AB\u30CA\u30FC\u3001\u3002\u300C\u300D"
+                             u"\u3000\uFF21\uFF11\uFF71\uFF70\uFFE5 ~a1!"_qs;
+    const QString moreJapanese = u"\u3005\u9FFF\uFF5E"_qs;
+    QStringList alternating;
+    for (qsizetype i = 0; i < japanese.size() + moreJapanese.size(); ++i)
+        alternating << (i % 2 == 0 ? "000000" : "FFFFFF");
+    QTest::newRow("Japanese and Latin text with CR LF: a unit per letter")
+        << japanese + CrLf + moreJapanese << Settings{.stepCount = 2}
+        << letterUnits(japanese, alternating.first(japanese.size())) + "<br>\r\n"
+               + letterUnits(moreJapanese, alternating.sliced(japanese.size()));
     QTest::newRow("per line: clusters stay inside their line")
         << Family + EAcute + CrLf + Flag << Settings{.perLine = PerLine}
         << lineUnit("000000", Family + EAcute) + lineUnit("FFFFFF", Flag);
@@ -401,6 +438,8 @@ void TestGradient::limits_data() {
     QTest::newRow("per line: 201 lines refused") << lines(201, "") << perLine << true;
     QTest::newRow("per line: 200 lines and an empty 201st refused")
         << lines(200, CrLf + CrLf) << perLine << true;
+    QTest::newRow("per line: 200 lines and a last one ending in CR make 201 units")
+        << lines(200, CrLf + "x\r") << Settings{.stepCount = 201, .perLine = PerLine} << false;
     QTest::newRow("per line: two lines of 201 letters converted")
         << letters(201) + CrLf + letters(201) << perLine << false;
 
