@@ -11,8 +11,7 @@
 
 CommonDialog::CommonDialog(QWidget *owner)
     : m_owner(owner)
-{
-}
+{}
 
 CommonDialog::~CommonDialog()
 {

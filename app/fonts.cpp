@@ -6,7 +6,9 @@
 void installFontSubstitutions()
 {
     // IPA P Gothic is drawn to the proportional metrics of the design's face.
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-                               QStringList{QStringLiteral("IPAPGothic"), QStringLiteral("IPAPゴシック")});
-    QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"), QStringList{QStringLiteral("Comic Neue")});
+    QFont::insertSubstitutions(
+        QStringLiteral("ＭＳ Ｐゴシック"),
+        QStringList{QStringLiteral("IPAPGothic"), QStringLiteral("IPAPゴシック")});
+    QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
+                               QStringList{QStringLiteral("Comic Neue")});
 }

@@ -5,12 +5,12 @@
 #include "app/clicklabel.h"
 #include "app/commondialog.h"
 #include "app/scrollbarstyle.h"
+#include "colour/colourfield.h"
+#include "colour/colourpicker.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "files/htmlfile.h"
 #include "files/sourcefile.h"
-#include "colour/colourfield.h"
-#include "colour/colourpicker.h"
 #include "gradient/gradient.h"
 
 #include <QAction>
@@ -212,25 +212,32 @@ void Form1::buildMenus()
     };
 
     FileMenu = menu("FileMenu", QStringLiteral("ファイル(&F)"));
-    FileRead = item(FileMenu, "FileRead", QStringLiteral("読み込み(&R)"), Qt::CTRL | Qt::Key_R, true);
+    FileRead =
+        item(FileMenu, "FileRead", QStringLiteral("読み込み(&R)"), Qt::CTRL | Qt::Key_R, true);
     FileSave = item(FileMenu, "FileSave", QStringLiteral("名前をつけて保存(&S)"),
                     Qt::CTRL | Qt::Key_S, true);
     FileMenu->addSeparator()->setObjectName(QStringLiteral("FM_Bar0"));
-    preview = item(FileMenu, "preview", QStringLiteral("プレヴュー(&P)"), Qt::CTRL | Qt::Key_V, false);
+    preview =
+        item(FileMenu, "preview", QStringLiteral("プレヴュー(&P)"), Qt::CTRL | Qt::Key_V, false);
     FileMenu->addSeparator()->setObjectName(QStringLiteral("FM_Bar1"));
     MenuQuit = item(FileMenu, "MenuQuit", QStringLiteral("終了(&Q)"), Qt::CTRL | Qt::Key_Q, true);
 
     MenuEdit = menu("MenuEdit", QStringLiteral("編集(&E)"));
-    EditPaste = item(MenuEdit, "EditPaste", QStringLiteral("貼り付け(&P)"), Qt::CTRL | Qt::Key_P, false);
-    EditAll = item(MenuEdit, "EditAll", QStringLiteral("全てを選択(&A)"), Qt::CTRL | Qt::Key_A, false);
-    EditCopy = item(MenuEdit, "EditCopy", QStringLiteral("コピー(&C)"), Qt::CTRL | Qt::Key_C, false);
+    EditPaste =
+        item(MenuEdit, "EditPaste", QStringLiteral("貼り付け(&P)"), Qt::CTRL | Qt::Key_P, false);
+    EditAll =
+        item(MenuEdit, "EditAll", QStringLiteral("全てを選択(&A)"), Qt::CTRL | Qt::Key_A, false);
+    EditCopy =
+        item(MenuEdit, "EditCopy", QStringLiteral("コピー(&C)"), Qt::CTRL | Qt::Key_C, false);
 
     MenuSet = menu("MenuSet", QStringLiteral("設定(&S)"));
-    SetMode = item(MenuSet, "SetMode", QStringLiteral("変換モード(&M)"), Qt::CTRL | Qt::Key_M, true);
+    SetMode =
+        item(MenuSet, "SetMode", QStringLiteral("変換モード(&M)"), Qt::CTRL | Qt::Key_M, true);
     SetSave = item(MenuSet, "SetSave", QStringLiteral("保存形式(&T)"), Qt::CTRL | Qt::Key_T, false);
 
     MenuHelp = menu("MenuHelp", QStringLiteral("ヘルプ(&H)"));
-    HelpUsage = item(MenuHelp, "HelpUsage", QStringLiteral("使い方(&U)"), Qt::CTRL | Qt::Key_U, true);
+    HelpUsage =
+        item(MenuHelp, "HelpUsage", QStringLiteral("使い方(&U)"), Qt::CTRL | Qt::Key_U, true);
     HelpAbout = item(MenuHelp, "HelpAbout", QStringLiteral("このソフトについて(&G)"),
                      Qt::CTRL | Qt::Key_G, true);
 
@@ -290,8 +297,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_client) {
         if (event->type() == QEvent::Resize)
             Form_Resize();
-        else if (event->type() == QEvent::MouseButtonDblClick
-                 && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        else if (event->type() == QEvent::MouseButtonDblClick &&
+                 static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             Form_DblClick();
     }
     return QMainWindow::eventFilter(watched, event);
@@ -358,8 +365,8 @@ void Form1::FileSave_Click()
     const QString result = boxText(Text2);
     if (result.isEmpty())
         return;
-    CommonDialog1->Filter = QStringLiteral(
-        "All Files (*.*)|*.*|Text Files (*.txt)|*.txt|HTML files (*.htm)|*.htm");
+    CommonDialog1->Filter =
+        QStringLiteral("All Files (*.*)|*.*|Text Files (*.txt)|*.txt|HTML files (*.htm)|*.htm");
     CommonDialog1->FilterIndex = 3;
     CommonDialog1->FileName = QString();
     if (!CommonDialog1->ShowSave())
@@ -372,10 +379,10 @@ void Form1::FileSave_Click()
 void Form1::Command1_Click()
 {
     const QString source = boxText(Text1);
-    const GradientMarkup result = GenerateGradientMarkup(
-        source, m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue, m_state.Color2Red,
-        m_state.Color2Green, m_state.Color2Blue, m_state.FoldBack, m_state.StepCount,
-        m_state.PerLine);
+    const GradientMarkup result =
+        GenerateGradientMarkup(source, m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue,
+                               m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue,
+                               m_state.FoldBack, m_state.StepCount, m_state.PerLine);
     QPalette palette = Text2->palette();
     palette.setColor(QPalette::Text, colorFromValue(static_cast<qint32>(result.textColour)));
     Text2->setPalette(palette);

@@ -57,14 +57,14 @@ private:
     {
         const QRect rect = option->rect;
         const QPaintEngine *engine = painter->paintEngine();
-        if (rect.isEmpty() || !engine || engine->type() != QPaintEngine::Raster
-            || painter->opacity() != 1.0
-            || painter->compositionMode() != QPainter::CompositionMode_SourceOver
-            || painter->device()->devicePixelRatio() != 1.0)
+        if (rect.isEmpty() || !engine || engine->type() != QPaintEngine::Raster ||
+            painter->opacity() != 1.0 ||
+            painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+            painter->device()->devicePixelRatio() != 1.0)
             return false;
         const QTransform device = painter->deviceTransform();
-        if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx())
-            || device.dy() != std::floor(device.dy()))
+        if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx()) ||
+            device.dy() != std::floor(device.dy()))
             return false;
 
         QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);

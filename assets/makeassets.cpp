@@ -37,13 +37,15 @@ const QColor Blue(0x2f, 0x5b, 0xf0);
 const QColor Magenta(0xd8, 0x2c, 0x9a);
 const QColor Yellow(0xff, 0xc8, 0x1e);
 
-void setBrandStops(QGradient &g) {
+void setBrandStops(QGradient &g)
+{
     g.setColorAt(0.0, Blue);
     g.setColorAt(0.5, Magenta);
     g.setColorAt(1.0, Yellow);
 }
 
-QFont font(const QString &family, int pixelSize, bool bold = false, bool italic = false) {
+QFont font(const QString &family, int pixelSize, bool bold = false, bool italic = false)
+{
     QFont f(family);
     f.setPixelSize(pixelSize);
     f.setBold(bold);
@@ -64,12 +66,14 @@ struct ColourCount {
     int count;
 };
 
-int channel(QRgb c, int which) {
+int channel(QRgb c, int which)
+{
     return which == 0 ? qRed(c) : which == 1 ? qGreen(c) : qBlue(c);
 }
 
 // Median cut over the opaque pixels' colours, weighted by how often each occurs.
-QList<QRgb> medianCut(const QImage &image, int colours) {
+QList<QRgb> medianCut(const QImage &image, int colours)
+{
     QHash<QRgb, int> histogram;
     for (int y = 0; y < image.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
@@ -167,7 +171,8 @@ QList<QRgb> medianCut(const QImage &image, int colours) {
 // Reduces a picture to an indexed one with exactly tableSize colour-table entries. Pixels
 // that are less than half covered become fully transparent (the first entry, only if the
 // picture has any); the rest become opaque and take the nearest colour of a median cut.
-QImage toIndexed(const QImage &source, int tableSize) {
+QImage toIndexed(const QImage &source, int tableSize)
+{
     QImage image = source.convertToFormat(QImage::Format_ARGB32);
     bool transparent = false;
     for (int y = 0; y < image.height(); ++y) {
@@ -232,7 +237,8 @@ QImage toIndexed(const QImage &source, int tableSize) {
 // --- The pictures ------------------------------------------------------------------------
 
 // The text's outline, scaled to fit the box and centred in it.
-QPainterPath fittedText(const QString &text, const QFont &f, const QRectF &box) {
+QPainterPath fittedText(const QString &text, const QFont &f, const QRectF &box)
+{
     QPainterPath path;
     path.addText(0, 0, f, text);
     const QRectF bounds = path.boundingRect();
@@ -245,7 +251,8 @@ QPainterPath fittedText(const QString &text, const QFont &f, const QRectF &box) 
 }
 
 // A bold "Q" running through the program's gradient, on a light rounded tile.
-QImage drawIcon(int size) {
+QImage drawIcon(int size)
+{
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -272,7 +279,8 @@ QImage drawIcon(int size) {
 // The About box's title picture. The box draws its version label "2.05" over it at left 133,
 // top 35 (36 x 15 pixels) in light italic lettering, just right of the "Version" caption, so
 // that area stays plain gradient.
-QImage drawAbout() {
+QImage drawAbout()
+{
     QImage image(257, 148, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -349,7 +357,8 @@ QImage drawAbout() {
 }
 
 // The picture that covers the About box at the end of its counter game.
-QImage drawTheEnd() {
+QImage drawTheEnd()
+{
     QImage image(257, 150, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -381,7 +390,8 @@ QImage drawTheEnd() {
     return image;
 }
 
-void save(const QImage &image, const QDir &dir, const QString &name, const char *format) {
+void save(const QImage &image, const QDir &dir, const QString &name, const char *format)
+{
     const QString path = dir.filePath(name);
     if (!image.save(path, format))
         throw std::runtime_error(QStringLiteral("cannot write %1").arg(path).toStdString());
@@ -390,7 +400,8 @@ void save(const QImage &image, const QDir &dir, const QString &name, const char 
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

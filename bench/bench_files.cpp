@@ -48,7 +48,8 @@ QString largeResult()
     QString lines;
     lines.reserve(source.size() + 400);
     for (qsizetype start = 0; start < source.size(); start += lineLength) {
-        lines += QStringView(source).sliced(start, std::min(lineLength, source.size() - start))
+        lines += QStringView(source)
+                     .sliced(start, std::min(lineLength, source.size() - start))
                      .toString()
                      .remove(u'\r')
                      .remove(u'\n');
@@ -148,8 +149,8 @@ void plainWrite(benchmark::State &state)
     const QString path = files.dir.filePath(QStringLiteral("written.htm"));
     for (auto _ : state) {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(files.resultBytes) != files.resultBytes.size()) {
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(files.resultBytes) != files.resultBytes.size()) {
             state.SkipWithError("cannot write the result's bytes");
             break;
         }
@@ -187,6 +188,6 @@ void registerFileBenchmarks()
     benchmark::RegisterBenchmark("QFile write/50 MB result", plainWrite)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    addComparison({"save 50 MB result", "save/50 MB result", "QFile write/50 MB result",
-                   "QFile write", 3});
+    addComparison(
+        {"save 50 MB result", "save/50 MB result", "QFile write/50 MB result", "QFile write", 3});
 }

@@ -108,29 +108,25 @@ void registerGeneratorBenchmarks()
         const qint16 perLine = mode.perLine;
         const QString &source = mode.source;
 
-        benchmark::RegisterBenchmark(("generator/" + name + "/200 units").c_str(),
-                                     [&source, perLine](benchmark::State &state) {
-                                         generator(state, source, perLine);
-                                     })
+        benchmark::RegisterBenchmark(
+            ("generator/" + name + "/200 units").c_str(),
+            [&source, perLine](benchmark::State &state) { generator(state, source, perLine); })
             ->UseRealTime();
-        benchmark::RegisterBenchmark(("copy of the output/" + name).c_str(),
-                                     [&source, perLine](benchmark::State &state) {
-                                         copyOutput(state, source, perLine);
-                                     })
+        benchmark::RegisterBenchmark(
+            ("copy of the output/" + name).c_str(),
+            [&source, perLine](benchmark::State &state) { copyOutput(state, source, perLine); })
             ->UseRealTime();
         addComparison({"generator " + name, "generator/" + name + "/200 units",
                        "copy of the output/" + name, "copy", 10});
 
         for (qsizetype size : {1 * MB, 100 * MB}) {
             const std::string sizeName = std::to_string(size / MB) + " MB";
-            benchmark::RegisterBenchmark(("refusal/" + name + "/" + sizeName).c_str(),
-                                         [size, perLine](benchmark::State &state) {
-                                             refusal(state, size, perLine);
-                                         })
+            benchmark::RegisterBenchmark(
+                ("refusal/" + name + "/" + sizeName).c_str(),
+                [size, perLine](benchmark::State &state) { refusal(state, size, perLine); })
                 ->UseRealTime();
         }
         addComparison({"refusal " + name + ", 100 MB", "refusal/" + name + "/100 MB",
-                       "refusal/" + name + "/1 MB", "the 1 MB one", 2,
-                       "flat in the size"});
+                       "refusal/" + name + "/1 MB", "the 1 MB one", 2, "flat in the size"});
     }
 }

@@ -34,8 +34,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && window && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->window() == window)
+        if (event->type() == QEvent::Paint && window && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == window)
             painted = true;
         return false;
     }

@@ -21,8 +21,7 @@ class RecordingReporter : public benchmark::ConsoleReporter
 public:
     RecordingReporter()
         : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular)
-    {
-    }
+    {}
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -35,8 +34,8 @@ public:
             // The name as registered, without the time suffixes that Google Benchmark adds.
             const std::string &name = run.run_name.function_name;
             if (median || !m_medians.contains(name)) {
-                m_seconds[name] = run.GetAdjustedRealTime()
-                    / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                m_seconds[name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             }
             if (median)
                 m_medians.insert(name);
@@ -74,8 +73,8 @@ void printSummary(const RecordingReporter &reporter)
             continue;
         }
         const double ratio = *subject / *baseline;
-        const std::string target = "target <= " + formatLimit(c.limit) + "x"
-            + (c.note.empty() ? "" : ", " + c.note);
+        const std::string target =
+            "target <= " + formatLimit(c.limit) + "x" + (c.note.empty() ? "" : ", " + c.note);
         std::printf("  %-34s %8.2fx %-13s (%s)  %s\n", label.c_str(), ratio,
                     c.baselineLabel.c_str(), target.c_str(), ratio <= c.limit ? "met" : "MISSED");
     }
@@ -85,7 +84,8 @@ QtMessageHandler defaultMessageHandler = nullptr;
 
 // The offscreen platform warns on every window shown that it cannot pass size
 // hints on; hundreds of windows would bury the results.
-void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext &context,
+                            const QString &message)
 {
     if (message.startsWith(QLatin1String("This plugin does not support")))
         return;

@@ -134,8 +134,8 @@ bool ColourField::isWindowShortcut(const QKeyEvent *event) const
         QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
     const QList<QAction *> actions = window()->findChildren<QAction *>();
     return std::any_of(actions.cbegin(), actions.cend(), [&](const QAction *action) {
-        return action->isEnabled() && action->shortcutContext() != Qt::WidgetShortcut
-               && action->shortcuts().contains(pressed);
+        return action->isEnabled() && action->shortcutContext() != Qt::WidgetShortcut &&
+               action->shortcuts().contains(pressed);
     });
 }
 
@@ -144,8 +144,8 @@ bool ColourField::event(QEvent *event)
     // A line edit claims some Ctrl keys as its own (Ctrl+U clears the line on
     // X11); the window's enabled commands win over them. Disabled items'
     // keys stay the field's editing keys.
-    if (event->type() == QEvent::ShortcutOverride
-        && isWindowShortcut(static_cast<QKeyEvent *>(event))) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        isWindowShortcut(static_cast<QKeyEvent *>(event))) {
         event->ignore();
         return true;
     }

@@ -69,8 +69,7 @@ void appendEncoded(QByteArray &out, QStringView text, const char *codePage)
 // not encode, and a piece that holds one is halved like any other. The text
 // goes in pieces through one small buffer; no piece ends inside a surrogate
 // pair.
-template <typename Write>
-bool writeUtf8(QStringView text, const char *codePage, Write &write)
+template <typename Write> bool writeUtf8(QStringView text, const char *codePage, Write &write)
 {
     constexpr qsizetype PieceLength = 64 * 1024;
     QByteArray buffer(QStringEncoder(codePage, Flags).requiredSpace(PieceLength),
@@ -98,8 +97,7 @@ bool writeUtf8(QStringView text, const char *codePage, Write &write)
 }
 
 // Hands the bytes of the result file to write, piece by piece, until it fails.
-template <typename Write>
-bool writeHtml(QStringView text, const char *codePage, Write &&write)
+template <typename Write> bool writeHtml(QStringView text, const char *codePage, Write &&write)
 {
     // The tags and line breaks are ASCII, which every narrow code page shares.
     if (!write(QByteArrayView("<html>\r\n")))

@@ -245,8 +245,8 @@ FileResult loadSourceFile(const QString &path, const char *codePage)
     qsizetype done = 0;
     for (;;) {
         if (done == bytes.size())
-            bytes.resize(std::min(std::max<qsizetype>(2 * bytes.size(), 64 * 1024),
-                                  MaxSourceFileSize + 1));
+            bytes.resize(
+                std::min(std::max<qsizetype>(2 * bytes.size(), 64 * 1024), MaxSourceFileSize + 1));
         const qint64 count = file.read(bytes.data() + done, bytes.size() - done);
         if (count < 0)
             return failure(path, readFailed(file));

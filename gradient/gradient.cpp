@@ -30,18 +30,21 @@ constexpr QStringView LineTail = u"</font><br>\r\n";
 constexpr QStringView CrMarkup = u"<br>";
 constexpr QStringView LfMarkup = u"\r\n";
 
-constexpr qsizetype frameSize(QStringView tail) {
+constexpr qsizetype frameSize(QStringView tail)
+{
     return FontTag.size() + ColourDigits + 1 + tail.size();
 }
 
-bool isLineBreak(QChar c) {
+bool isLineBreak(QChar c)
+{
     return c == u'\r' || c == u'\n';
 }
 
 // The place of the first CR or LF from pos on, or end when there is none.
 // Eight code units at a time where the processor allows it: lines are long
 // and line breaks few.
-qsizetype findLineBreak(const char16_t *text, qsizetype pos, qsizetype end) {
+qsizetype findLineBreak(const char16_t *text, qsizetype pos, qsizetype end)
+{
 #ifdef __SSE2__
     const __m128i cr = _mm_set1_epi16(u'\r');
     const __m128i lf = _mm_set1_epi16(u'\n');
@@ -67,23 +70,25 @@ qsizetype findLineBreak(const char16_t *text, qsizetype pos, qsizetype end) {
 // Left out on purpose, because they join the character before them: the
 // combining sound marks U+3099 and U+309A, the half-width ones U+FF9E and
 // U+FF9F, the ideographic tone marks U+302A to U+302F.
-bool standsAlone(char16_t c) {
+bool standsAlone(char16_t c)
+{
     // Written without branches, so that a text of mixed scripts costs no
     // mispredictions and a window is checked in a loop the compiler vectorises.
     const auto within = [c](char16_t first, char16_t last) -> unsigned {
         return char16_t(c - first) <= char16_t(last - first);
     };
-    return (within(0x0020, 0x007E)     // printable ASCII
-            | within(0x3000, 0x3029)   // ideographic space, punctuation, brackets, iteration marks
-            | within(0x3041, 0x3096)   // hiragana
-            | within(0x309B, 0x30FF)   // spacing sound marks, katakana
-            | within(0x4E00, 0x9FFF)   // CJK unified ideographs
-            | within(0xFF01, 0xFF9D)   // full-width ASCII, half-width punctuation and katakana
+    return (within(0x0020, 0x007E)   // printable ASCII
+            | within(0x3000, 0x3029) // ideographic space, punctuation, brackets, iteration marks
+            | within(0x3041, 0x3096) // hiragana
+            | within(0x309B, 0x30FF) // spacing sound marks, katakana
+            | within(0x4E00, 0x9FFF) // CJK unified ideographs
+            | within(0xFF01, 0xFF9D) // full-width ASCII, half-width punctuation and katakana
             | (within(0xFFE0, 0xFFEE) & unsigned(c != 0xFFE7))) // full-width and half-width signs
            != 0;
 }
 
-bool allStandAlone(const char16_t *first, const char16_t *last) {
+bool allStandAlone(const char16_t *first, const char16_t *last)
+{
     char16_t others = 0; // in 16-bit lanes; any bit set tells of one
     for (; first != last; ++first)
         others |= char16_t(!standsAlone(*first));
@@ -93,10 +98,12 @@ bool allStandAlone(const char16_t *first, const char16_t *last) {
 // Finds the extended grapheme clusters of a text a window at a time, so that a
 // caller that stops early (a refused source) never pays for the rest of a long
 // text. CR and LF are no part of any cluster; the caller steps over them.
-class ClusterFinder {
+class ClusterFinder
+{
 public:
     explicit ClusterFinder(QStringView text)
-        : m_text(text) {}
+        : m_text(text)
+    {}
 
     // Segments the window from pos, a cluster boundary other than CR or LF.
     // Afterwards either every code unit from pos up to singlesEnd() is a cluster
@@ -115,7 +122,8 @@ private:
 // Grapheme boundaries depend only on what lies before them and on the character
 // right after, so every boundary inside the window is the one the whole text
 // would give; only the window's own end is not, unless it is a real boundary.
-void ClusterFinder::segment(qsizetype pos) {
+void ClusterFinder::segment(qsizetype pos)
+{
     m_ends.clear();
     m_singlesEnd = pos;
     const qsizetype size = m_text.size();
@@ -145,8 +153,8 @@ void ClusterFinder::segment(qsizetype pos) {
             // Qt's rules for Indic, Thai and Tibetan text break between every code
             // unit that follows it, even inside a surrogate pair: an emoji after a
             // Hindi word would be cut in two broken halves.
-            if (pos + b < size && m_text[pos + b - 1].isHighSurrogate()
-                && m_text[pos + b].isLowSurrogate())
+            if (pos + b < size && m_text[pos + b - 1].isHighSurrogate() &&
+                m_text[pos + b].isLowSurrogate())
                 continue;
             m_ends.push_back(pos + b);
         }
@@ -176,7 +184,8 @@ struct CharacterUnits {
     qsizetype crCount = 0;
     qsizetype lfCount = 0;
 
-    explicit CharacterUnits(QStringView source) {
+    explicit CharacterUnits(QStringView source)
+    {
         constexpr qsizetype CountLimit = SpanLimit + 1;
         ClusterFinder clusters(source);
         qsizetype pos = 0;
@@ -232,7 +241,8 @@ struct LineCounts {
     qsizetype lines = 0;
     bool crOnlyBeforeLf = false;
 
-    explicit LineCounts(QStringView source) {
+    explicit LineCounts(QStringView source)
+    {
         const char16_t *text = source.utf16();
         const qsizetype size = source.size();
         if (!count(text, size)) {
@@ -245,8 +255,8 @@ struct LineCounts {
         span = std::max<qsizetype>(lineCounter, 1);
 
         lastLineStart = lfCount > 0 ? lfs[lfCount - 1] + 1 : 0;
-        lastLine = std::any_of(text + lastLineStart, text + size,
-                               [](char16_t c) { return c != u'\r'; });
+        lastLine =
+            std::any_of(text + lastLineStart, text + size, [](char16_t c) { return c != u'\r'; });
         lines = lfCount + (lastLine ? 1 : 0);
         qsizetype crBeforeLf = 0;
         for (qsizetype i = 0; i < lfCount; ++i)
@@ -258,7 +268,8 @@ private:
     // Counts the CRs and notes the LFs; false as soon as there are too many LFs.
     // The counts are kept in locals, which the compiler keeps in registers: a
     // count in the object could be reached by the stores into lfs.
-    bool count(const char16_t *text, qsizetype size) {
+    bool count(const char16_t *text, qsizetype size)
+    {
         qsizetype *noted = lfs.data();
         qsizetype lfsFound = 0;
         qsizetype crsFound = 0;
@@ -321,9 +332,11 @@ constexpr qsizetype UnitLimit = SpanLimit + 1;
 // The colours of the walk's positions from colour 1 to colour 2, worked out at
 // once for every position that the units reach: the walk never goes past the
 // top nor past the number of units.
-class Gradient {
+class Gradient
+{
 public:
-    Gradient(const int (&starts)[3], const int (&ends)[3], int top, qsizetype units) {
+    Gradient(const int (&starts)[3], const int (&ends)[3], int top, qsizetype units)
+    {
         Q_ASSERT(units <= UnitLimit);
         const int positions = int(std::min<qsizetype>(top, units - 1)) + 1;
         for (int i = 0; i < 3; ++i) {
@@ -335,7 +348,8 @@ public:
     // Writes the colour of a position as six upper-case hexadecimal digits, then
     // '>' and `next`, eight code units in two 8-byte stores where the byte order
     // allows it; returns the place after the '>'.
-    QChar *writeColour(QChar *out, int position, char16_t next) const {
+    QChar *writeColour(QChar *out, int position, char16_t next) const
+    {
         const quint32 red = HexDigits[m_bytes[0][position]];
         const quint32 green = HexDigits[m_bytes[1][position]];
         const quint32 blue = HexDigits[m_bytes[2][position]];
@@ -371,7 +385,8 @@ private:
 
     // The component at each position, rounded like std::nearbyint (in the
     // current rounding mode) and held within 0..255.
-    static void componentBytes(int start, float increment, int positions, quint8 *bytes) {
+    static void componentBytes(int start, float increment, int positions, quint8 *bytes)
+    {
 #ifdef __SSE2__
         // Four positions at a time: the conversion to int rounds in the current
         // mode as std::nearbyint does, and the saturating packs hold the result
@@ -387,8 +402,8 @@ private:
             const __m128i lowInts = _mm_cvtpd_epi32(_mm_add_pd(startValue, _mm_mul_pd(low, step)));
             const __m128i highInts =
                 _mm_cvtpd_epi32(_mm_add_pd(startValue, _mm_mul_pd(high, step)));
-            const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(lowInts, highInts),
-                                                  _mm_setzero_si128());
+            const __m128i words =
+                _mm_packs_epi32(_mm_unpacklo_epi64(lowInts, highInts), _mm_setzero_si128());
             const int four_bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
             std::memcpy(bytes + position, &four_bytes, sizeof four_bytes);
             low = _mm_add_pd(low, four);
@@ -417,7 +432,8 @@ struct Walk {
     int position = 0;
     int direction = 1;
 
-    void advance() {
+    void advance()
+    {
         position += direction;
         if (position == -1) {
             direction = 1;
@@ -439,7 +455,8 @@ struct Walk {
 // it wrote. The place is passed by value so that the compiler keeps it in a
 // register: a pointer kept in an object that the copies might reach would be
 // stored and loaded again around every copy.
-QChar *put(QChar *out, QStringView piece) {
+QChar *put(QChar *out, QStringView piece)
+{
     if (piece.size() == 1) {
         *out = piece.front();
         return out + 1;
@@ -450,15 +467,17 @@ QChar *put(QChar *out, QStringView piece) {
 
 // The font tag of a unit, and `next` after it, which is the first code unit of
 // the contents or is written over by what follows.
-QChar *putFontTag(QChar *out, const Gradient &gradient, int position, char16_t next) {
+QChar *putFontTag(QChar *out, const Gradient &gradient, int position, char16_t next)
+{
     return gradient.writeColour(put(out, FontTag), position, next);
 }
 
-QString characterMarkup(QStringView source, const CharacterUnits &units,
-                        const Gradient &gradient, Walk walk) {
-    const qsizetype size = source.size() - units.crCount - units.lfCount
-                           + units.count * frameSize(CharacterTail)
-                           + units.crCount * CrMarkup.size() + units.lfCount * LfMarkup.size();
+QString characterMarkup(QStringView source, const CharacterUnits &units, const Gradient &gradient,
+                        Walk walk)
+{
+    const qsizetype size = source.size() - units.crCount - units.lfCount +
+                           units.count * frameSize(CharacterTail) +
+                           units.crCount * CrMarkup.size() + units.lfCount * LfMarkup.size();
     QString markup(size, Qt::Uninitialized);
     QChar *out = markup.data();
     const char16_t *text = source.utf16();
@@ -493,10 +512,11 @@ QString characterMarkup(QStringView source, const CharacterUnits &units,
 
 // CR is dropped wherever it stands.
 QString lineMarkup(QStringView source, const LineCounts &counts, const Gradient &gradient,
-                   Walk walk) {
+                   Walk walk)
+{
     const char16_t *text = source.utf16();
-    const qsizetype size = source.size() - counts.crCount - counts.lfCount
-                           + counts.lines * frameSize(LineTail);
+    const qsizetype size =
+        source.size() - counts.crCount - counts.lfCount + counts.lines * frameSize(LineTail);
     QString markup(size, Qt::Uninitialized);
     QChar *out = markup.data();
     const auto putLine = [&](QChar *out, qsizetype start, qsizetype end) {
@@ -529,7 +549,8 @@ QString lineMarkup(QStringView source, const LineCounts &counts, const Gradient 
 }
 
 // The last position of the walk over a span of units.
-int topPosition(qsizetype span, qint16 foldBack, qint16 stepCount) {
+int topPosition(qsizetype span, qint16 foldBack, qint16 stepCount)
+{
     // A fold-back of -1 would divide by zero; it does not fold the walk, so it
     // divides like no fold-back.
     const int divisor = foldBack + 1 == 0 ? 1 : foldBack + 1;
@@ -548,7 +569,8 @@ int topPosition(qsizetype span, qint16 foldBack, qint16 stepCount) {
 GradientMarkup GenerateGradientMarkup(QStringView source, qint16 color1Red, qint16 color1Green,
                                       qint16 color1Blue, qint16 color2Red, qint16 color2Green,
                                       qint16 color2Blue, qint16 foldBack, qint16 stepCount,
-                                      qint16 perLine) {
+                                      qint16 perLine)
+{
     const int starts[3] = {color1Red, color1Green, color1Blue};
     const int ends[3] = {color2Red, color2Green, color2Blue};
     const GradientMarkup refused{OverflowMessage, true, 255};

@@ -57,8 +57,11 @@ Input readInput(const uint8_t *data, size_t size)
     for (int i = 0; i < 9; ++i)
         values[i] = qint16(quint16(header[2 * i] | header[2 * i + 1] << 8));
 
-    Input input{{{values[0], values[1], values[2]}, {values[3], values[4], values[5]},
-                 values[6], values[7], values[8]},
+    Input input{{{values[0], values[1], values[2]},
+                 {values[3], values[4], values[5]},
+                 values[6],
+                 values[7],
+                 values[8]},
                 {}};
     const uint8_t *text = data + headerSize;
     const size_t textSize = size - headerSize;
@@ -138,8 +141,7 @@ public:
         : m_input(input)
         , m_result(result)
         , m_markup(result.text)
-    {
-    }
+    {}
 
     bool atEnd() const { return m_pos == m_markup.size(); }
 
@@ -156,7 +158,8 @@ public:
     {
         if (!take(u"<font color=#"))
             failHere("a unit does not start with its font tag");
-        const QStringView hex = m_markup.sliced(m_pos).first(std::min<qsizetype>(6, m_markup.size() - m_pos));
+        const QStringView hex =
+            m_markup.sliced(m_pos).first(std::min<qsizetype>(6, m_markup.size() - m_pos));
         checkColour(hex);
         m_pos += hex.size();
         if (!take(u">"))
@@ -222,8 +225,9 @@ void checkPerCharacter(const Input &input, const GradientMarkup &result)
             const QStringView unit = reader.unit(u"</font>");
             if (unit.isEmpty() || std::any_of(unit.begin(), unit.end(), isLineBreak))
                 reader.failHere("a character unit is empty or holds a line break");
-            if (unit.back().isHighSurrogate() && unit.size() + source.size() < input.source.size()
-                && input.source[source.size() + unit.size()].isLowSurrogate())
+            if (unit.back().isHighSurrogate() &&
+                unit.size() + source.size() < input.source.size() &&
+                input.source[source.size() + unit.size()].isLowSurrogate())
                 reader.failHere("a character unit ends inside a surrogate pair");
             source += unit;
             ++units;

@@ -164,8 +164,7 @@ QByteArray crLfEndedBytes(QByteArrayView bytes)
 
 // Whether each line, split at CR LF, CR or LF, is empty; a last line without
 // a break counts only when it is not empty.
-template <typename View>
-QList<bool> emptyLines(View text)
+template <typename View> QList<bool> emptyLines(View text)
 {
     QList<bool> lines;
     qsizetype start = 0;
@@ -313,11 +312,11 @@ void checkReloading(const char *codePage, const QByteArray &bytes, const QString
         if (saved != framed)
             fail("the saved result does not load as the text", codePage, bytes, text);
         // Only a mark that stands first would be dropped.
-        if (!text.startsWith(QChar::ByteOrderMark) && decodeSourceText(text.toUtf8(), codePage) != text)
+        if (!text.startsWith(QChar::ByteOrderMark) &&
+            decodeSourceText(text.toUtf8(), codePage) != text)
             fail("loading the text again changes it", codePage, bytes, text);
     } else if (!text.contains(u'&') && withReferencesRead(saved) != framed) {
-        fail("the saved result, references read, does not load as the text", codePage, bytes,
-             text);
+        fail("the saved result, references read, does not load as the text", codePage, bytes, text);
     }
 }
 

@@ -310,15 +310,19 @@ void tst_ColourFields::leavingCompletesTheText_data()
     QTest::addColumn<QString>("cleaned");
     QTest::addColumn<QColor>("afterLeaving");
 
-    QTest::newRow("lower case raised") << "Text3" << "ff8000" << QColor(255, 128, 0) << "FF8000"
-                                       << QColor(255, 128, 0);
-    QTest::newRow("two digits") << "Text4" << "12" << QColor(Qt::white) << "120000"
-                                << QColor(18, 0, 0);
-    QTest::newRow("empty") << "Text4" << "" << QColor(Qt::white) << "000000" << QColor(Qt::black);
-    QTest::newRow("seventh digit cut") << "Text3" << "1234567" << QColor(18, 52, 86) << "123456"
-                                       << QColor(18, 52, 86);
-    QTest::newRow("already clean") << "Text4" << "ABCDEF" << QColor(171, 205, 239) << "ABCDEF"
-                                   << QColor(171, 205, 239);
+    QTest::newRow("lower case raised")
+        << "Text3"
+        << "ff8000" << QColor(255, 128, 0) << "FF8000" << QColor(255, 128, 0);
+    QTest::newRow("two digits") << "Text4"
+                                << "12" << QColor(Qt::white) << "120000" << QColor(18, 0, 0);
+    QTest::newRow("empty") << "Text4"
+                           << "" << QColor(Qt::white) << "000000" << QColor(Qt::black);
+    QTest::newRow("seventh digit cut")
+        << "Text3"
+        << "1234567" << QColor(18, 52, 86) << "123456" << QColor(18, 52, 86);
+    QTest::newRow("already clean")
+        << "Text4"
+        << "ABCDEF" << QColor(171, 205, 239) << "ABCDEF" << QColor(171, 205, 239);
 }
 
 void tst_ColourFields::leavingCompletesTheText()
@@ -347,14 +351,30 @@ void tst_ColourFields::waysOfLeaving_data()
     QTest::addColumn<QString>("way"); // a key, or the control clicked
     QTest::addColumn<QString>("next");
 
-    QTest::newRow("Tab from Text3") << "Text3" << "Tab" << "Text4";
-    QTest::newRow("Shift+Tab from Text3") << "Text3" << "Backtab" << "Command1";
-    QTest::newRow("Tab from Text4") << "Text4" << "Tab" << "Text1";
-    QTest::newRow("Shift+Tab from Text4") << "Text4" << "Backtab" << "Text3";
-    QTest::newRow("click on Text1") << "Text3" << "Text1" << "Text1";
-    QTest::newRow("click on Text2") << "Text4" << "Text2" << "Text2";
-    QTest::newRow("click on the other field") << "Text3" << "Text4" << "Text4";
-    QTest::newRow("click back on Text3") << "Text4" << "Text3" << "Text3";
+    QTest::newRow("Tab from Text3") << "Text3"
+                                    << "Tab"
+                                    << "Text4";
+    QTest::newRow("Shift+Tab from Text3") << "Text3"
+                                          << "Backtab"
+                                          << "Command1";
+    QTest::newRow("Tab from Text4") << "Text4"
+                                    << "Tab"
+                                    << "Text1";
+    QTest::newRow("Shift+Tab from Text4") << "Text4"
+                                          << "Backtab"
+                                          << "Text3";
+    QTest::newRow("click on Text1") << "Text3"
+                                    << "Text1"
+                                    << "Text1";
+    QTest::newRow("click on Text2") << "Text4"
+                                    << "Text2"
+                                    << "Text2";
+    QTest::newRow("click on the other field") << "Text3"
+                                              << "Text4"
+                                              << "Text4";
+    QTest::newRow("click back on Text3") << "Text4"
+                                         << "Text3"
+                                         << "Text3";
 }
 
 void tst_ColourFields::waysOfLeaving()
@@ -498,8 +518,8 @@ void tst_ColourFields::pastedTextPassesUntilLeaving_data()
         << "GHIJKL" << QColor(Qt::black) << "000000" << QColor(Qt::black);
     QTest::newRow("letter inside a pair")
         << "1G0000" << QColor(1, 0, 0) << "100000" << QColor(16, 0, 0);
-    QTest::newRow("blanks inside pairs") << " 1 2 3" << QColor(1, 2, 3) << "123000"
-                                         << QColor(18, 48, 0);
+    QTest::newRow("blanks inside pairs")
+        << " 1 2 3" << QColor(1, 2, 3) << "123000" << QColor(18, 48, 0);
 }
 
 // Pasted through Ctrl+V over the selected text of colour 2's field.
@@ -634,8 +654,8 @@ void tst_ColourFields::windowShortcutsWinInsideTheFields_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QKeySequence>("keys");
 
-    const char *actions[][2] = {{"FileRead", "Ctrl+R"}, {"FileSave", "Ctrl+S"},
-                                {"SetMode", "Ctrl+M"},  {"HelpUsage", "Ctrl+U"},
+    const char *actions[][2] = {{"FileRead", "Ctrl+R"},  {"FileSave", "Ctrl+S"},
+                                {"SetMode", "Ctrl+M"},   {"HelpUsage", "Ctrl+U"},
                                 {"HelpAbout", "Ctrl+G"}, {"MenuQuit", "Ctrl+Q"}};
     for (const auto &a : actions) {
         for (const char *name : {"Text3", "Text4"}) {

@@ -183,12 +183,12 @@ void tst_Form1::layout_data()
     QTest::newRow("odd width") << QSize(491, 400) << QRect(202, 367, 86, 22)
                                << QRect(14, 39, 463, 140) << QRect(14, 205, 463, 153)
                                << QPoint(14, 190);
-    QTest::newRow("width 101 lays out") << QSize(101, 300) << QRect(8, 267, 86, 22)
-                                        << QRect(14, 39, 73, 90) << QRect(14, 155, 73, 103)
-                                        << QPoint(14, 140);
-    QTest::newRow("wide and tall") << QSize(800, 600) << QRect(357, 567, 86, 22)
-                                   << QRect(14, 39, 772, 240) << QRect(14, 305, 772, 253)
-                                   << QPoint(14, 290);
+    QTest::newRow("width 101 lays out")
+        << QSize(101, 300) << QRect(8, 267, 86, 22) << QRect(14, 39, 73, 90)
+        << QRect(14, 155, 73, 103) << QPoint(14, 140);
+    QTest::newRow("wide and tall")
+        << QSize(800, 600) << QRect(357, 567, 86, 22) << QRect(14, 39, 772, 240)
+        << QRect(14, 305, 772, 253) << QPoint(14, 290);
     // Below 120 the source box's height would be negative, below 94 the result's.
     QTest::newRow("low window holds heights at 0")
         << QSize(300, 80) << QRect(107, 47, 86, 22) << QRect(14, 39, 272, 0)
@@ -233,8 +233,8 @@ void tst_Form1::enabledShortcutsRunFromAnyControl_data()
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QKeySequence>("keys");
 
-    const char *actions[][2] = {{"FileRead", "Ctrl+R"}, {"FileSave", "Ctrl+S"},
-                                {"SetMode", "Ctrl+M"},  {"HelpUsage", "Ctrl+U"},
+    const char *actions[][2] = {{"FileRead", "Ctrl+R"},  {"FileSave", "Ctrl+S"},
+                                {"SetMode", "Ctrl+M"},   {"HelpUsage", "Ctrl+U"},
                                 {"HelpAbout", "Ctrl+G"}, {"MenuQuit", "Ctrl+Q"}};
     for (const auto &a : actions) {
         for (const char *focus : {"Text1", "Text2", "Command1", "Text3", "Text4"}) {
@@ -267,8 +267,8 @@ void tst_Form1::enabledShortcutsRunFromAnyControl()
 void tst_Form1::disabledShortcutsAreTheBoxesOwnKeys()
 {
     QList<QSignalSpy *> spies;
-    for (QAction *a : {m_form->preview, m_form->EditPaste, m_form->EditAll, m_form->EditCopy,
-                       m_form->SetSave})
+    for (QAction *a :
+         {m_form->preview, m_form->EditPaste, m_form->EditAll, m_form->EditCopy, m_form->SetSave})
         spies << new QSignalSpy(a, &QAction::triggered);
 
     setBoxText(m_form->Text1, QStringLiteral("abc"));
@@ -309,8 +309,8 @@ void tst_Form1::doubleClickClearsCounterOnBackgroundOnly_data()
     QTest::addColumn<bool>("clears");
 
     QTest::newRow("background") << QString() << true;
-    for (const char *control : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6",
-                                "Text1", "Text2", "Text3", "Text4", "Command1"})
+    for (const char *control : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Text1",
+                                "Text2", "Text3", "Text4", "Command1"})
         QTest::newRow(control) << QString::fromLatin1(control) << false;
 }
 
@@ -320,8 +320,8 @@ void tst_Form1::doubleClickClearsCounterOnBackgroundOnly()
     QFETCH(bool, clears);
 
     m_state->SecretCount = 42;
-    QWidget *widget = target.isEmpty() ? m_form->clientArea()
-                                       : m_form->findChild<QWidget *>(target);
+    QWidget *widget =
+        target.isEmpty() ? m_form->clientArea() : m_form->findChild<QWidget *>(target);
     QVERIFY(widget);
     // A point of the background that no control covers.
     const QPoint where = target.isEmpty() ? QPoint(5, 5) : widget->rect().center();
@@ -405,10 +405,8 @@ void tst_Form1::helpViewerShowsFileOrSaysItIsMissing()
 
     real.HelpFile = QStringLiteral("NoSuchFile.hlp");
     real.ShowHelp();
-    QVERIFY(real.helpViewer()->browser()->toPlainText().contains(
-        QStringLiteral("NoSuchFile.hlp")));
-    QVERIFY(real.helpViewer()->browser()->toPlainText().contains(
-        QStringLiteral("見つかりません")));
+    QVERIFY(real.helpViewer()->browser()->toPlainText().contains(QStringLiteral("NoSuchFile.hlp")));
+    QVERIFY(real.helpViewer()->browser()->toPlainText().contains(QStringLiteral("見つかりません")));
 
     real.HelpCommand = 0; // only "show the contents" shows anything
     real.helpViewer()->hide();
@@ -430,15 +428,14 @@ void tst_Form1::everyControlHasAnAccessibleName()
 {
     // What a screen reader says for each control: a caption's text, or the
     // name set for the boxes, the fields and the caption-less swatches.
-    const QList<QWidget *> controls{m_form->Label1, m_form->Text1,   m_form->Text2,
+    const QList<QWidget *> controls{m_form->Label1, m_form->Text1,    m_form->Text2,
                                     m_form->Label2, m_form->Command1, m_form->Text3,
-                                    m_form->Label3, m_form->Text4,   m_form->Label4,
+                                    m_form->Label3, m_form->Text4,    m_form->Label4,
                                     m_form->Label5, m_form->Label6};
     for (QWidget *control : controls) {
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
         QVERIFY(accessible);
-        QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(),
-                 qPrintable(control->objectName()));
+        QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(), qPrintable(control->objectName()));
     }
     QCOMPARE(QAccessible::queryAccessibleInterface(m_form->Label5)->text(QAccessible::Name),
              QStringLiteral("色１の色見本"));
@@ -483,9 +480,10 @@ void tst_Form1::scrollBarsLookAsTheStyleDrawsThem()
     const QImage window = m_form->grab().toImage();
     for (QPlainTextEdit *box : {m_form->Text1, m_form->Text2}) {
         for (QScrollBar *bar : {box->horizontalScrollBar(), box->verticalScrollBar()}) {
-            const QString where = box->objectName() + QLatin1Char(' ')
-                + (bar->orientation() == Qt::Horizontal ? QLatin1String("horizontal")
-                                                        : QLatin1String("vertical"));
+            const QString where =
+                box->objectName() + QLatin1Char(' ') +
+                (bar->orientation() == Qt::Horizontal ? QLatin1String("horizontal")
+                                                      : QLatin1String("vertical"));
             QVERIFY2(bar->style() != QApplication::style(), qPrintable(where));
 
             // The same bar in the application style, in the same window.

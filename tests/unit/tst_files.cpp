@@ -141,10 +141,9 @@ void tst_Files::load_data()
     const QString mibText = QString::fromLatin1(mib);
     QTest::newRow("UTF-8 character across 1 MiB")
         << mib.chopped(1) + "\xE6\x97\xA5"_ba << mibText.chopped(1) + u"日\r\n"_s;
-    QTest::newRow("U+FEFF at 1 MiB is text")
-        << mib + "\xEF\xBB\xBF"
-                 "b"_ba
-        << mibText + u"\uFEFFb\r\n"_s;
+    QTest::newRow("U+FEFF at 1 MiB is text") << mib + "\xEF\xBB\xBF"
+                                                      "b"_ba
+                                             << mibText + u"\uFEFFb\r\n"_s;
     QTest::newRow("code page 932 after 1 MiB") << mib + "\x93\xFA"_ba << mibText + u"日\r\n"_s;
     QTest::newRow("UTF-8 cut off after 1 MiB")
         << mib + "\r\n\xE6"_ba << mibText + u"\r\n\uFFFD\r\n"_s;
@@ -245,9 +244,9 @@ void tst_Files::save_data()
     QTest::newRow("UTF-8 system, no byte-order mark")
         << QByteArray() << u"日本"_s << "<html>\r\n日本\r\n</html>\r\n"_ba;
     // Once written as a reference: reading a piece back dropped a leading U+FEFF.
-    QTest::newRow("UTF-8 system, U+FEFF first")
-        << QByteArray() << u"\uFEFFa"_s << "<html>\r\n\xEF\xBB\xBF"
-                                           "a\r\n</html>\r\n"_ba;
+    QTest::newRow("UTF-8 system, U+FEFF first") << QByteArray() << u"\uFEFFa"_s
+                                                << "<html>\r\n\xEF\xBB\xBF"
+                                                   "a\r\n</html>\r\n"_ba;
     QTest::newRow("UTF-8 system, lone surrogate")
         << QByteArray() << QString(QChar(0xD800)) + u'a' << "<html>\r\n&#55296;a\r\n</html>\r\n"_ba;
     // The text is encoded in pieces of 64 Ki characters.

@@ -19,21 +19,25 @@ namespace {
 
 constexpr qint16 PerLine = -1;
 
-GradientMarkup generate(const QString &source, const Settings &s) {
+GradientMarkup generate(const QString &source, const Settings &s)
+{
     return GenerateGradientMarkup(source, s.colour1[0], s.colour1[1], s.colour1[2], s.colour2[0],
                                   s.colour2[1], s.colour2[2], s.foldBack, s.stepCount, s.perLine);
 }
 
-QString unit(const QString &colour, const QString &content) {
+QString unit(const QString &colour, const QString &content)
+{
     return QStringLiteral("<font color=#") + colour + u'>' + content + QStringLiteral("</font>");
 }
 
-QString lineUnit(const QString &colour, const QString &content) {
+QString lineUnit(const QString &colour, const QString &content)
+{
     return unit(colour, content) + QStringLiteral("<br>\r\n");
 }
 
 // The markup of a source of single-code letters, the i-th letter in the i-th colour.
-QString letterUnits(const QString &letters, const QStringList &colours) {
+QString letterUnits(const QString &letters, const QStringList &colours)
+{
     Q_ASSERT(letters.size() == colours.size());
     QString markup;
     for (qsizetype i = 0; i < letters.size(); ++i)
@@ -41,12 +45,14 @@ QString letterUnits(const QString &letters, const QStringList &colours) {
     return markup;
 }
 
-QString letters(qsizetype count) {
+QString letters(qsizetype count)
+{
     return QString(count, u'x');
 }
 
 // The colours of the font elements in order.
-QStringList colours(const QString &markup) {
+QStringList colours(const QString &markup)
+{
     static const QRegularExpression font(QStringLiteral("<font color=#([0-9A-F]{6})>"));
     QStringList found;
     for (const auto &match : font.globalMatch(markup))
@@ -54,7 +60,8 @@ QStringList colours(const QString &markup) {
     return found;
 }
 
-QStringList contents(const QString &markup) {
+QStringList contents(const QString &markup)
+{
     static const QRegularExpression font(QStringLiteral("<font color=#[0-9A-F]{6}>(.*?)</font>"),
                                          QRegularExpression::DotMatchesEverythingOption);
     QStringList found;
@@ -78,7 +85,8 @@ const QString Grin = QStringLiteral(u"\U0001F600");
 
 } // namespace
 
-class TestGradient : public QObject {
+class TestGradient : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -101,13 +109,15 @@ private:
     void checkMarkup();
 };
 
-void TestGradient::addMarkupColumns() {
+void TestGradient::addMarkupColumns()
+{
     QTest::addColumn<QString>("source");
     QTest::addColumn<Settings>("settings");
     QTest::addColumn<QString>("markup");
 }
 
-void TestGradient::checkMarkup() {
+void TestGradient::checkMarkup()
+{
     QFETCH(QString, source);
     QFETCH(Settings, settings);
     QFETCH(QString, markup);
@@ -118,7 +128,8 @@ void TestGradient::checkMarkup() {
     QCOMPARE(result.textColour, 0u);
 }
 
-void TestGradient::workedExamples_data() {
+void TestGradient::workedExamples_data()
+{
     addMarkupColumns();
     const Settings fold{.foldBack = 1};
     const Settings perLine{.perLine = PerLine};
@@ -222,11 +233,13 @@ void TestGradient::workedExamples_data() {
         << "<b>&amp;</b>" << perLine << lineUnit("000000", "<b>&amp;</b>");
 }
 
-void TestGradient::workedExamples() {
+void TestGradient::workedExamples()
+{
     checkMarkup();
 }
 
-void TestGradient::topPositionZero_data() {
+void TestGradient::topPositionZero_data()
+{
     addMarkupColumns();
     QTest::newRow("single letter takes colour 1")
         << "a" << Settings{.colour1 = {0x12, 0x34, 0x56}} << unit("123456", "a");
@@ -251,11 +264,13 @@ void TestGradient::topPositionZero_data() {
         << "" << Settings{.foldBack = 1, .perLine = PerLine} << "";
 }
 
-void TestGradient::topPositionZero() {
+void TestGradient::topPositionZero()
+{
     checkMarkup();
 }
 
-void TestGradient::graphemeUnits_data() {
+void TestGradient::graphemeUnits_data()
+{
     addMarkupColumns();
     QTest::newRow("flag is one unit")
         << "a" + Flag + "b" << Settings{}
@@ -285,8 +300,7 @@ void TestGradient::graphemeUnits_data() {
         << QString(QChar(0xD83D)) + "a" << Settings{}
         << unit("000000", QString(QChar(0xD83D))) + unit("FFFFFF", "a");
     QTest::newRow("emoji after Devanagari is not cut in two")
-        << u"\u0915"_qs + Grin << Settings{}
-        << unit("000000", u"\u0915"_qs) + unit("FFFFFF", Grin);
+        << u"\u0915"_qs + Grin << Settings{} << unit("000000", u"\u0915"_qs) + unit("FFFFFF", Grin);
 
     // Text of letters that never join is taken a code unit at a time without the
     // segmentation; these hold that a letter of that kind still takes the marks,
@@ -320,18 +334,20 @@ void TestGradient::graphemeUnits_data() {
         alternating << (i % 2 == 0 ? "000000" : "FFFFFF");
     QTest::newRow("Japanese and Latin text with CR LF: a unit per letter")
         << japanese + CrLf + moreJapanese << Settings{.stepCount = 2}
-        << letterUnits(japanese, alternating.first(japanese.size())) + "<br>\r\n"
-               + letterUnits(moreJapanese, alternating.sliced(japanese.size()));
+        << letterUnits(japanese, alternating.first(japanese.size())) + "<br>\r\n" +
+               letterUnits(moreJapanese, alternating.sliced(japanese.size()));
     QTest::newRow("per line: clusters stay inside their line")
         << Family + EAcute + CrLf + Flag << Settings{.perLine = PerLine}
         << lineUnit("000000", Family + EAcute) + lineUnit("FFFFFF", Flag);
 }
 
-void TestGradient::graphemeUnits() {
+void TestGradient::graphemeUnits()
+{
     checkMarkup();
 }
 
-void TestGradient::outOfRangeSettings_data() {
+void TestGradient::outOfRangeSettings_data()
+{
     addMarkupColumns();
     const QStringList ramp{"000000", "808080", "FFFFFF"};
     QTest::newRow("components beyond 0..255 are clamped")
@@ -378,14 +394,16 @@ void TestGradient::outOfRangeSettings_data() {
         << "a\r\nb\r\nc" << Settings{.perLine = -32768} << threeLines;
 }
 
-void TestGradient::outOfRangeSettings() {
+void TestGradient::outOfRangeSettings()
+{
     checkMarkup();
 }
 
 // Long texts of large clusters are segmented piece by piece; the lengths of the
 // first cluster move the edges of those pieces over every place inside the
 // clusters after it: surrogate pairs, flag pairs, ZWJ sequences.
-void TestGradient::clustersAcrossLongText() {
+void TestGradient::clustersAcrossLongText()
+{
     const QStringList pattern{Flag, OtherFlag, Family, ThumbSkinTone, EAcute, Grin, KaVoiced, "a"};
     for (int length = 280; length < 320; ++length) {
         QStringList clusters{"e" + QString(length, QChar(0x0301))};
@@ -403,7 +421,8 @@ void TestGradient::clustersAcrossLongText() {
     QCOMPARE(generate("x" + huge, Settings{}).text, unit("000000", "x") + unit("FFFFFF", huge));
 }
 
-void TestGradient::limits_data() {
+void TestGradient::limits_data()
+{
     QTest::addColumn<QString>("source");
     QTest::addColumn<Settings>("settings");
     QTest::addColumn<bool>("overflow");
@@ -452,7 +471,8 @@ void TestGradient::limits_data() {
     QTest::newRow("70000 CR LF pairs converted") << CrLf.repeated(70000) << Settings{} << false;
 }
 
-void TestGradient::limits() {
+void TestGradient::limits()
+{
     QFETCH(QString, source);
     QFETCH(Settings, settings);
     QFETCH(bool, overflow);
@@ -473,7 +493,8 @@ void TestGradient::limits() {
         QCOMPARE(found.last(), QStringLiteral("FFFFFF"));
 }
 
-void TestGradient::twoHundredLetters() {
+void TestGradient::twoHundredLetters()
+{
     const QStringList found = colours(generate(letters(200), Settings{}).text);
     QCOMPARE(found.size(), 200);
     QCOMPARE(found[0], QStringLiteral("000000"));
@@ -483,7 +504,8 @@ void TestGradient::twoHundredLetters() {
     QCOMPARE(OverflowMessage.size(), 22);
 }
 
-void TestGradient::acceptedAfterOverflow() {
+void TestGradient::acceptedAfterOverflow()
+{
     QVERIFY(generate(letters(201), Settings{}).overflow);
     const GradientMarkup result = generate("abc", Settings{});
     QCOMPARE(result.overflow, false);
