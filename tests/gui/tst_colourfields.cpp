@@ -115,10 +115,7 @@ void tst_ColourFields::init()
 {
     m_state = std::make_unique<AppState>();
     m_form = std::make_unique<TestForm1>(*m_state);
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(showActive(m_form.get()));
     QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
 }
 

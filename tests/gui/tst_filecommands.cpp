@@ -61,10 +61,7 @@ void tst_FileCommands::init()
     QVERIFY(m_dir->isValid());
     m_state = std::make_unique<AppState>();
     m_form = std::make_unique<TestForm1>(*m_state);
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(showActive(m_form.get()));
     setBoxText(m_form->Text1, u"the old source\r\n"_s);
     setBoxText(m_form->Text2, u"the result"_s);
 }

@@ -3,6 +3,8 @@
 #include "app/form1.h"
 #include "fakecommondialog.h"
 
+#include <QTest>
+
 #include <QStringList>
 
 // The main window as the GUI tests drive it: with the dialog double, and an
@@ -30,3 +32,14 @@ protected:
             Form1::showError(message);
     }
 };
+
+// Shows a window and makes it the active one, as a desktop does when a
+// program starts; false if either does not happen in time.
+inline bool showActive(QWidget *window)
+{
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
