@@ -4,6 +4,7 @@
 #include "app/boxtext.h"
 #include "app/clicklabel.h"
 #include "app/commondialog.h"
+#include "app/design.h"
 #include "app/scrollbarstyle.h"
 #include "colour/colourfield.h"
 #include "colour/colourpicker.h"
@@ -20,7 +21,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -28,13 +28,6 @@
 #include <cmath>
 
 namespace {
-
-// Design places are in twips; the screen has 15 of them to the pixel.
-QRect fromTwips(int left, int top, int width, int height)
-{
-    auto px = [](int twips) { return static_cast<int>(std::nearbyint(twips / 15.0)); };
-    return QRect(px(left), px(top), px(width), px(height));
-}
 
 // Half pixels of the layout go to the even neighbour, as the program rounds
 // every other number; a negative size is held at 0.
@@ -62,25 +55,6 @@ QPlainTextEdit *makeTextBox(QWidget *parent)
     // reaches the window behind it.
     box->setAttribute(Qt::WA_NoMousePropagation);
     return box;
-}
-
-// Decoded once, not for every window built: the cache keeps the picture as
-// long as the application lives, and loads it again should it ever drop it.
-QIcon programIcon()
-{
-    const QString file = QStringLiteral(":/assets/quorvane.png");
-    QPixmap picture;
-    if (!QPixmapCache::find(file, &picture) && picture.load(file))
-        QPixmapCache::insert(file, picture);
-    return QIcon(picture);
-}
-
-void setBackground(QWidget *control, const QColor &colour)
-{
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Window, colour);
-    control->setPalette(palette);
-    control->setAutoFillBackground(true);
 }
 
 } // namespace
@@ -117,7 +91,7 @@ void Form1::buildControls()
 {
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));
-    setBackground(m_client, QColor(255, 255, 192));
+    setBackgroundColour(m_client, QColor(255, 255, 192));
     m_client->installEventFilter(this);
     setCentralWidget(m_client);
 
@@ -134,7 +108,7 @@ void Form1::buildControls()
         l->setGeometry(place);
         l->setFrameStyle(QFrame::Box | QFrame::Plain);
         l->setLineWidth(1);
-        setBackground(l, colour);
+        setBackgroundColour(l, colour);
         return l;
     };
     auto colourField = [this](const char *name, const QString &text, QRect place) {

@@ -1,6 +1,7 @@
 #include "colour/colourfield.h"
 
 #include "app/commondialog.h"
+#include "app/design.h"
 #include "colour/colourtext.h"
 
 #include <QAction>
@@ -14,20 +15,6 @@
 #include <limits>
 
 namespace {
-
-// Whether a key press types its text. Chords with Ctrl or Meta are commands
-// (select all, paste, undo) even where the platform gives them a control
-// character as text, and Delete is an editing key although X11 sends DEL with
-// it. Ctrl+Alt is AltGr on some keyboards, which does type.
-bool typesText(const QKeyEvent *event)
-{
-    if (event->text().isEmpty() || event->key() == Qt::Key_Delete)
-        return false;
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const bool altGr =
-        modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);
-    return altGr || !(modifiers & (Qt::ControlModifier | Qt::MetaModifier));
-}
 
 bool admitsText(const QString &text)
 {
@@ -60,13 +47,8 @@ void ColourField::Change()
     *m_red = static_cast<qint16>(colour->red);
     *m_green = static_cast<qint16>(colour->green);
     *m_blue = static_cast<qint16>(colour->blue);
-    if (m_swatch) {
-        QPalette palette = m_swatch->palette();
-        palette.setColor(QPalette::Window,
-                         colorFromValue(*m_red + 256 * *m_green + 65536 * *m_blue));
-        m_swatch->setPalette(palette);
-        m_swatch->setAutoFillBackground(true);
-    }
+    if (m_swatch)
+        setBackgroundColour(m_swatch, colorFromValue(*m_red + 256 * *m_green + 65536 * *m_blue));
 }
 
 void ColourField::LostFocus()
@@ -78,7 +60,7 @@ void ColourField::LostFocus()
 
 void ColourField::keyPressEvent(QKeyEvent *event)
 {
-    if (typesText(event) && !admitsText(event->text())) {
+    if (typesCharacter(event) && !admitsText(event->text())) {
         event->accept(); // cancelled: the text stays as it is
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/clicklabel.h"
+#include "app/design.h"
 
 #include <QFont>
 #include <QKeyEvent>
@@ -83,15 +84,12 @@ Form2::Form2(AppState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Quorvaneについて"));
-    setWindowIcon(QIcon(QStringLiteral(":/assets/quorvane.png")));
+    setWindowIcon(programIcon());
     // Tall enough for the OK button at every top that the moves give it.
     setFixedSize(ClientWidth, ClientHeight);
-    move(182, 183); // the design's place on the screen
+    move(fromTwips(2730, 2745, 0, 0).topLeft()); // the design's place on the screen
 
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Background);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    setBackgroundColour(this, Background);
 
     auto button = [this](const char *name, const QString &caption, QRect place) {
         auto *b = new CaptionButton(caption, this);

@@ -1,10 +1,10 @@
 #include "dialogs/form3.h"
 
 #include "app/appstate.h"
+#include "app/design.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,17 +17,6 @@
 #include <limits>
 
 namespace {
-
-// Design places are in twips; the screen has 15 of them to the pixel.
-int px(int twips)
-{
-    return static_cast<int>(std::nearbyint(twips / 15.0));
-}
-
-QRect fromTwips(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
 
 // A frame as the dialog was designed with: an etched line whose caption sits
 // on the top edge and breaks it (the captions' ideographic spaces keep the
@@ -71,26 +60,6 @@ public:
     }
 };
 
-// Whether a key press types a character into a field. Keys that type no
-// character on a Windows keyboard (Tab, Delete, Escape) and Ctrl shortcuts
-// (copy, paste, undo, select all) are editing keys and pass unfiltered.
-bool typesCharacter(const QKeyEvent *event)
-{
-    if (event->text().isEmpty())
-        return false;
-    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
-        return false;
-    switch (event->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Delete:
-    case Qt::Key_Escape:
-        return false;
-    default:
-        return true;
-    }
-}
-
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t';
@@ -106,11 +75,8 @@ Form3::Form3(AppState &state, QWidget *parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("変換モード設定画面"));
     setAccessibleName(QStringLiteral("変換モード設定画面"));
-    setWindowIcon(QIcon(QStringLiteral(":/assets/quorvane.png")));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0xFF, 0xE0, 0xC0));
-    setPalette(palette);
-    setAutoFillBackground(true);
+    setWindowIcon(programIcon());
+    setBackgroundColour(this, QColor(0xFF, 0xE0, 0xC0));
 
     // The design's outer size is 4620 x 3450 twips; inside a dialog frame
     // that leaves the width below, and the height is the one that holds the
@@ -173,7 +139,6 @@ void Form3::buildControls()
     font.setPointSizeF(9.75);
     Text1->setFont(font);
     Text1->setMaxLength(std::numeric_limits<int>::max()); // no limit of its own
-    Text1->setAttribute(Qt::WA_InputMethodEnabled, false);
     Text1->installEventFilter(this);
 
     Label1 = new QLabel(QStringLiteral("段階"), Frame2);
