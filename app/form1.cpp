@@ -5,7 +5,6 @@
 #include "app/clicklabel.h"
 #include "app/commondialog.h"
 #include "app/design.h"
-#include "app/scrollbarstyle.h"
 #include "colour/colourfield.h"
 #include "colour/colourpicker.h"
 #include "dialogs/form2.h"
@@ -23,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 
 #include <cmath>
 
@@ -48,8 +46,6 @@ QPlainTextEdit *makeTextBox(QWidget *parent)
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    useBandedScrollBarStyle(box->horizontalScrollBar());
-    useBandedScrollBarStyle(box->verticalScrollBar());
     box->setTabChangesFocus(true);
     // Also the corner between the scroll bars: no double-click on a box
     // reaches the window behind it.

@@ -15,7 +15,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,8 +48,6 @@ private slots:
     void helpViewerShowsFileOrSaysItIsMissing();
     void installedProgramFindsItsHelpFile();
     void everyControlHasAnAccessibleName();
-    void scrollBarsLookAsTheStyleDrawsThem_data();
-    void scrollBarsLookAsTheStyleDrawsThem();
     void qtDialogsSpeakJapanese();
 
 private:
@@ -436,72 +433,6 @@ void tst_Form1::everyControlHasAnAccessibleName()
     }
     QCOMPARE(QAccessible::queryAccessibleInterface(m_form->Label5)->text(QAccessible::Name),
              QStringLiteral("色１の色見本"));
-}
-
-void tst_Form1::scrollBarsLookAsTheStyleDrawsThem_data()
-{
-    QTest::addColumn<QSize>("client");
-    QTest::addColumn<int>("lines");
-    QTest::addColumn<int>("lineLength");
-    QTest::addColumn<bool>("scrolled");
-
-    QTest::newRow("empty, design size") << QSize(490, 400) << 0 << 0 << false;
-    QTest::newRow("long text, design size") << QSize(490, 400) << 200 << 300 << false;
-    QTest::newRow("long text, scrolled halfway") << QSize(490, 400) << 200 << 300 << true;
-    QTest::newRow("a little text, tall window") << QSize(800, 900) << 30 << 80 << true;
-}
-
-// The boxes' scroll bars are drawn their own way for speed; every pixel must
-// still be the one the application style draws for the same bar, on its own
-// and in its place in the window.
-void tst_Form1::scrollBarsLookAsTheStyleDrawsThem()
-{
-    QFETCH(QSize, client);
-    QFETCH(int, lines);
-    QFETCH(int, lineLength);
-    QFETCH(bool, scrolled);
-
-    setClientSize(client.width(), client.height());
-    const QString line(lineLength, QLatin1Char('x'));
-    for (QPlainTextEdit *box : {m_form->Text1, m_form->Text2})
-        box->setPlainText(QStringList(lines, line).join(QLatin1Char('\n')));
-    QCoreApplication::processEvents();
-    if (scrolled) {
-        for (QPlainTextEdit *box : {m_form->Text1, m_form->Text2}) {
-            for (QScrollBar *bar : {box->horizontalScrollBar(), box->verticalScrollBar()})
-                bar->setValue(bar->maximum() / 2);
-        }
-        QCoreApplication::processEvents();
-    }
-
-    const QImage window = m_form->grab().toImage();
-    for (QPlainTextEdit *box : {m_form->Text1, m_form->Text2}) {
-        for (QScrollBar *bar : {box->horizontalScrollBar(), box->verticalScrollBar()}) {
-            const QString where =
-                box->objectName() + QLatin1Char(' ') +
-                (bar->orientation() == Qt::Horizontal ? QLatin1String("horizontal")
-                                                      : QLatin1String("vertical"));
-            QVERIFY2(bar->style() != QApplication::style(), qPrintable(where));
-
-            // The same bar in the application style, in the same window.
-            QScrollBar plain(bar->orientation(), m_form->clientArea());
-            plain.hide();
-            plain.setRange(bar->minimum(), bar->maximum());
-            plain.setPageStep(bar->pageStep());
-            plain.setSingleStep(bar->singleStep());
-            plain.setValue(bar->value());
-            plain.resize(bar->size());
-            const QImage expected = plain.grab().toImage();
-
-            QCOMPARE(bar->grab().toImage(), expected);
-            // On a scaled screen Fusion draws in place, and Qt's own drawing
-            // there differs from one offset to the next.
-            if (window.devicePixelRatio() == 1.0) {
-                const QRect inWindow(bar->mapTo(m_form.get(), QPoint(0, 0)), bar->size());
-                QCOMPARE(window.copy(inWindow).convertToFormat(expected.format()), expected);
-            }
-        }
-    }
 }
 
 void tst_Form1::qtDialogsSpeakJapanese()
