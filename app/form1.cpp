@@ -1,10 +1,5 @@
 #include "app/form1.h"
 
-#include "app/appstate.h"
-#include "app/boxtext.h"
-#include "app/clicklabel.h"
-#include "app/commondialog.h"
-#include "app/design.h"
 #include "colour/colourfield.h"
 #include "colour/colourpicker.h"
 #include "dialogs/form2.h"
@@ -12,6 +7,11 @@
 #include "files/htmlfile.h"
 #include "files/sourcefile.h"
 #include "gradient/gradient.h"
+#include "ui/appstate.h"
+#include "ui/boxtext.h"
+#include "ui/clicklabel.h"
+#include "ui/commondialog.h"
+#include "ui/design.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/commondialog.h"
 #include "colour/colourfield.h"
+#include "ui/commondialog.h"
 
 #include <QMainWindow>
 

@@ -1,7 +1,7 @@
-#include "app/appstate.h"
-#include "app/fonts.h"
 #include "app/form1.h"
-#include "app/translations.h"
+#include "ui/appstate.h"
+#include "ui/fonts.h"
+#include "ui/translations.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #include "comparison.h"
 
-#include "app/appstate.h"
-#include "app/fonts.h"
 #include "app/form1.h"
+#include "ui/appstate.h"
+#include "ui/fonts.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #include "colour/colourfield.h"
 
-#include "app/commondialog.h"
-#include "app/design.h"
 #include "colour/colourtext.h"
+#include "ui/commondialog.h"
+#include "ui/design.h"
 
 #include <QAction>
 #include <QApplication>

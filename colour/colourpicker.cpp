@@ -1,8 +1,8 @@
 #include "colour/colourpicker.h"
 
-#include "app/commondialog.h"
 #include "colour/colourfield.h"
 #include "colour/colourtext.h"
+#include "ui/commondialog.h"
 
 void pickColour(CommonDialog &dialog, ColourField &field)
 {

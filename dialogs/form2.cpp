@@ -1,8 +1,8 @@
 #include "dialogs/form2.h"
 
-#include "app/appstate.h"
-#include "app/clicklabel.h"
-#include "app/design.h"
+#include "ui/appstate.h"
+#include "ui/clicklabel.h"
+#include "ui/design.h"
 
 #include <QFont>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "dialogs/form3.h"
 
-#include "app/appstate.h"
-#include "app/design.h"
+#include "ui/appstate.h"
+#include "ui/design.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,9 +1,9 @@
 // Makes the README's screenshot: the real main window with a conversion done,
 // grabbed as the screen shows it, and the saved result for a browser to render.
-#include "app/appstate.h"
-#include "app/boxtext.h"
-#include "app/fonts.h"
 #include "app/form1.h"
+#include "ui/appstate.h"
+#include "ui/boxtext.h"
+#include "ui/fonts.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "app/appstate.h"
-#include "app/boxtext.h"
-#include "app/clicklabel.h"
-#include "app/fonts.h"
 #include "colour/colourfield.h"
 #include "testform1.h"
+#include "ui/appstate.h"
+#include "ui/boxtext.h"
+#include "ui/clicklabel.h"
+#include "ui/fonts.h"
 
 #include <QAction>
 #include <QClipboard>

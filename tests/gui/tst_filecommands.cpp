@@ -1,6 +1,6 @@
-#include "app/appstate.h"
-#include "app/boxtext.h"
 #include "testform1.h"
+#include "ui/appstate.h"
+#include "ui/boxtext.h"
 
 #include <QAbstractButton>
 #include <QAction>

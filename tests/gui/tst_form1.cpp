@@ -1,11 +1,11 @@
-#include "app/appstate.h"
-#include "app/boxtext.h"
-#include "app/clicklabel.h"
-#include "app/fonts.h"
-#include "app/helpviewer.h"
-#include "app/translations.h"
 #include "gradient/gradient.h"
 #include "testform1.h"
+#include "ui/appstate.h"
+#include "ui/boxtext.h"
+#include "ui/clicklabel.h"
+#include "ui/fonts.h"
+#include "ui/helpviewer.h"
+#include "ui/translations.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,8 +1,8 @@
-#include "app/appstate.h"
-#include "app/clicklabel.h"
-#include "app/fonts.h"
 #include "dialogs/form2.h"
 #include "testform1.h"
+#include "ui/appstate.h"
+#include "ui/clicklabel.h"
+#include "ui/fonts.h"
 
 #include <QApplication>
 #include <QLabel>

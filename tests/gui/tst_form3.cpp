@@ -1,8 +1,8 @@
-#include "app/appstate.h"
-#include "app/boxtext.h"
-#include "app/fonts.h"
 #include "dialogs/form3.h"
 #include "testform1.h"
+#include "ui/appstate.h"
+#include "ui/boxtext.h"
+#include "ui/fonts.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/commondialog.h"
+#include "ui/commondialog.h"
 
 #include <QList>
 #include <QQueue>

@@ -1,4 +1,4 @@
-#include "app/design.h"
+#include "ui/design.h"
 
 #include <QKeyEvent>
 #include <QPixmap>

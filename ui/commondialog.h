@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/helpviewer.h"
+#include "ui/helpviewer.h"
 
 #include <QColor>
 #include <QPointer>

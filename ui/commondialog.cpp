@@ -1,6 +1,6 @@
-#include "app/commondialog.h"
+#include "ui/commondialog.h"
 
-#include "app/helpviewer.h"
+#include "ui/helpviewer.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/boxtext.h"
+#include "ui/boxtext.h"
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
