@@ -17,9 +17,9 @@ if [[ "${1:-}" != "--inside-xvfb" ]]; then
     cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR=ON \
           -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_BUILD_FUZZ=ON -DQUORVANE_BUILD_TESTS=OFF
     cmake --build build/fuzz -j "$jobs" --target quorvane_fuzzers
-    if [[ -z "${DISPLAY:-}" ]]; then
-        exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside-xvfb
-    fi
+    # Never on the display of whoever runs it, even when one is set: the
+    # end-to-end test rebinds keys and types into whatever has the focus.
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside-xvfb
 fi
 
 ctest --test-dir build/test --output-on-failure -j "$jobs"
