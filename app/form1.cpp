@@ -2,6 +2,7 @@
 
 #include "colour/colourfield.h"
 #include "colour/colourpicker.h"
+#include "colour/colourtext.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "files/htmlfile.h"
@@ -64,6 +65,7 @@ Form1::Form1(AppState &state, std::unique_ptr<CommonDialog> dialog, QWidget *par
     if (!CommonDialog1)
         CommonDialog1 = std::make_unique<CommonDialog>();
     CommonDialog1->setOwner(this);
+    CommonDialog1->setColourChooser(chooseColour);
 
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quorvane"));
@@ -354,7 +356,7 @@ void Form1::Command1_Click()
                                m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue,
                                m_state.FoldBack, m_state.StepCount, m_state.PerLine);
     QPalette palette = Text2->palette();
-    palette.setColor(QPalette::Text, colorFromValue(static_cast<qint32>(result.textColour)));
+    palette.setColor(QPalette::Text, colourFromValue(static_cast<qint32>(result.textColour)));
     Text2->setPalette(palette);
     setBoxText(Text2, result.text);
 }

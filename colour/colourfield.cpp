@@ -1,7 +1,6 @@
 #include "colour/colourfield.h"
 
 #include "colour/colourtext.h"
-#include "ui/commondialog.h"
 #include "ui/design.h"
 
 #include <QAction>
@@ -48,7 +47,7 @@ void ColourField::Change()
     *m_green = static_cast<qint16>(colour->green);
     *m_blue = static_cast<qint16>(colour->blue);
     if (m_swatch)
-        setBackgroundColour(m_swatch, colorFromValue(*m_red + 256 * *m_green + 65536 * *m_blue));
+        setBackgroundColour(m_swatch, QColor(colour->red, colour->green, colour->blue));
 }
 
 void ColourField::LostFocus()

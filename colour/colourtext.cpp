@@ -75,6 +75,18 @@ ColourComponents splitColourValue(qint32 value)
     return {red, green, blue};
 }
 
+QColor colourFromValue(qint32 value)
+{
+    const ColourComponents c = splitColourValue(value);
+    return QColor(c.red, c.green, c.blue);
+}
+
+qint32 valueFromColour(const QColor &colour)
+{
+    const QColor rgb = colour.toRgb();
+    return rgb.red() + 256 * rgb.green() + 65536 * rgb.blue();
+}
+
 QString formatColourText(qint32 value)
 {
     const ColourComponents c = splitColourValue(value);

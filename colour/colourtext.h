@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringView>
 
@@ -31,6 +32,11 @@ int readHexPair(QStringView pair);
 // nothing, so the colour stays where it was.
 std::optional<ColourComponents> readColourText(QStringView text);
 
-// Splits red + 256 * green + 65536 * blue and writes it as RRGGBB in upper case.
+// The colour value red + 256 * green + 65536 * blue, in which colours pass to
+// and from the window system: the chooser, the result's text colour. Every
+// conversion of it is one of these.
 ColourComponents splitColourValue(qint32 value);
+QColor colourFromValue(qint32 value);
+qint32 valueFromColour(const QColor &colour);
+// The value written as RRGGBB in upper case.
 QString formatColourText(qint32 value);

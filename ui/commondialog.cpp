@@ -2,7 +2,6 @@
 
 #include "ui/helpviewer.h"
 
-#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -23,15 +22,9 @@ void CommonDialog::setOwner(QWidget *owner)
     m_owner = owner;
 }
 
-QColor colorFromValue(qint32 value)
+void CommonDialog::setColourChooser(ColourChooser chooser)
 {
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-qint32 valueFromColor(const QColor &colour)
-{
-    const QColor rgb = colour.toRgb();
-    return rgb.red() + 256 * rgb.green() + 65536 * rgb.blue();
+    m_chooseColour = chooser;
 }
 
 QStringList CommonDialog::nameFilters(const QString &filter)
@@ -73,11 +66,10 @@ bool CommonDialog::ShowSave()
 
 bool CommonDialog::ShowColor()
 {
-    const QColor initial = (Flags & 1) ? colorFromValue(Color) : QColor(Qt::black);
-    const std::optional<QColor> chosen = askColor(initial);
+    const std::optional<qint32> chosen = askColor((Flags & 1) ? Color : 0); // 0 is black
     if (!chosen)
         return false;
-    Color = valueFromColor(*chosen);
+    Color = *chosen;
     return true;
 }
 
@@ -163,11 +155,9 @@ std::optional<QString> CommonDialog::askSaveFileName(const QStringList &filters,
     return askFileName(true, filters, selected, start);
 }
 
-std::optional<QColor> CommonDialog::askColor(const QColor &initial)
+std::optional<qint32> CommonDialog::askColor(qint32 initial)
 {
-    QColorDialog dialog(initial, m_owner);
-    dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!m_chooseColour)
         return std::nullopt;
-    return dialog.selectedColor();
+    return m_chooseColour(m_owner, initial);
 }

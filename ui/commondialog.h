@@ -2,7 +2,6 @@
 
 #include "ui/helpviewer.h"
 
-#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -27,6 +26,12 @@ public:
     CommonDialog &operator=(const CommonDialog &) = delete;
 
     void setOwner(QWidget *owner);
+
+    // A colour chooser: opened on the colour value initial, it answers the
+    // value confirmed, or nothing on a cancel. Only the colour fields' folder
+    // knows how a value holds its colour, so the real chooser comes from there.
+    using ColourChooser = std::optional<qint32> (*)(QWidget *owner, qint32 initial);
+    void setColourChooser(ColourChooser chooser);
 
     QString FileName;
     QString Filter;      // description|pattern|description|pattern...
@@ -55,7 +60,8 @@ protected:
                                                    const QString &start);
     virtual std::optional<QString> askSaveFileName(const QStringList &filters, int selected,
                                                    const QString &start);
-    virtual std::optional<QColor> askColor(const QColor &initial);
+    // Without a chooser it answers as a cancel.
+    virtual std::optional<qint32> askColor(qint32 initial);
     virtual void showHelpContents(const QString &helpFile);
 
     QWidget *owner() const { return m_owner; }
@@ -66,8 +72,5 @@ private:
 
     QPointer<QWidget> m_owner;
     QPointer<HelpViewer> m_viewer;
+    ColourChooser m_chooseColour = nullptr;
 };
-
-// Colour values as the windows pass them around.
-QColor colorFromValue(qint32 value);
-qint32 valueFromColor(const QColor &colour);

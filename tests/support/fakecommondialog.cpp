@@ -1,5 +1,7 @@
 #include "fakecommondialog.h"
 
+#include "colour/colourtext.h"
+
 void FakeCommonDialog::record(Kind kind, const QStringList &filters, int selected,
                               const QColor &initial)
 {
@@ -35,11 +37,11 @@ std::optional<QString> FakeCommonDialog::askSaveFileName(const QStringList &filt
     return answer ? std::optional<QString>(answer->path) : std::nullopt;
 }
 
-std::optional<QColor> FakeCommonDialog::askColor(const QColor &initial)
+std::optional<qint32> FakeCommonDialog::askColor(qint32 initial)
 {
-    record(Kind::Color, {}, 0, initial);
+    record(Kind::Color, {}, 0, colourFromValue(initial));
     const auto answer = next();
-    return answer ? std::optional<QColor>(answer->colour) : std::nullopt;
+    return answer ? std::optional<qint32>(valueFromColour(answer->colour)) : std::nullopt;
 }
 
 void FakeCommonDialog::showHelpContents(const QString &)

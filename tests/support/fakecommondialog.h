@@ -2,6 +2,8 @@
 
 #include "ui/commondialog.h"
 
+#include <QColor>
+
 #include <QList>
 #include <QQueue>
 
@@ -41,7 +43,7 @@ protected:
                                            const QString &start) override;
     std::optional<QString> askSaveFileName(const QStringList &filters, int selected,
                                            const QString &start) override;
-    std::optional<QColor> askColor(const QColor &initial) override;
+    std::optional<qint32> askColor(qint32 initial) override;
     void showHelpContents(const QString &helpFile) override;
 
 private:

@@ -179,6 +179,8 @@ void tst_ColourText::formatting()
 
     const qint32 value = red + 256 * green + 65536 * blue;
     QCOMPARE(splitColourValue(value), (ColourComponents{red, green, blue}));
+    QCOMPARE(colourFromValue(value), QColor(red, green, blue));
+    QCOMPARE(valueFromColour(QColor(red, green, blue)), value);
     QCOMPARE(formatColourText(value), text);
     // What the picker writes, the field reads back to the same colour.
     QCOMPARE(readColourText(text), (std::optional<ColourComponents>({red, green, blue})));
