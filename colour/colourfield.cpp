@@ -6,24 +6,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-bool admitsText(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(), admitsTypedCharacter);
-}
-
-} // namespace
-
 ColourField::ColourField(const QString &text, QWidget *parent)
-    : QLineEdit(text, parent)
+    : FilteredLineEdit(text, admitsTypedCharacter, parent)
 {
     setMaxLength(std::numeric_limits<int>::max());
     // Nested inside every write, so a writer goes on only once the colour is stored.
@@ -57,42 +47,9 @@ void ColourField::LostFocus()
     setText(cleanColourText(text()));
 }
 
-void ColourField::keyPressEvent(QKeyEvent *event)
-{
-    if (typesCharacter(event) && !admitsText(event->text())) {
-        event->accept(); // cancelled: the text stays as it is
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
-void ColourField::inputMethodEvent(QInputMethodEvent *event)
-{
-    // Input methods are off here; what one commits anyway counts as typed
-    // and composes nothing into the field.
-    const QString committed = event->commitString();
-    if (!committed.isEmpty() && admitsText(committed))
-        insert(committed);
-    event->accept();
-}
-
-QVariant ColourField::inputMethodQuery(Qt::InputMethodQuery query) const
-{
-    return inputMethodQuery(query, QVariant());
-}
-
-QVariant ColourField::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const
-{
-    // Answering this is what keeps an input method away: in Qt 6 a line
-    // edit switches Qt::WA_InputMethodEnabled back on by itself.
-    if (query == Qt::ImEnabled)
-        return false;
-    return QLineEdit::inputMethodQuery(query, argument);
-}
-
 void ColourField::focusOutEvent(QFocusEvent *event)
 {
-    QLineEdit::focusOutEvent(event);
+    FilteredLineEdit::focusOutEvent(event);
     // By now the focus widget is the control that receives the focus. A
     // popup, the menu bar or another window taking it is no leaving.
     switch (event->reason()) {
@@ -130,5 +87,5 @@ bool ColourField::event(QEvent *event)
         event->ignore();
         return true;
     }
-    return QLineEdit::event(event);
+    return FilteredLineEdit::event(event);
 }

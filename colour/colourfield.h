@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLineEdit>
+#include "ui/filteredlineedit.h"
 
 class QLabel;
 
@@ -8,12 +8,12 @@ class QLabel;
 // components of the shared state and to the swatch that shows them.
 //
 // Typed characters pass a filter that admits only hexadecimal digits and
-// backspace; editing keys, pasted and dropped text pass unfiltered. Every
-// change of the text, by the user or by code, stores the colour when the text
-// is exactly six characters long. When the focus moves to another control of
+// backspace (admitsTypedCharacter); editing keys, pasted and dropped text pass
+// unfiltered, and input methods are off. Every change of the text, by the user
+// or by code, stores the colour when the text is exactly six characters long. When the focus moves to another control of
 // the same window, the text is cleaned up to a full colour text; a menu, a
 // dialog or another window taking the focus leaves it as it is.
-class ColourField : public QLineEdit
+class ColourField : public FilteredLineEdit
 {
     Q_OBJECT
 public:
@@ -21,20 +21,13 @@ public:
 
     void bind(qint16 &red, qint16 &green, qint16 &blue, QLabel *swatch);
 
-    // Input methods are off: typed characters arrive as key presses only.
-    // Both ways of asking are answered, the event and the invokable method.
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
-    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
-
 protected:
     bool event(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void inputMethodEvent(QInputMethodEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
     // The handlers of the field's Change and LostFocus events, shared by
-    // Text3 and Text4; the key filter is keyPressEvent.
+    // Text3 and Text4; its KeyPress filter is the rule admitsTypedCharacter.
     void Change();
     void LostFocus();
     bool isWindowShortcut(const QKeyEvent *event) const;

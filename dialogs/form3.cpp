@@ -2,13 +2,11 @@
 
 #include "ui/appstate.h"
 #include "ui/design.h"
+#include "ui/filteredlineedit.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -42,21 +40,6 @@ protected:
         painter.fillRect(caption, palette().color(QPalette::Window));
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
-    }
-};
-
-// The step field keeps the input method off, so full-width digits never
-// reach it while the user types.
-class StepField : public QLineEdit
-{
-public:
-    using QLineEdit::QLineEdit;
-
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
-    {
-        if (query == Qt::ImEnabled)
-            return false;
-        return QLineEdit::inputMethodQuery(query);
     }
 };
 
@@ -130,7 +113,14 @@ void Form3::buildControls()
     Option2 = option("Option2", QStringLiteral("行ごと"), fromTwips(525, 840, 1065, 330));
     Option1->setChecked(true);
 
-    Text1 = new StepField(QStringLiteral("0"), Frame2);
+    // The design's KeyPress handler is the field's rule for typed characters;
+    // with the input method off, full-width digits never reach it.
+    auto keyPress = [this](QChar typed) {
+        int keyAscii = typed.unicode();
+        Text1_KeyPress(keyAscii);
+        return keyAscii != 0;
+    };
+    Text1 = new FilteredLineEdit(QStringLiteral("0"), keyPress, Frame2);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("段階数"));
     Text1->setGeometry(fromTwips(315, 315, 750, 330));
@@ -139,7 +129,6 @@ void Form3::buildControls()
     font.setPointSizeF(9.75);
     Text1->setFont(font);
     Text1->setMaxLength(std::numeric_limits<int>::max()); // no limit of its own
-    Text1->installEventFilter(this);
 
     Label1 = new QLabel(QStringLiteral("段階"), Frame2);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -216,36 +205,6 @@ std::optional<qint16> Form3::readStepText(QStringView text)
     if (value > std::numeric_limits<qint16>::max())
         return std::nullopt;
     return static_cast<qint16>(value);
-}
-
-bool Form3::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == Text1) {
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (typesCharacter(key) && !filterTyped(key->text()))
-                return true;
-        } else if (event->type() == QEvent::InputMethod) {
-            // Should an input method send text all the same, its characters
-            // go through the same filter as typed ones.
-            auto *im = static_cast<QInputMethodEvent *>(event);
-            if (!im->commitString().isEmpty() && !filterTyped(im->commitString()))
-                return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-// True when every character of the text passes the key filter.
-bool Form3::filterTyped(const QString &typed)
-{
-    for (const QChar c : typed) {
-        int keyAscii = c.unicode();
-        Text1_KeyPress(keyAscii);
-        if (keyAscii == 0)
-            return false;
-    }
-    return true;
 }
 
 void Form3::Text1_KeyPress(int &keyAscii)

@@ -6,11 +6,10 @@
 #include <optional>
 
 struct AppState;
+class FilteredLineEdit;
 class QCheckBox;
 class QGroupBox;
-class QKeyEvent;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -38,15 +37,12 @@ public:
     QRadioButton *Option1;
     QRadioButton *Option2;
     QGroupBox *Frame2;
-    QLineEdit *Text1;
+    FilteredLineEdit *Text1;
     QLabel *Label1;
     QGroupBox *Frame3;
     QCheckBox *Check1;
     QPushButton *Command1;
     QPushButton *Command2;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -55,8 +51,6 @@ private:
     void Text1_KeyPress(int &keyAscii);
     void Command1_Click();
     void Command2_Click();
-
-    bool filterTyped(const QString &typed);
 
     AppState &m_state;
 };

@@ -1,6 +1,5 @@
 #include "ui/design.h"
 
-#include <QKeyEvent>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QWidget>
@@ -30,23 +29,4 @@ QIcon programIcon()
     if (!QPixmapCache::find(file, &picture) && picture.load(file))
         QPixmapCache::insert(file, picture);
     return QIcon(picture);
-}
-
-bool typesCharacter(const QKeyEvent *event)
-{
-    if (event->text().isEmpty())
-        return false;
-    switch (event->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Delete:
-    case Qt::Key_Escape:
-        return false;
-    default:
-        break;
-    }
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const bool altGr =
-        modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);
-    return altGr || !(modifiers & (Qt::ControlModifier | Qt::MetaModifier));
 }

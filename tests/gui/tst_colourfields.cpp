@@ -586,12 +586,14 @@ void tst_ColourFields::inputMethodIsOff()
     // Asked the way the platform's input method asks the focus object.
     focusInto(m_form->Text1);
     QCOMPARE(QInputMethod::queryFocusObject(Qt::ImEnabled, {}).toBool(), true);
+    for (ColourField *field : {m_form->Text4, m_form->Text3}) {
+        focusInto(field);
+        QCOMPARE(QInputMethod::queryFocusObject(Qt::ImEnabled, {}).toBool(), false);
+        QInputMethodQueryEvent query(Qt::ImEnabled);
+        QApplication::sendEvent(field, &query);
+        QCOMPARE(query.value(Qt::ImEnabled).toBool(), false);
+    }
     ColourField *f = m_form->Text3;
-    focusInto(f);
-    QCOMPARE(QInputMethod::queryFocusObject(Qt::ImEnabled, {}).toBool(), false);
-    QInputMethodQueryEvent query(Qt::ImEnabled);
-    QApplication::sendEvent(f, &query);
-    QCOMPARE(query.value(Qt::ImEnabled).toBool(), false);
 
     // Whatever an input method sends anyway composes nothing into the field.
     QTest::keyClick(f, Qt::Key_End);

@@ -2,12 +2,14 @@
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
+#include "ui/filteredlineedit.h"
 #include "ui/fonts.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -421,6 +423,9 @@ void tst_Form3::inputMethodIsOff()
     d->Text1->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), d->Text1);
 
+    // Asked the way the platform's input method asks the focus object, and
+    // by the query event.
+    QCOMPARE(QInputMethod::queryFocusObject(Qt::ImEnabled, {}).toBool(), false);
     QInputMethodQueryEvent query(Qt::ImEnabled);
     QApplication::sendEvent(d->Text1, &query);
     QCOMPARE(query.value(Qt::ImEnabled).toBool(), false);
