@@ -54,6 +54,20 @@ QPlainTextEdit *makeTextBox(QWidget *parent)
     return box;
 }
 
+// The colours and two of the settings, as both the creation and the loading
+// of the window set them; PerLine keeps its starting 0.
+void setConversionDefaults(AppState &state)
+{
+    state.Color1Red = 0;
+    state.Color1Green = 0;
+    state.Color1Blue = 0;
+    state.Color2Red = 255;
+    state.Color2Green = 255;
+    state.Color2Blue = 255;
+    state.FoldBack = 0;
+    state.StepCount = 0;
+}
+
 } // namespace
 
 Form1::Form1(AppState &state, std::unique_ptr<CommonDialog> dialog, QWidget *parent)
@@ -219,20 +233,6 @@ void Form1::buildMenus()
     connect(SetMode, &QAction::triggered, this, &Form1::SetMode_Click);
     connect(HelpUsage, &QAction::triggered, this, &Form1::HelpUsage_Click);
     connect(HelpAbout, &QAction::triggered, this, &Form1::HelpAbout_Click);
-}
-
-// The colours and two of the settings, as both the creation and the loading
-// of the window set them; PerLine keeps its starting 0.
-static void setConversionDefaults(AppState &state)
-{
-    state.Color1Red = 0;
-    state.Color1Green = 0;
-    state.Color1Blue = 0;
-    state.Color2Red = 255;
-    state.Color2Green = 255;
-    state.Color2Blue = 255;
-    state.FoldBack = 0;
-    state.StepCount = 0;
 }
 
 void Form1::Form_Initialize()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "colour/colourfield.h"
 #include "ui/commondialog.h"
 
 #include <QMainWindow>
@@ -9,6 +8,7 @@
 
 struct AppState;
 class ClickLabel;
+class ColourField;
 class QAction;
 class QLabel;
 class QMenu;
@@ -27,7 +27,6 @@ public:
                    QWidget *parent = nullptr);
     ~Form1() override;
 
-    AppState &state() const { return m_state; }
     QWidget *clientArea() const { return m_client; }
 
     QLabel *Label1;

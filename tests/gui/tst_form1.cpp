@@ -1,3 +1,4 @@
+#include "colour/colourfield.h"
 #include "gradient/gradient.h"
 #include "testform1.h"
 #include "ui/appstate.h"
