@@ -116,10 +116,8 @@ template <typename Write> bool writeHtml(QStringView text, const char *codePage,
 
 FileResult failure(const QString &path, const QString &reason)
 {
-    if (path.isEmpty())
-        return FileResult::failure(QStringLiteral("ファイルを保存できませんでした。\n") + reason);
-    return FileResult::failure(QStringLiteral("ファイル「%1」に保存できませんでした。\n%2")
-                                   .arg(QDir::toNativeSeparators(path), reason));
+    return fileFailure(path, QStringLiteral("ファイル「%1」に保存できませんでした。"),
+                       QStringLiteral("ファイルを保存できませんでした。"), reason);
 }
 
 QString writeFailed(const QFileDevice &file)

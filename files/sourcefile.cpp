@@ -58,10 +58,8 @@ bool mayBeUtf8(QByteArrayView bytes)
 
 FileResult failure(const QString &path, const QString &reason)
 {
-    if (path.isEmpty())
-        return FileResult::failure(QStringLiteral("ファイルを読み込めませんでした。\n") + reason);
-    return FileResult::failure(QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2")
-                                   .arg(QDir::toNativeSeparators(path), reason));
+    return fileFailure(path, QStringLiteral("ファイル「%1」を読み込めませんでした。"),
+                       QStringLiteral("ファイルを読み込めませんでした。"), reason);
 }
 
 QString readFailed(const QFile &file)
