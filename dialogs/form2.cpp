@@ -62,14 +62,10 @@ protected:
     }
 };
 
-void setColours(QWidget *control, const QColor &text, const QColor &background)
+void setTextColour(QWidget *control, const QColor &colour)
 {
     QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, text);
-    if (background.isValid()) {
-        palette.setColor(QPalette::Window, background);
-        control->setAutoFillBackground(true);
-    }
+    palette.setColor(QPalette::WindowText, colour);
     control->setPalette(palette);
 }
 
@@ -115,7 +111,8 @@ Form2::Form2(AppState &state, QWidget *parent)
     Label1->setGeometry(0, 0, 257, 153);
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(QFont(QStringLiteral("Comic Sans MS"), 36, QFont::Bold));
-    setColours(Label1, QColor(0x00, 0x00, 0xFF), QColor(0x80, 0xFF, 0xFF));
+    setTextColour(Label1, QColor(0x00, 0x00, 0xFF));
+    setBackgroundColour(Label1, QColor(0x80, 0xFF, 0xFF));
     Label1->hide();
 
     Label2 = new QLabel(QStringLiteral("2.05"), this);
@@ -126,7 +123,7 @@ Form2::Form2(AppState &state, QWidget *parent)
     QFont versionFont(QStringLiteral("ＭＳ Ｐゴシック"), 9);
     versionFont.setItalic(true);
     Label2->setFont(versionFont);
-    setColours(Label2, Background, QColor());
+    setTextColour(Label2, Background); // over the picture: no background of its own
     Label2->setAttribute(Qt::WA_NoMousePropagation);
 
     Image1 = new QLabel(this);

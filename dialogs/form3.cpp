@@ -16,9 +16,9 @@
 
 namespace {
 
-// A frame as the dialog was designed with: an etched line whose caption sits
-// on the top edge and breaks it (the captions' ideographic spaces keep the
-// line off the words).
+// A frame as the dialog was designed with: a line etched in the palette's
+// dark and light shades, whose caption sits on the top edge and breaks it
+// (the captions' ideographic spaces keep the line off the words).
 class DesignFrame : public QGroupBox
 {
 public:
@@ -31,9 +31,9 @@ protected:
         const QFontMetrics metrics(font());
         const int line = metrics.height() / 2;
         const QRect edge(0, line, width() - 2, height() - line - 2);
-        painter.setPen(QColor(128, 128, 128));
+        painter.setPen(palette().color(QPalette::Dark));
         painter.drawRect(edge);
-        painter.setPen(Qt::white);
+        painter.setPen(palette().color(QPalette::Light));
         painter.drawRect(edge.translated(1, 1));
 
         const QRect caption(8, 0, metrics.horizontalAdvance(title()), metrics.height());
