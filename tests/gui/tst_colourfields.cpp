@@ -1,4 +1,5 @@
 #include "colour/colourfield.h"
+#include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
@@ -9,7 +10,6 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QContextMenuEvent>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -22,9 +22,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -32,25 +30,6 @@ namespace {
 QColor swatchColour(const QLabel *swatch)
 {
     return swatch->palette().color(QPalette::Window);
-}
-
-// Runs act on the colour dialog once it is the active modal window; gives up
-// after five seconds, and the test then finds the dialog's work undone.
-void whenColourDialogShows(std::function<void(QColorDialog *)> act)
-{
-    auto *poll = new QTimer(qApp);
-    poll->setInterval(10);
-    const QDeadlineTimer deadline(5000);
-    QObject::connect(poll, &QTimer::timeout, [poll, act, deadline] {
-        auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
-        if ((!dialog || !dialog->isVisible()) && !deadline.hasExpired())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (dialog)
-            act(dialog);
-    });
-    poll->start();
 }
 
 // Hands the activation back to a window once a dialog has closed, as a window
@@ -466,11 +445,11 @@ void tst_ColourFields::focusTakenWithoutLeaving()
         auto *edit = new QLineEdit(&dialog);
         edit->setFocus();
         QString textInside;
-        QTimer::singleShot(0, &dialog, [&] {
-            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        whenModalDialogShows<QDialog>([&](QDialog *shown) {
+            QCOMPARE(shown, &dialog);
             QTRY_COMPARE(QApplication::focusWidget(), edit);
             textInside = f->text();
-            dialog.accept();
+            shown->accept();
         });
         dialog.exec();
         QCOMPARE(textInside, QStringLiteral("12"));
@@ -808,7 +787,7 @@ void tst_ColourFields::realColourDialogIsWiredUp()
     QTest::keyClicks(form.Text4, QStringLiteral("12"));
 
     QColor openedOn;
-    whenColourDialogShows([&](QColorDialog *dialog) {
+    whenModalDialogShows<QColorDialog>([&](QColorDialog *dialog) {
         openedOn = dialog->currentColor();
         dialog->setCurrentColor(QColor(10, 0, 171));
         dialog->accept();
@@ -825,7 +804,7 @@ void tst_ColourFields::realColourDialogIsWiredUp()
     QCOMPARE(form.Text4->text(), QStringLiteral("12"));
 
     openedOn = QColor();
-    whenColourDialogShows([&](QColorDialog *dialog) {
+    whenModalDialogShows<QColorDialog>([&](QColorDialog *dialog) {
         openedOn = dialog->currentColor();
         dialog->setCurrentColor(QColor(Qt::red));
         dialog->reject();

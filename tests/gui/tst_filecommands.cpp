@@ -1,3 +1,5 @@
+#include "fixturefiles.h"
+#include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
@@ -11,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -42,8 +43,6 @@ private:
     void load() { run(m_form->FileRead, QKeySequence(u"Ctrl+R"_s)); }
     void saveAs() { run(m_form->FileSave, QKeySequence(u"Ctrl+S"_s)); }
     void run(QAction *command, const QKeySequence &keys);
-    QString writeFile(const QString &name, const QByteArray &bytes) const;
-    static QByteArray readFile(const QString &path);
     static QList<qint16> values(const AppState &state);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -81,23 +80,6 @@ void tst_FileCommands::run(QAction *command, const QKeySequence &keys)
     QTest::keySequence(m_form->Text1, keys);
 }
 
-QString tst_FileCommands::writeFile(const QString &name, const QByteArray &bytes) const
-{
-    const QString file = m_dir->filePath(name);
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-        qFatal("cannot write the fixture %s", qPrintable(file));
-    return file;
-}
-
-QByteArray tst_FileCommands::readFile(const QString &path)
-{
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return "(cannot open " + QFile::encodeName(path) + ')';
-    return in.readAll();
-}
-
 QList<qint16> tst_FileCommands::values(const AppState &s)
 {
     return {s.Color1Red,   s.Color1Green,     s.Color1Blue, s.Color2Red,
@@ -111,7 +93,7 @@ void tst_FileCommands::loadReplacesTheSourceOnly()
     const QString earlier = m_dir->filePath(u"earlier.htm"_s);
     dialog.FileName = earlier;
     const QList<qint16> state = values(*m_state);
-    const QString file = writeFile(u"source.txt"_s, "first\rsecond\nthird"_ba);
+    const QString file = writeFile(m_dir->filePath(u"source.txt"_s), "first\rsecond\nthird"_ba);
     dialog.answerFile(file);
 
     load();
@@ -139,7 +121,7 @@ void tst_FileCommands::cancelledLoadChangesNothing()
     // The name left from an earlier load is a file that exists: a cancel
     // must not read it over the source.
     FakeCommonDialog &dialog = m_form->dialog();
-    const QString earlier = writeFile(u"earlier.txt"_s, "the earlier file\r\n"_ba);
+    const QString earlier = writeFile(m_dir->filePath(u"earlier.txt"_s), "the earlier file\r\n"_ba);
     dialog.FileName = earlier;
     dialog.answerCancel();
 
@@ -273,21 +255,14 @@ void tst_FileCommands::failureShowsAWarningBox()
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget *parent = nullptr;
     bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
+    whenModalDialogShows<QMessageBox>([&](QMessageBox *box) {
         seen = true;
         text = box->text();
         icon = box->icon();
         parent = box->parentWidget();
         box->button(QMessageBox::Ok)->click();
     });
-    poll.start();
     load();
-    poll.stop();
 
     QVERIFY(seen);
     QCOMPARE(icon, QMessageBox::Warning);

@@ -1,4 +1,5 @@
 #include "dialogs/form2.h"
+#include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/clicklabel.h"
@@ -9,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -159,13 +159,7 @@ bool tst_Form2::openBox()
 void tst_Form2::playModally(const std::function<void(Form2 &)> &play)
 {
     bool played = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<Form2 *>(QApplication::activeModalWidget());
-        if (!box) {
-            if (QWidget *other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
+    whenModalDialogShows<Form2>([&](Form2 *box) {
         played = true;
         play(*box);
         if (box->isVisible())

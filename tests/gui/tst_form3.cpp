@@ -1,4 +1,5 @@
 #include "dialogs/form3.h"
+#include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
@@ -19,10 +20,8 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -51,31 +50,6 @@ QString unit(const char *colour, const char *content)
 {
     return QStringLiteral("<font color=#%1>%2</font>")
         .arg(QLatin1String(colour), QString::fromUtf8(content));
-}
-
-// Runs check on the modal dialog as soon as it is up and active. Should the
-// check leave the dialog open, it is closed afterwards, so a failing check
-// never leaves exec() waiting.
-void whenModalDialogIsUp(std::function<void(Form3 *)> check)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, check, tries = 0]() mutable {
-        auto *dialog = qobject_cast<Form3 *>(QApplication::activeModalWidget());
-        if ((!dialog || !dialog->isActiveWindow()) && ++tries < 500) {
-            if (dialog)
-                dialog->activateWindow(); // an X server without a window manager waits for it
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        if (!dialog)
-            return;
-        check(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    timer->start();
 }
 
 } // namespace
@@ -531,7 +505,7 @@ void tst_Form3::ctrlMOpensModalDialogBuiltAnew()
     QString focusOnOpening;
     bool modal = false;
     QObject *owner = nullptr;
-    whenModalDialogIsUp([&](Form3 *d) {
+    whenModalDialogShows<Form3>([&](Form3 *d) {
         first = d;
         if (QWidget *focus = QApplication::focusWidget())
             focusOnOpening = focus->objectName();
@@ -552,7 +526,7 @@ void tst_Form3::ctrlMOpensModalDialogBuiltAnew()
     // Second opening: built anew from the state, and applied.
     QString stepText;
     bool checked = true;
-    whenModalDialogIsUp([&](Form3 *d) {
+    whenModalDialogShows<Form3>([&](Form3 *d) {
         stepText = d->Text1->text();
         checked = d->Check1->isChecked();
         QTest::mouseClick(d->Option2, Qt::LeftButton);
@@ -578,7 +552,7 @@ void tst_Form3::settingsTakeEffectAtNextConversion()
     QCOMPARE(boxText(form.Text2),
              unit("000000", "a") + br + unit("808080", "b") + br + unit("FFFFFF", "c"));
 
-    whenModalDialogIsUp([](Form3 *d) {
+    whenModalDialogShows<Form3>([](Form3 *d) {
         QTest::mouseClick(d->Option2, Qt::LeftButton);
         QTest::mouseClick(d->Check1, Qt::LeftButton);
         QTest::mouseClick(d->Command1, Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "files/codepage.h"
 #include "files/htmlfile.h"
 #include "files/sourcefile.h"
+#include "fixturefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,8 +43,6 @@ private slots:
 
 private:
     QString path(const QString &name) const;
-    QString writeFile(const QString &name, const QByteArray &bytes) const;
-    static QByteArray readFile(const QString &path);
 
     QTemporaryDir m_dir;
 };
@@ -69,23 +68,6 @@ QString tst_Files::path(const QString &name) const
     if (name.isEmpty() || QFileInfo(name).isAbsolute())
         return name;
     return m_dir.filePath(name);
-}
-
-QString tst_Files::writeFile(const QString &name, const QByteArray &bytes) const
-{
-    const QString file = path(name);
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-        qFatal("cannot write the fixture %s", qPrintable(file));
-    return file;
-}
-
-QByteArray tst_Files::readFile(const QString &path)
-{
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return "(cannot open " + QFile::encodeName(path) + ')';
-    return in.readAll();
 }
 
 void tst_Files::load_data()
@@ -167,7 +149,7 @@ void tst_Files::load()
     if (!codePageIsUtf8(systemCodePage()))
         QSKIP("the rows are written for a system whose code page is UTF-8");
 
-    const FileResult result = loadSourceFile(writeFile(u"source.txt"_s, bytes));
+    const FileResult result = loadSourceFile(writeFile(path(u"source.txt"_s), bytes));
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.text, text);
     QVERIFY(result.error.isEmpty());
@@ -291,7 +273,7 @@ void tst_Files::save()
 
 void tst_Files::saveReplacesExistingFile()
 {
-    const QString file = writeFile(u"existing.htm"_s, "an older and longer content\r\n"_ba);
+    const QString file = writeFile(path(u"existing.htm"_s), "an older and longer content\r\n"_ba);
     QVERIFY(saveHtmlFile(file, u"abc"_s).ok);
     const QByteArray saved = readFile(file);
     QCOMPARE(saved, "<html>\r\nabc\r\n</html>\r\n"_ba);
@@ -342,7 +324,7 @@ void tst_Files::failedWriteKeepsOldFile()
 {
 #ifdef Q_OS_UNIX
     // A file size limit fails a write for root as for anyone.
-    const QString file = writeFile(u"kept.htm"_s, "the old file\r\n"_ba);
+    const QString file = writeFile(path(u"kept.htm"_s), "the old file\r\n"_ba);
     rlimit previous{};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
     rlimit small = previous;
