@@ -31,7 +31,9 @@ private slots:
     void init();
     void cleanup();
 
+    void startsAsDesigned_data();
     void startsAsDesigned();
+    void windowStartsAsDesigned();
     void menus_data();
     void menus();
     void layout_data();
@@ -78,35 +80,72 @@ void tst_Form1::setClientSize(int width, int height)
     QTRY_COMPARE(m_form->clientArea()->size(), QSize(width, height));
 }
 
+void tst_Form1::startsAsDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QPoint>("at");   // a point of the control that its caption leaves free
+    QTest::addColumn<QColor>("face"); // drawn there; invalid: not the design's to say
+
+    auto row = [](const char *name, QRect place, const char *caption, QPoint at = {},
+                  QColor face = {}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << place << QString::fromUtf8(caption)
+                            << at << face;
+    };
+    const QColor window(255, 255, 192); // the captions have no background of their own
+    // Design places in twips / 15. The boxes, the button and the result's
+    // caption stand where the first layout puts them for the design's client
+    // area of 490 x 400. Label3 and Label4 reach under the fields beside them.
+    row("Label1", QRect(14, 21, 89, 17), "■ 元文字列", QPoint(86, 14), window);
+    row("Text1", QRect(14, 39, 462, 140), "");
+    row("Text2", QRect(14, 205, 462, 153), "");
+    row("Label2", QRect(14, 190, 89, 17), "■ 変換文字列", QPoint(86, 14), window);
+    row("Command1", QRect(202, 367, 86, 22), "実行");
+    row("Text3", QRect(184, 8, 73, 18), "000000", QPoint(70, 15), Qt::white);
+    row("Label3", QRect(144, 10, 43, 17), "色１", QPoint(2, 14), window);
+    row("Text4", QRect(347, 8, 73, 18), "FFFFFF");
+    row("Label4", QRect(315, 10, 33, 17), "色２", QPoint(2, 14), window);
+    row("Label5", QRect(266, 7, 25, 17), "", QPoint(12, 8), Qt::black);
+    row("Label6", QRect(427, 8, 25, 17), "", QPoint(12, 8), Qt::white);
+}
+
 void tst_Form1::startsAsDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, caption);
+    QFETCH(QPoint, at);
+    QFETCH(QColor, face);
+
+    auto *control = m_form->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), place);
+    const char *text = qobject_cast<QPlainTextEdit *>(control) ? "plainText" : "text";
+    QCOMPARE(control->property(text).toString(), caption);
+    // What the window shows there, not only what the control was told.
+    if (face.isValid()) {
+        QWidget *client = m_form->clientArea();
+        QCOMPARE(client->grab().toImage().pixelColor(control->mapTo(client, at)), face);
+    }
+}
+
+void tst_Form1::windowStartsAsDesigned()
 {
     Form1 &f = *m_form;
     QCOMPARE(f.windowTitle(), QStringLiteral("Quorvane"));
+    QVERIFY(!f.windowIcon().isNull());
     QCOMPARE(f.clientArea()->size(), QSize(490, 400));
     QCOMPARE(f.clientArea()->palette().color(QPalette::Window), QColor(255, 255, 192));
-    QCOMPARE(f.Label1->text(), QStringLiteral("■ 元文字列"));
-    QCOMPARE(f.Label2->text(), QStringLiteral("■ 変換文字列"));
-    QCOMPARE(f.Label3->text(), QStringLiteral("色１"));
-    QCOMPARE(f.Label4->text(), QStringLiteral("色２"));
-    QCOMPARE(f.Command1->text(), QStringLiteral("実行"));
-    QCOMPARE(f.Text3->text(), QStringLiteral("000000"));
-    QCOMPARE(f.Text4->text(), QStringLiteral("FFFFFF"));
-    QVERIFY(f.Text1->toPlainText().isEmpty());
-    QVERIFY(f.Text2->toPlainText().isEmpty());
-    QCOMPARE(f.Label5->palette().color(QPalette::Window), QColor(Qt::black));
-    QCOMPARE(f.Label6->palette().color(QPalette::Window), QColor(Qt::white));
-
-    // The controls along the top keep their design places (twips / 15).
-    QCOMPARE(f.Label1->geometry(), QRect(14, 21, 89, 17));
-    QCOMPARE(f.Text3->geometry(), QRect(184, 8, 73, 18));
-    QCOMPARE(f.Label5->geometry(), QRect(266, 7, 25, 17));
-    QCOMPARE(f.Text4->geometry(), QRect(347, 8, 73, 18));
-    QCOMPARE(f.Label6->geometry(), QRect(427, 8, 25, 17));
+    const QImage client = f.clientArea()->grab().toImage();
+    QCOMPARE(client.pixelColor(5, 5), QColor(255, 255, 192));
+    // The swatches' thin border: black beside the white of colour 2.
+    QCOMPARE(client.pixelColor(f.Label6->geometry().left(), f.Label6->geometry().center().y()),
+             QColor(Qt::black));
 
     QCOMPARE(QApplication::focusWidget(), f.Text1);
     QVERIFY(f.Text1->lineWrapMode() == QPlainTextEdit::NoWrap);
     QVERIFY(f.Text2->lineWrapMode() == QPlainTextEdit::NoWrap);
-    QVERIFY(!f.windowIcon().isNull());
 
     // The defaults: black to white, per character, no fold-back, automatic.
     const AppState &s = *m_state;

@@ -80,6 +80,17 @@ QImage rgb(const QImage &image)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// How many pixels of the image are exactly the colour.
+int pixelsOf(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == colour;
+    }
+    return count;
+}
+
 // True when the box shows `picture` unscaled from its top-left corner over
 // the rectangle `area` of the client area.
 bool showsPicture(Form2 &box, const QString &picture, QRect area)
@@ -100,7 +111,9 @@ private slots:
     void init();
     void cleanup();
 
+    void opensAsDesigned_data();
     void opensAsDesigned();
+    void windowOpensAsDesigned();
     void onlyOkAndTheCloseBoxClose_data();
     void onlyOkAndTheCloseBoxClose();
     void firstDoubleClickShowsFirstHiddenButton();
@@ -178,7 +191,47 @@ void tst_Form2::dblClickMainWindow()
     dblClickAt(*m_form, m_form->clientArea()->mapTo(m_form.get(), QPoint(5, 5)));
 }
 
+void tst_Form2::opensAsDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("visible");
+
+    auto row = [](const char *name, QRect place, const char *caption, bool visible) {
+        QTest::newRow(name) << QString::fromLatin1(name) << place << QString::fromUtf8(caption)
+                            << visible;
+    };
+    // The design's places in pixels of the client area.
+    row("command1", QRect(104, 108, 50, 22), "OK", true);
+    row("Command2", QRect(224, 16, 25, 113), "秘密のボタン", false);
+    row("Command3", QRect(8, 16, 25, 113), "秘密のボタン２", false);
+    row("Label1", QRect(0, 0, 257, 153), "123", false);
+    row("Label2", QRect(133, 35, 36, 15), "2.05", true);
+    row("Image1", QRect(0, 0, 257, 150), "", false);
+}
+
 void tst_Form2::opensAsDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, caption);
+    QFETCH(bool, visible);
+
+    QVERIFY(openBox());
+    const auto *control = m_box->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), place);
+    QCOMPARE(control->property("text").toString(), caption);
+    QCOMPARE(control->isVisible(), visible);
+    QVERIFY(!control->accessibleName().isEmpty());
+    if (const auto *button = qobject_cast<const QPushButton *>(control)) {
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+    }
+}
+
+void tst_Form2::windowOpensAsDesigned()
 {
     m_state->SecretCount = 12;
     m_state->SecretDirection = -1;
@@ -197,42 +250,16 @@ void tst_Form2::opensAsDesigned()
     QVERIFY(!(box.windowFlags() & Qt::WindowContextHelpButtonHint));
     // A dialog that belongs to the main window gets no task bar entry.
     QCOMPARE(box.parentWidget(), m_form.get());
+    // The title picture covers the whole background, so only the palette has it.
     QCOMPARE(box.palette().color(QPalette::Window), QColor(0xFF, 0xFF, 0xC0));
     // The OK button shows whole at its start and at the lowest top of the moves.
     QVERIFY(box.rect().contains(QRect(104, 123, 50, 22)));
 
-    struct Control {
-        QWidget *widget;
-        const char *name;
-        QRect place;
-        bool visible;
-    };
-    const Control controls[] = {
-        {box.command1, "command1", QRect(104, 108, 50, 22), true},
-        {box.Command2, "Command2", QRect(224, 16, 25, 113), false},
-        {box.Command3, "Command3", QRect(8, 16, 25, 113), false},
-        {box.Label1, "Label1", QRect(0, 0, 257, 153), false},
-        {box.Label2, "Label2", QRect(133, 35, 36, 15), true},
-        {box.Image1, "Image1", QRect(0, 0, 257, 150), false},
-    };
-    for (const Control &c : controls) {
-        QCOMPARE(c.widget->objectName(), QLatin1String(c.name));
-        QCOMPARE(c.widget->geometry(), c.place);
-        QCOMPARE(c.widget->isVisible(), c.visible);
-        QVERIFY(!c.widget->accessibleName().isEmpty());
-    }
-
-    QCOMPARE(box.command1->text(), QStringLiteral("OK"));
-    QCOMPARE(box.Command2->text(), QStringLiteral("秘密のボタン"));
-    QCOMPARE(box.Command3->text(), QStringLiteral("秘密のボタン２"));
-    for (QPushButton *b : {box.command1, box.Command2, box.Command3}) {
-        QVERIFY(!b->isDefault());
-        QVERIFY(!b->autoDefault());
-    }
     QCOMPARE(box.focusWidget(), box.command1);
     QCOMPARE(box.command1->nextInFocusChain(), box.Command2);
     QCOMPARE(box.Command2->nextInFocusChain(), box.Command3);
 
+    // The big label: blue lettering on light blue, once it is shown.
     QCOMPARE(box.Label1->alignment(), Qt::AlignCenter);
     QCOMPARE(box.Label1->font().family(), QStringLiteral("Comic Sans MS"));
     QCOMPARE(box.Label1->font().pointSize(), 36);
@@ -240,8 +267,12 @@ void tst_Form2::opensAsDesigned()
     QCOMPARE(box.Label1->palette().color(QPalette::WindowText), QColor(0x00, 0x00, 0xFF));
     QCOMPARE(box.Label1->palette().color(QPalette::Window), QColor(0x80, 0xFF, 0xFF));
     QVERIFY(box.Label1->autoFillBackground());
+    box.Label1->show();
+    const QImage counter = rgb(box.grab().toImage());
+    box.Label1->hide();
+    QCOMPARE(counter.pixelColor(5, 5), QColor(0x80, 0xFF, 0xFF));
+    QVERIFY(pixelsOf(counter, QColor(0x00, 0x00, 0xFF)) > 0);
 
-    QCOMPARE(box.Label2->text(), QStringLiteral("2.05"));
     QCOMPARE(box.Label2->alignment(), Qt::AlignCenter);
     QCOMPARE(box.Label2->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     QCOMPARE(box.Label2->font().pointSize(), 9);

@@ -64,7 +64,9 @@ private slots:
     void init();
     void cleanup();
 
+    void looksAsDesigned_data();
     void looksAsDesigned();
+    void windowLooksAsDesigned();
     void opensFromStateAndAppliesItBack_data();
     void opensFromStateAndAppliesItBack();
     void applyRoundTrip();
@@ -111,43 +113,68 @@ Form3 *tst_Form3::open()
     return m_dialog.get();
 }
 
+void tst_Form3::looksAsDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QPoint>("at");       // a point of the control that its caption leaves free
+    QTest::addColumn<bool>("background"); // whether the dialog's background shows there
+
+    auto row = [](const char *name, QRect place, const char16_t *caption, const char *parent,
+                  QPoint at = {}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << place << QString::fromUtf16(caption)
+                            << QString::fromLatin1(parent) << at << !at.isNull();
+    };
+    // Design places in twips / 15; Text1 and Label1 inside Frame2, the option
+    // buttons and the check box on the dialog, over their frames. The step
+    // field shows the state's 0, as every opening fills it.
+    row("Frame1", QRect(14, 21, 134, 64), u"\u3000変換単位\u3000", "Form3", QPoint(128, 58));
+    row("Option1", QRect(35, 35, 71, 22), u"文字ごと", "Form3", QPoint(68, 19));
+    row("Option2", QRect(35, 56, 71, 22), u"行ごと", "Form3", QPoint(68, 19));
+    row("Frame2", QRect(168, 21, 127, 64), u"\u3000階調\u3000", "Form3", QPoint(121, 58));
+    row("Text1", QRect(21, 21, 50, 22), u" 0", "Frame2");
+    row("Label1", QRect(77, 28, 43, 22), u"段階", "Frame2", QPoint(42, 20));
+    row("Frame3", QRect(14, 105, 281, 64), u"\u3000その他\u3000", "Form3", QPoint(275, 58));
+    row("Check1", QRect(35, 126, 190, 29), u"グラデーションを折り返す", "Form3", QPoint(186, 25));
+    row("Command1", QRect(35, 182, 92, 29), u"変更する", "Form3");
+    row("Command2", QRect(189, 182, 85, 29), u"変更しない", "Form3");
+}
+
 void tst_Form3::looksAsDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, caption);
+    QFETCH(QString, parent);
+    QFETCH(QPoint, at);
+    QFETCH(bool, background);
+
+    Form3 &d = *open();
+    const auto *control = d.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), place);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    const char *text = qobject_cast<const QGroupBox *>(control) ? "title" : "text";
+    QCOMPARE(control->property(text).toString(), caption);
+    QVERIFY(!control->accessibleName().isEmpty());
+    // Whole inside the client area, the buttons included.
+    QVERIFY(d.rect().contains(control->mapTo(&d, control->rect().bottomRight())));
+    if (background) {
+        const QColor designed(0xFF, 0xE0, 0xC0);
+        QCOMPARE(control->palette().color(QPalette::Window), designed);
+        QCOMPARE(d.grab().toImage().pixelColor(control->mapTo(&d, at)), designed);
+    }
+}
+
+void tst_Form3::windowLooksAsDesigned()
 {
     Form3 &d = *open();
     QCOMPARE(d.windowTitle(), QStringLiteral("変換モード設定画面"));
-    QCOMPARE(d.Frame1->title(), QStringLiteral("\u3000変換単位\u3000"));
-    QCOMPARE(d.Frame2->title(), QStringLiteral("\u3000階調\u3000"));
-    QCOMPARE(d.Frame3->title(), QStringLiteral("\u3000その他\u3000"));
-    QCOMPARE(d.Option1->text(), QStringLiteral("文字ごと"));
-    QCOMPARE(d.Option2->text(), QStringLiteral("行ごと"));
-    QCOMPARE(d.Label1->text(), QStringLiteral("段階"));
-    QCOMPARE(d.Check1->text(), QStringLiteral("グラデーションを折り返す"));
-    QCOMPARE(d.Command1->text(), QStringLiteral("変更する"));
-    QCOMPARE(d.Command2->text(), QStringLiteral("変更しない"));
-
-    // Design places in twips / 15; Text1 and Label1 inside Frame2, the option
-    // buttons and the check box on the dialog, over their frames.
-    const QList<std::pair<const char *, QRect>> places{
-        {"Frame1", QRect(14, 21, 134, 64)},   {"Option1", QRect(35, 35, 71, 22)},
-        {"Option2", QRect(35, 56, 71, 22)},   {"Frame2", QRect(168, 21, 127, 64)},
-        {"Text1", QRect(21, 21, 50, 22)},     {"Label1", QRect(77, 28, 43, 22)},
-        {"Frame3", QRect(14, 105, 281, 64)},  {"Check1", QRect(35, 126, 190, 29)},
-        {"Command1", QRect(35, 182, 92, 29)}, {"Command2", QRect(189, 182, 85, 29)}};
-    for (const auto &[name, place] : places) {
-        const auto *control = d.findChild<QWidget *>(QLatin1String(name));
-        QVERIFY2(control, name);
-        QCOMPARE(control->geometry(), place);
-        // Whole inside the client area, the buttons included.
-        QVERIFY2(d.rect().contains(control->mapTo(&d, control->rect().bottomRight())), name);
-        QVERIFY2(!control->accessibleName().isEmpty(), name);
-    }
-    QCOMPARE(d.Text1->parentWidget(), d.Frame2);
-    QCOMPARE(d.Label1->parentWidget(), d.Frame2);
     for (QWidget *above : {static_cast<QWidget *>(d.Option1), static_cast<QWidget *>(d.Option2),
-                           static_cast<QWidget *>(d.Check1)}) {
-        QCOMPARE(above->parentWidget(), &d);
+                           static_cast<QWidget *>(d.Check1)})
         QCOMPARE(d.childAt(above->geometry().center()), above);
-    }
 
     // A fixed dialog frame with a close box only, kept out of the task bar
     // as a window that belongs to its owner.
@@ -162,14 +189,8 @@ void tst_Form3::looksAsDesigned()
     QVERIFY(!d.windowIcon().pixmap(32, 32).isNull());
 
     const QColor background(0xFF, 0xE0, 0xC0);
-    for (QWidget *w : {static_cast<QWidget *>(&d), static_cast<QWidget *>(d.Frame1),
-                       static_cast<QWidget *>(d.Frame2), static_cast<QWidget *>(d.Frame3),
-                       static_cast<QWidget *>(d.Option1), static_cast<QWidget *>(d.Option2),
-                       static_cast<QWidget *>(d.Label1), static_cast<QWidget *>(d.Check1)})
-        QCOMPARE(w->palette().color(QPalette::Window), background);
-    const QImage picture = d.grab().toImage();
-    QCOMPARE(picture.pixelColor(5, 5), background);
-    QCOMPARE(picture.pixelColor(d.Label1->mapTo(&d, QPoint(42, 20))), background);
+    QCOMPARE(d.palette().color(QPalette::Window), background);
+    QCOMPARE(d.grab().toImage().pixelColor(5, 5), background);
 
     QCOMPARE(d.Text1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     QCOMPARE(d.Text1->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
