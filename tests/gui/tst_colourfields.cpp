@@ -445,13 +445,13 @@ void tst_ColourFields::focusTakenWithoutLeaving()
         auto *edit = new QLineEdit(&dialog);
         edit->setFocus();
         QString textInside;
-        whenModalDialogShows<QDialog>([&](QDialog *shown) {
-            QCOMPARE(shown, &dialog);
-            QTRY_COMPARE(QApplication::focusWidget(), edit);
-            textInside = f->text();
-            shown->accept();
-        });
-        dialog.exec();
+        QVERIFY(actOnModalDialog<QDialog>([&] { dialog.exec(); },
+                                          [&](QDialog *shown) {
+                                              QCOMPARE(shown, &dialog);
+                                              QTRY_COMPARE(QApplication::focusWidget(), edit);
+                                              textInside = f->text();
+                                              shown->accept();
+                                          }));
         QCOMPARE(textInside, QStringLiteral("12"));
         reactivate(m_form.get());
     } else if (way == QLatin1String("swatch")) {
@@ -787,12 +787,12 @@ void tst_ColourFields::realColourDialogIsWiredUp()
     QTest::keyClicks(form.Text4, QStringLiteral("12"));
 
     QColor openedOn;
-    whenModalDialogShows<QColorDialog>([&](QColorDialog *dialog) {
-        openedOn = dialog->currentColor();
-        dialog->setCurrentColor(QColor(10, 0, 171));
-        dialog->accept();
-    });
-    QTest::mouseClick(form.Label5, Qt::LeftButton);
+    QVERIFY(actOnModalDialog<QColorDialog>([&] { QTest::mouseClick(form.Label5, Qt::LeftButton); },
+                                           [&](QColorDialog *dialog) {
+                                               openedOn = dialog->currentColor();
+                                               dialog->setCurrentColor(QColor(10, 0, 171));
+                                               dialog->accept();
+                                           }));
     QCOMPARE(openedOn, QColor(Qt::black));
     QCOMPARE(form.Text3->text(), QStringLiteral("0A00AB"));
     QCOMPARE(QColor(state.Color1Red, state.Color1Green, state.Color1Blue), QColor(10, 0, 171));
@@ -804,12 +804,12 @@ void tst_ColourFields::realColourDialogIsWiredUp()
     QCOMPARE(form.Text4->text(), QStringLiteral("12"));
 
     openedOn = QColor();
-    whenModalDialogShows<QColorDialog>([&](QColorDialog *dialog) {
-        openedOn = dialog->currentColor();
-        dialog->setCurrentColor(QColor(Qt::red));
-        dialog->reject();
-    });
-    QTest::mouseClick(form.Label6, Qt::LeftButton);
+    QVERIFY(actOnModalDialog<QColorDialog>([&] { QTest::mouseClick(form.Label6, Qt::LeftButton); },
+                                           [&](QColorDialog *dialog) {
+                                               openedOn = dialog->currentColor();
+                                               dialog->setCurrentColor(QColor(Qt::red));
+                                               dialog->reject();
+                                           }));
     QCOMPARE(openedOn, QColor(10, 0, 171));
     QCOMPARE(form.Text4->text(), QStringLiteral("12"));
     QCOMPARE(QColor(state.Color2Red, state.Color2Green, state.Color2Blue), QColor(Qt::white));

@@ -254,17 +254,13 @@ void tst_FileCommands::failureShowsAWarningBox()
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget *parent = nullptr;
-    bool seen = false;
-    whenModalDialogShows<QMessageBox>([&](QMessageBox *box) {
-        seen = true;
-        text = box->text();
-        icon = box->icon();
-        parent = box->parentWidget();
-        box->button(QMessageBox::Ok)->click();
-    });
-    load();
-
-    QVERIFY(seen);
+    QVERIFY(actOnModalDialog<QMessageBox>([&] { load(); },
+                                          [&](QMessageBox *box) {
+                                              text = box->text();
+                                              icon = box->icon();
+                                              parent = box->parentWidget();
+                                              box->button(QMessageBox::Ok)->click();
+                                          }));
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(parent, m_form.get());
     QCOMPARE(text, m_form->errors.value(0));

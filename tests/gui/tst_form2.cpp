@@ -171,15 +171,13 @@ bool tst_Form2::openBox()
 // box is then closed with its OK button unless the play closed it.
 void tst_Form2::playModally(const std::function<void(Form2 &)> &play)
 {
-    bool played = false;
-    whenModalDialogShows<Form2>([&](Form2 *box) {
-        played = true;
-        play(*box);
-        if (box->isVisible())
-            clickAt(*box, box->command1->geometry().center());
-    });
-    QTest::keySequence(m_form->Text1, QKeySequence(Qt::CTRL | Qt::Key_G));
-    QVERIFY(played);
+    QVERIFY(actOnModalDialog<Form2>(
+        [&] { QTest::keySequence(m_form->Text1, QKeySequence(Qt::CTRL | Qt::Key_G)); },
+        [&](Form2 *box) {
+            play(*box);
+            if (box->isVisible())
+                clickAt(*box, box->command1->geometry().center());
+        }));
     // Closing destroyed it.
     QVERIFY(m_form->findChildren<Form2 *>().isEmpty());
     m_form->activateWindow();

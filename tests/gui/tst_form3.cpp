@@ -526,17 +526,18 @@ void tst_Form3::ctrlMOpensModalDialogBuiltAnew()
     QString focusOnOpening;
     bool modal = false;
     QObject *owner = nullptr;
-    whenModalDialogShows<Form3>([&](Form3 *d) {
-        first = d;
-        if (QWidget *focus = QApplication::focusWidget())
-            focusOnOpening = focus->objectName();
-        modal = d->isModal() && d->windowModality() == Qt::ApplicationModal;
-        owner = d->parentWidget();
-        d->Check1->setChecked(true);
-        d->Text1->setText(QStringLiteral("9"));
-        d->windowHandle()->close();
-    });
-    QTest::keySequence(form.Text1, QKeySequence(QStringLiteral("Ctrl+M")));
+    QVERIFY(actOnModalDialog<Form3>(
+        [&] { QTest::keySequence(form.Text1, QKeySequence(QStringLiteral("Ctrl+M"))); },
+        [&](Form3 *d) {
+            first = d;
+            if (QWidget *focus = QApplication::focusWidget())
+                focusOnOpening = focus->objectName();
+            modal = d->isModal() && d->windowModality() == Qt::ApplicationModal;
+            owner = d->parentWidget();
+            d->Check1->setChecked(true);
+            d->Text1->setText(QStringLiteral("9"));
+            d->windowHandle()->close();
+        }));
     // keySequence returns once exec() has: the dialog is already gone.
     QVERIFY(first.isNull());
     QCOMPARE(focusOnOpening, QStringLiteral("Check1"));
@@ -547,13 +548,13 @@ void tst_Form3::ctrlMOpensModalDialogBuiltAnew()
     // Second opening: built anew from the state, and applied.
     QString stepText;
     bool checked = true;
-    whenModalDialogShows<Form3>([&](Form3 *d) {
-        stepText = d->Text1->text();
-        checked = d->Check1->isChecked();
-        QTest::mouseClick(d->Option2, Qt::LeftButton);
-        QTest::mouseClick(d->Command1, Qt::LeftButton);
-    });
-    form.SetMode->trigger();
+    QVERIFY(actOnModalDialog<Form3>([&] { form.SetMode->trigger(); },
+                                    [&](Form3 *d) {
+                                        stepText = d->Text1->text();
+                                        checked = d->Check1->isChecked();
+                                        QTest::mouseClick(d->Option2, Qt::LeftButton);
+                                        QTest::mouseClick(d->Command1, Qt::LeftButton);
+                                    }));
     QCOMPARE(stepText, QStringLiteral(" 4"));
     QVERIFY(!checked);
     QCOMPARE(settingsOf(*m_state), (Settings{0, 4, -1}));
@@ -573,12 +574,13 @@ void tst_Form3::settingsTakeEffectAtNextConversion()
     QCOMPARE(boxText(form.Text2),
              unit("000000", "a") + br + unit("808080", "b") + br + unit("FFFFFF", "c"));
 
-    whenModalDialogShows<Form3>([](Form3 *d) {
-        QTest::mouseClick(d->Option2, Qt::LeftButton);
-        QTest::mouseClick(d->Check1, Qt::LeftButton);
-        QTest::mouseClick(d->Command1, Qt::LeftButton);
-    });
-    QTest::keySequence(form.Text1, QKeySequence(QStringLiteral("Ctrl+M")));
+    QVERIFY(actOnModalDialog<Form3>(
+        [&] { QTest::keySequence(form.Text1, QKeySequence(QStringLiteral("Ctrl+M"))); },
+        [](Form3 *d) {
+            QTest::mouseClick(d->Option2, Qt::LeftButton);
+            QTest::mouseClick(d->Check1, Qt::LeftButton);
+            QTest::mouseClick(d->Command1, Qt::LeftButton);
+        }));
     QCOMPARE(settingsOf(*m_state), (Settings{1, 0, -1}));
 
     QTest::mouseClick(form.Command1, Qt::LeftButton);

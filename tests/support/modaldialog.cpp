@@ -4,12 +4,14 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
-void whenModalDialogShows(const QMetaObject &type, std::function<void(QDialog *)> act)
+bool actOnModalDialog(const QMetaObject &type, const std::function<void()> &show,
+                      const std::function<void(QDialog *)> &act)
 {
-    auto *poll = new QTimer(qApp);
-    poll->setInterval(10);
+    bool acted = false;
     const QDeadlineTimer deadline(5000);
-    QObject::connect(poll, &QTimer::timeout, [poll, &type, act, deadline] {
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
         auto *dialog = qobject_cast<QDialog *>(type.cast(modal));
         const bool up = dialog && dialog->isVisible() && dialog->isActiveWindow();
@@ -18,16 +20,19 @@ void whenModalDialogShows(const QMetaObject &type, std::function<void(QDialog *)
                 dialog->activateWindow(); // an X server without a window manager waits for it
             return;
         }
-        poll->stop();
-        poll->deleteLater();
+        // Stopped first: the act may run the event loop, which would come back here.
+        poll.stop();
         if (!dialog) {
             if (modal)
                 modal->close();
             return;
         }
+        acted = true;
         act(dialog);
         if (dialog->isVisible())
             dialog->reject();
     });
-    poll->start();
+    poll.start();
+    show();
+    return acted;
 }

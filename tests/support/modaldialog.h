@@ -4,17 +4,19 @@
 
 #include <functional>
 
-// Acts on a modal dialog that the code under test shows with exec(): the call
-// that shows it returns only once it is closed, so the act runs from the event
-// loop inside exec(), as soon as the dialog is up and active. Should the act
-// leave the dialog open, it is rejected afterwards, so a failing check never
-// leaves exec() waiting. After five seconds without such a dialog the act is
-// dropped, and any other modal window is closed for the test to fail on.
-void whenModalDialogShows(const QMetaObject &type, std::function<void(QDialog *)> act);
+// Runs show, which opens a modal dialog with exec() and so returns only once
+// the dialog is closed, and acts on the dialog from the event loop inside
+// exec() as soon as it is up and active. Should the act leave the dialog open,
+// it is rejected afterwards, so a failing check never leaves exec() waiting.
+// Returns whether the act ran: not when no dialog of the type came within five
+// seconds, and any other modal window is then closed for show to return.
+bool actOnModalDialog(const QMetaObject &type, const std::function<void()> &show,
+                      const std::function<void(QDialog *)> &act);
 
-// The same for a dialog of the class Dialog: whenModalDialogShows<Form3>(...).
-template <typename Dialog> void whenModalDialogShows(std::function<void(Dialog *)> act)
+// The same for a dialog of the class Dialog: actOnModalDialog<Form3>(...).
+template <typename Dialog>
+bool actOnModalDialog(const std::function<void()> &show, const std::function<void(Dialog *)> &act)
 {
-    whenModalDialogShows(Dialog::staticMetaObject,
-                         [act](QDialog *dialog) { act(static_cast<Dialog *>(dialog)); });
+    return actOnModalDialog(Dialog::staticMetaObject, show,
+                            [&act](QDialog *dialog) { act(static_cast<Dialog *>(dialog)); });
 }
