@@ -181,27 +181,19 @@ struct Walk {
     }
 };
 
-// Emits a unit: its font element in the colour of the walk's position, then
-// the walk moves on.
+// Emits a unit: the font element in the colour of the walk's position around
+// the contents, then the walk moves on. The contents go in without their CRs: a
+// line unit drops the CRs of its line, and a character unit never holds one.
 void emitUnit(QString &markup, const Gradient &gradient, Walk &walk, QStringView contents,
               QStringView tail)
 {
     markup += FontTag;
     gradient.appendColourText(markup, walk.position);
     markup += u'>';
-    markup += contents;
+    for (QStringView piece : contents.tokenize(u'\r'))
+        markup += piece;
     markup += tail;
     walk.advance();
-}
-
-// A line unit takes the line's characters without its CRs.
-void emitLine(QString &markup, const Gradient &gradient, Walk &walk, QStringView line)
-{
-    QString withoutCr;
-    withoutCr.reserve(line.size());
-    for (QStringView piece : line.tokenize(u'\r'))
-        withoutCr += piece;
-    emitUnit(markup, gradient, walk, withoutCr, LineTail);
 }
 
 QString characterMarkup(QStringView source, qsizetype span, const Gradient &gradient, Walk walk)
@@ -230,12 +222,12 @@ QString lineMarkup(QStringView source, qsizetype span, const Gradient &gradient,
     markup.reserve(source.size() + (span + 2) * LineFrame);
     qsizetype start = 0;
     for (qsizetype lf = source.indexOf(u'\n'); lf >= 0; lf = source.indexOf(u'\n', start)) {
-        emitLine(markup, gradient, walk, source.sliced(start, lf - start));
+        emitUnit(markup, gradient, walk, source.sliced(start, lf - start), LineTail);
         start = lf + 1;
     }
     const QStringView last = source.sliced(start);
     if (last.count(u'\r') < last.size())
-        emitLine(markup, gradient, walk, last);
+        emitUnit(markup, gradient, walk, last, LineTail);
     return markup;
 }
 
