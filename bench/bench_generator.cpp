@@ -4,32 +4,47 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QStringList>
+
 #include <map>
 #include <string>
 
 namespace {
 
-// The largest source the generator accepts: 200 units, Japanese and Latin
-// letters with a line break every 40 of them.
-QString characterSource()
+// `count` units, taken in turn from `units`.
+QString repeated(const QStringList &units, int count)
 {
-    const QString letters = QStringLiteral("グラデーションgradient文字列の色変換テスト0123456789");
     QString source;
-    for (int i = 0; i < 200; ++i) {
-        source += letters[i % letters.size()];
-        if (i % 40 == 39)
-            source += QStringLiteral("\r\n");
-    }
+    for (int i = 0; i < count; ++i)
+        source += units[i % units.size()];
     return source;
 }
 
-// 200 lines of about twenty characters, each ended by CR LF.
-QString lineSource()
+QStringList letters()
 {
-    QString source;
-    for (int i = 0; i < 200; ++i)
-        source += QStringLiteral("行%1: the quick brown fox\r\n").arg(i, 3, 10, QLatin1Char('0'));
-    return source;
+    const QString mix = QStringLiteral("グラデーションgradient文字列の色変換テスト0123456789");
+    QStringList units;
+    for (QChar c : mix)
+        units << QString(c);
+    return units;
+}
+
+const QStringList Emoji{QStringLiteral(u"\U0001F600"), QStringLiteral(u"\U0001F389"),
+                        QStringLiteral(u"\U0001F338"), QStringLiteral(u"\U0001F363"),
+                        QStringLiteral(u"\U0001F680")};
+// Man, woman, girl and boy joined by ZWJ: eleven code units, one unit.
+const QStringList Families{
+    QStringLiteral(u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466")};
+const QStringList Flags{QStringLiteral(u"\U0001F1EF\U0001F1F5"),  // JP
+                        QStringLiteral(u"\U0001F1FA\U0001F1F8"),  // US
+                        QStringLiteral(u"\U0001F1EB\U0001F1F7"),  // FR
+                        QStringLiteral(u"\U0001F1E7\U0001F1F7")}; // BR
+
+// 199 lines of 25,000 letters each, each ended by CR LF.
+QString longLines()
+{
+    const QString line = repeated(letters(), 25'000) + QStringLiteral("\r\n");
+    return line.repeated(199);
 }
 
 // A source that is refused: about `characters` characters in lines of 80, so
@@ -90,43 +105,65 @@ void refusal(benchmark::State &state, qsizetype characters, qint16 perLine)
     }
 }
 
+// Not a measurement: every iteration counts as exactly one millisecond, so that
+// a target in time prints as a ratio like every other.
+void oneMillisecond(benchmark::State &state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(0.001);
+}
+
 } // namespace
 
 void registerGeneratorBenchmarks()
 {
-    static const QString characters = characterSource();
-    static const QString lines = lineSource();
     constexpr qsizetype MB = 1'000'000;
+    const std::string OneMs = "generator/1 ms";
+    benchmark::RegisterBenchmark(OneMs.c_str(), oneMillisecond)->UseManualTime();
 
-    struct Mode {
+    // Per character: no user waits a millisecond.
+    struct Source {
         const char *name;
-        const QString &source;
-        qint16 perLine;
+        QString text;
     };
-    for (const Mode &mode : {Mode{"per character", characters, 0}, Mode{"per line", lines, -1}}) {
-        const std::string name = mode.name;
-        const qint16 perLine = mode.perLine;
-        const QString &source = mode.source;
+    static const Source characterSources[] = {
+        {"200 letters", repeated(letters(), 200)},
+        {"199 emoji", repeated(Emoji, 199)},
+        {"199 family emoji", repeated(Families, 199)},
+        {"199 flags", repeated(Flags, 199)},
+    };
+    for (const Source &source : characterSources) {
+        const std::string name = "generator/per character/" + std::string(source.name);
+        const QString &text = source.text;
+        benchmark::RegisterBenchmark(name.c_str(), [&text](benchmark::State &state) {
+            generator(state, text, 0);
+        })->UseRealTime();
+        addComparison(
+            {"generator, " + std::string(source.name), name, OneMs, "1 ms", 1, "under 1 ms"});
+    }
 
-        benchmark::RegisterBenchmark(
-            ("generator/" + name + "/200 units").c_str(),
-            [&source, perLine](benchmark::State &state) { generator(state, source, perLine); })
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(
-            ("copy of the output/" + name).c_str(),
-            [&source, perLine](benchmark::State &state) { copyOutput(state, source, perLine); })
-            ->UseRealTime();
-        addComparison({"generator " + name, "generator/" + name + "/200 units",
-                       "copy of the output/" + name, "copy", 10});
+    // Per line the output is as long as the source: held to a copy of it.
+    static const QString lines = longLines();
+    const std::string linesName = "generator/per line/199 lines of 25,000 characters";
+    const std::string copyName = "generator/per line/copy of the output";
+    benchmark::RegisterBenchmark(linesName.c_str(), [](benchmark::State &state) {
+        generator(state, lines, -1);
+    })->UseRealTime();
+    benchmark::RegisterBenchmark(copyName.c_str(), [](benchmark::State &state) {
+        copyOutput(state, lines, -1);
+    })->UseRealTime();
+    addComparison({"generator per line", linesName, copyName, "copy", 3});
 
+    // A refusal is flat in the size of the source.
+    for (const auto &[mode, perLine] : {std::pair{"per character", 0}, std::pair{"per line", -1}}) {
+        const std::string refusalName = "generator/refusal " + std::string(mode) + "/";
         for (qsizetype size : {1 * MB, 100 * MB}) {
-            const std::string sizeName = std::to_string(size / MB) + " MB";
             benchmark::RegisterBenchmark(
-                ("refusal/" + name + "/" + sizeName).c_str(),
-                [size, perLine](benchmark::State &state) { refusal(state, size, perLine); })
+                (refusalName + std::to_string(size / MB) + " MB").c_str(),
+                [size, perLine](benchmark::State &state) { refusal(state, size, qint16(perLine)); })
                 ->UseRealTime();
         }
-        addComparison({"refusal " + name + ", 100 MB", "refusal/" + name + "/100 MB",
-                       "refusal/" + name + "/1 MB", "the 1 MB one", 2, "flat in the size"});
+        addComparison({"refusal " + std::string(mode) + ", 100 MB", refusalName + "100 MB",
+                       refusalName + "1 MB", "the 1 MB one", 2, "flat in the size"});
     }
 }

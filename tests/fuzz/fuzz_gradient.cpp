@@ -1,5 +1,14 @@
-// Feeds the generator any text with any settings and checks what holds for
-// every input, not only for the rows of the unit test's tables:
+// Feeds the generator any text with any settings and checks it two ways.
+//
+// Against a second generator written here, as plainly as the steps of a
+// conversion go and sharing no code with the real one: all the units found at
+// once with the same ICU iterator, counters that count every character, the
+// increments as a division in single precision, rounding and clamping written
+// out by hand, the colour digits through QString::number, per line a line
+// buffer gathered a character at a time. The two must give the same text to
+// the last colour digit, so a wrong colour is caught, not only a wrong range.
+//
+// And against what holds for every input:
 // - it never crashes (the sanitizers watch every step);
 // - a refusal is the overflow message in red, markup is shown in black; per
 //   line exactly the sources of more than 200 lines are refused; per
@@ -11,10 +20,6 @@
 //   as LF, is the source, and no unit ends inside a surrogate pair;
 // - per line, the line units in order are the source's lines, CR dropped.
 //
-// Which code points make one unit is left to Qt's grapheme segmentation, whose
-// script-specific rules (Tibetan, for one) look further back than a cluster, so
-// the units are not compared with a segmentation of the whole text.
-//
 // The input: nine 16-bit little-endian settings in the order of the
 // generator's parameters, then one byte whose lowest bit tells how the rest is
 // read, 0 as UTF-8 and 1 as UTF-16 little-endian (any code units, lone
@@ -24,12 +29,18 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -256,6 +267,152 @@ void checkPerLine(const Input &input, const GradientMarkup &result)
         reader.failHere("the line units are not the source's lines");
 }
 
+// The units of a per-character conversion, found at once: ICU's grapheme
+// clusters of the whole source, with a CR LF pair as two units.
+QStringList plainCharacters(const QString &source)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> clusters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status))
+        std::abort();
+    // A copy of the source, which the iterator reads for as long as it lives.
+    const icu::UnicodeString text(QStringView(source).utf16(), int32_t(source.size()));
+    clusters->setText(text);
+    QStringList characters;
+    for (int32_t start = clusters->first(), end = clusters->next(); end != icu::BreakIterator::DONE;
+         start = end, end = clusters->next()) {
+        const QString cluster = source.mid(start, end - start);
+        if (cluster == u"\r\n")
+            characters << QStringLiteral("\r") << QStringLiteral("\n");
+        else
+            characters << cluster;
+    }
+    return characters;
+}
+
+// To the nearest integer, a half to the even one of its two neighbours.
+int roundHalfEvenByHand(double value)
+{
+    const double below = std::floor(value);
+    const double fraction = value - below;
+    if (fraction > 0.5)
+        return int(below) + 1;
+    if (fraction < 0.5)
+        return int(below);
+    return std::fmod(below, 2) == 0 ? int(below) : int(below) + 1;
+}
+
+GradientMarkup plainGenerator(const Input &input)
+{
+    const Settings &s = input.settings;
+    const QString &source = input.source;
+    const QStringList characters = plainCharacters(source);
+
+    // Counting pass.
+    int characterCounter = -1;
+    int lineCounter = -1;
+    for (const QString &c : characters) {
+        if (c == u"\n")
+            ++lineCounter;
+        else if (c != u"\r")
+            ++characterCounter;
+    }
+    if (!source.isEmpty() && source.back() != u'\r' && source.back() != u'\n')
+        ++lineCounter;
+    if (lineCounter <= 0)
+        lineCounter = 1;
+    const int span = s.perLine == 0 ? characterCounter : lineCounter;
+
+    // Limit.
+    if (span >= 200)
+        return {OverflowMessage, true, 255};
+
+    // Top position; the program divides by 1 for a fold-back of -1, and raises
+    // a top position below 1 to 1.
+    const int divisor = s.foldBack + 1 == 0 ? 1 : s.foldBack + 1;
+    int top = roundHalfEvenByHand(double(span) / double(divisor));
+    if (s.stepCount >= 2)
+        top = s.stepCount - 1;
+    if (top < 1)
+        top = 1;
+
+    // Increments: both operands are exact in single precision, so the division
+    // there is the quotient rounded to the nearest single-precision value.
+    float increment[3];
+    for (int i = 0; i < 3; ++i)
+        increment[i] = float(s.color2[i] - s.color1[i]) / float(top);
+
+    const auto colourText = [&](int position) {
+        int value[3];
+        for (int i = 0; i < 3; ++i)
+            value[i] =
+                roundHalfEvenByHand(double(s.color1[i]) + double(position) * double(increment[i]));
+        for (int i = 0; i < 3; ++i) {
+            if (value[i] >= 256)
+                value[i] = 255;
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (value[i] < 0)
+                value[i] = 0;
+        }
+        QString text;
+        for (int i = 0; i < 3; ++i) {
+            QString digits = QString::number(value[i], 16).toUpper();
+            if (digits.size() == 1)
+                digits.prepend(u'0');
+            text += digits;
+        }
+        return text;
+    };
+
+    // Building pass.
+    QString result;
+    QString lineBuffer;
+    int position = 0;
+    int direction = 1;
+    const auto emitUnit = [&](const QString &contents, const QString &tail) {
+        result += "<font color=#" + colourText(position) + ">" + contents + tail;
+        position = position + direction;
+        if (position == -1) {
+            direction = 1;
+            position = 1;
+        }
+        if (position == top + 1) {
+            if (s.foldBack == 1) {
+                direction = -1;
+                position = position - 2;
+            } else {
+                position = 0;
+            }
+        }
+    };
+    if (s.perLine == 0) {
+        for (const QString &c : characters) {
+            if (c == u"\n")
+                result += "\r\n";
+            else if (c == u"\r")
+                result += "<br>";
+            else
+                emitUnit(c, "</font>");
+        }
+    } else {
+        for (QChar c : source) {
+            if (c == u'\n') {
+                emitUnit(lineBuffer, "</font><br>\r\n");
+                lineBuffer.clear();
+            } else if (c != u'\r') {
+                lineBuffer += c;
+            }
+        }
+    }
+
+    // Trailing line.
+    if (!lineBuffer.isEmpty())
+        emitUnit(lineBuffer, "</font><br>\r\n");
+    return {result, false, 0};
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -271,6 +428,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fail("a refusal is not the overflow message in red", input, result);
     } else if (result.textColour != 0) {
         fail("markup is not shown in black", input, result);
+    }
+
+    const GradientMarkup plain = plainGenerator(input);
+    if (result.text != plain.text || result.overflow != plain.overflow ||
+        result.textColour != plain.textColour) {
+        std::fprintf(stderr, "fuzz_gradient: the plain generator gives: %s\n",
+                     plain.text.left(600).toUtf8().constData());
+        fail("differs from the plain generator", input, result);
     }
 
     if (s.perLine == 0)

@@ -82,10 +82,12 @@ const QString ThumbSkinTone = QStringLiteral(u"\U0001F44D\U0001F3FD");
 const QString EAcute = QStringLiteral(u"e\u0301");
 const QString KaVoiced = QStringLiteral(u"\u304B\u3099");
 const QString Grin = QStringLiteral(u"\U0001F600");
+const QString DevanagariKi = QStringLiteral(u"\u0915\u093F"); // ka with the vowel sign i
+const QString Thai = QStringLiteral(u"\u0E44\u0E17\u0E22");   // "Thai", three letters
 
 } // namespace
 
-class TestGradient : public QObject
+class tst_Gradient : public QObject
 {
     Q_OBJECT
 
@@ -109,14 +111,14 @@ private:
     void checkMarkup();
 };
 
-void TestGradient::addMarkupColumns()
+void tst_Gradient::addMarkupColumns()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<Settings>("settings");
     QTest::addColumn<QString>("markup");
 }
 
-void TestGradient::checkMarkup()
+void tst_Gradient::checkMarkup()
 {
     QFETCH(QString, source);
     QFETCH(Settings, settings);
@@ -128,7 +130,7 @@ void TestGradient::checkMarkup()
     QCOMPARE(result.textColour, 0u);
 }
 
-void TestGradient::workedExamples_data()
+void tst_Gradient::workedExamples_data()
 {
     addMarkupColumns();
     const Settings fold{.foldBack = 1};
@@ -233,12 +235,12 @@ void TestGradient::workedExamples_data()
         << "<b>&amp;</b>" << perLine << lineUnit("000000", "<b>&amp;</b>");
 }
 
-void TestGradient::workedExamples()
+void tst_Gradient::workedExamples()
 {
     checkMarkup();
 }
 
-void TestGradient::topPositionZero_data()
+void tst_Gradient::topPositionZero_data()
 {
     addMarkupColumns();
     QTest::newRow("single letter takes colour 1")
@@ -264,12 +266,12 @@ void TestGradient::topPositionZero_data()
         << "" << Settings{.foldBack = 1, .perLine = PerLine} << "";
 }
 
-void TestGradient::topPositionZero()
+void tst_Gradient::topPositionZero()
 {
     checkMarkup();
 }
 
-void TestGradient::graphemeUnits_data()
+void tst_Gradient::graphemeUnits_data()
 {
     addMarkupColumns();
     QTest::newRow("flag is one unit")
@@ -299,12 +301,30 @@ void TestGradient::graphemeUnits_data()
     QTest::newRow("unpaired surrogate is a unit of its own")
         << QString(QChar(0xD83D)) + "a" << Settings{}
         << unit("000000", QString(QChar(0xD83D))) + unit("FFFFFF", "a");
+    QTest::newRow("flag after an emoji was split in two halves")
+        << Grin + Flag << Settings{} << unit("000000", Grin) + unit("FFFFFF", Flag);
+    // Qt's own rules for Thai cut what follows in a line of Thai, and so, when
+    // it was segmented a line at a time, the emoji that starts such a line.
+    const QString thaiUnits = letterUnits(Thai, {"000000", "FFFFFF", "000000"});
+    QTest::newRow("flag at a line start after a line of Thai was split")
+        << Thai + CrLf + Flag + Thai << Settings{.stepCount = 2}
+        << thaiUnits + "<br>\r\n" + unit("FFFFFF", Flag) +
+               letterUnits(Thai, {"000000", "FFFFFF", "000000"});
+    QTest::newRow("thumbs-up with skin tone after a line break was split")
+        << Thai + Lf + ThumbSkinTone + Thai << Settings{.stepCount = 2}
+        << thaiUnits + "\r\n" + unit("FFFFFF", ThumbSkinTone) +
+               letterUnits(Thai, {"000000", "FFFFFF", "000000"});
+    QTest::newRow("Devanagari syllable with a vowel sign is one unit")
+        << DevanagariKi + u"\u0924\u093E\u092C"_qs << Settings{}
+        << unit("000000", DevanagariKi) + unit("808080", u"\u0924\u093E"_qs) +
+               unit("FFFFFF", u"\u092C"_qs);
+    QTest::newRow("Devanagari vowel sign in quotes took a colour of its own")
+        << u"'\u093F'"_qs << Settings{} << unit("000000", u"'\u093F"_qs) + unit("FFFFFF", "'");
     QTest::newRow("emoji after Devanagari is not cut in two")
         << u"\u0915"_qs + Grin << Settings{} << unit("000000", u"\u0915"_qs) + unit("FFFFFF", Grin);
 
-    // Text of letters that never join is taken a code unit at a time without the
-    // segmentation; these hold that a letter of that kind still takes the marks,
-    // joiners and prepended characters that follow or precede it.
+    // Letters that mostly stand alone (ASCII, kana, ideographs) still take the
+    // marks, joiners and prepended characters that follow or precede them.
     QTest::newRow("keycap after an ASCII digit is one unit")
         << u"1\uFE0F\u20E3a"_qs << Settings{}
         << unit("000000", u"1\uFE0F\u20E3"_qs) + unit("FFFFFF", "a");
@@ -341,12 +361,12 @@ void TestGradient::graphemeUnits_data()
         << lineUnit("000000", Family + EAcute) + lineUnit("FFFFFF", Flag);
 }
 
-void TestGradient::graphemeUnits()
+void tst_Gradient::graphemeUnits()
 {
     checkMarkup();
 }
 
-void TestGradient::outOfRangeSettings_data()
+void tst_Gradient::outOfRangeSettings_data()
 {
     addMarkupColumns();
     const QStringList ramp{"000000", "808080", "FFFFFF"};
@@ -394,15 +414,14 @@ void TestGradient::outOfRangeSettings_data()
         << "a\r\nb\r\nc" << Settings{.perLine = -32768} << threeLines;
 }
 
-void TestGradient::outOfRangeSettings()
+void tst_Gradient::outOfRangeSettings()
 {
     checkMarkup();
 }
 
-// Long texts of large clusters are segmented piece by piece; the lengths of the
-// first cluster move the edges of those pieces over every place inside the
-// clusters after it: surrogate pairs, flag pairs, ZWJ sequences.
-void TestGradient::clustersAcrossLongText()
+// Long texts of large clusters: whatever the length of the first cluster, every
+// cluster after it stays whole, surrogate pairs, flag pairs and ZWJ sequences.
+void tst_Gradient::clustersAcrossLongText()
 {
     const QStringList pattern{Flag, OtherFlag, Family, ThumbSkinTone, EAcute, Grin, KaVoiced, "a"};
     for (int length = 280; length < 320; ++length) {
@@ -421,7 +440,7 @@ void TestGradient::clustersAcrossLongText()
     QCOMPARE(generate("x" + huge, Settings{}).text, unit("000000", "x") + unit("FFFFFF", huge));
 }
 
-void TestGradient::limits_data()
+void tst_Gradient::limits_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<Settings>("settings");
@@ -471,7 +490,7 @@ void TestGradient::limits_data()
     QTest::newRow("70000 CR LF pairs converted") << CrLf.repeated(70000) << Settings{} << false;
 }
 
-void TestGradient::limits()
+void tst_Gradient::limits()
 {
     QFETCH(QString, source);
     QFETCH(Settings, settings);
@@ -493,7 +512,7 @@ void TestGradient::limits()
         QCOMPARE(found.last(), QStringLiteral("FFFFFF"));
 }
 
-void TestGradient::twoHundredLetters()
+void tst_Gradient::twoHundredLetters()
 {
     const QStringList found = colours(generate(letters(200), Settings{}).text);
     QCOMPARE(found.size(), 200);
@@ -504,7 +523,7 @@ void TestGradient::twoHundredLetters()
     QCOMPARE(OverflowMessage.size(), 22);
 }
 
-void TestGradient::acceptedAfterOverflow()
+void tst_Gradient::acceptedAfterOverflow()
 {
     QVERIFY(generate(letters(201), Settings{}).overflow);
     const GradientMarkup result = generate("abc", Settings{});
@@ -513,5 +532,5 @@ void TestGradient::acceptedAfterOverflow()
     QCOMPARE(colours(result.text), QStringList({"000000", "808080", "FFFFFF"}));
 }
 
-QTEST_GUILESS_MAIN(TestGradient)
+QTEST_GUILESS_MAIN(tst_Gradient)
 #include "tst_gradient.moc"
