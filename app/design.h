@@ -17,7 +17,8 @@ QRect fromTwips(int left, int top, int width, int height);
 // with a background colour show it.
 void setBackgroundColour(QWidget *control, const QColor &colour);
 
-// The icon of every window, decoded once for the life of the program.
+// The icon of every window at every size the assets hold, decoded once for
+// the life of the program.
 QIcon programIcon();
 
 // Whether a key press types its text into a field, so that a field's key
