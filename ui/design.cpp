@@ -22,11 +22,17 @@ void setBackgroundColour(QWidget *control, const QColor &colour)
 
 QIcon programIcon()
 {
-    // The cache keeps the picture as long as the application lives, and it
-    // is loaded again should the cache ever drop it.
-    const QString file = QStringLiteral(":/assets/quorvane.png");
-    QPixmap picture;
-    if (!QPixmapCache::find(file, &picture) && picture.load(file))
-        QPixmapCache::insert(file, picture);
-    return QIcon(picture);
+    // Every size the assets hold, so a task switcher or a dock shows it sharp.
+    // The cache keeps the pictures as long as the application lives, and they
+    // are loaded again should the cache ever drop them.
+    QIcon icon;
+    for (const char *name :
+         {"quorvane", "quorvane-48", "quorvane-64", "quorvane-128", "quorvane-256"}) {
+        const QString file = QStringLiteral(":/assets/%1.png").arg(QLatin1String(name));
+        QPixmap picture;
+        if (!QPixmapCache::find(file, &picture) && picture.load(file))
+            QPixmapCache::insert(file, picture);
+        icon.addPixmap(picture);
+    }
+    return icon;
 }

@@ -16,5 +16,6 @@ QRect fromTwips(int left, int top, int width, int height);
 // with a background colour show it.
 void setBackgroundColour(QWidget *control, const QColor &colour);
 
-// The icon of every window, decoded once for the life of the program.
+// The icon of every window at every size the assets hold, decoded once for
+// the life of the program.
 QIcon programIcon();

@@ -146,6 +146,10 @@ void tst_Form1::windowStartsAsDesigned()
     QCOMPARE(QApplication::focusWidget(), f.Text1);
     QVERIFY(f.Text1->lineWrapMode() == QPlainTextEdit::NoWrap);
     QVERIFY(f.Text2->lineWrapMode() == QPlainTextEdit::NoWrap);
+    // Every size of the icon, so a task switcher or a dock never scales a small one up.
+    const QList<QSize> iconSizes = f.windowIcon().availableSizes();
+    for (int side : {32, 48, 64, 128, 256})
+        QVERIFY2(iconSizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
 
     // The defaults: black to white, per character, no fold-back, automatic.
     const AppState &s = *m_state;
