@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-// One line of the summary that quorvane_bench prints after its runs: the time
+// One line of the summary that quorvane_bench prints after its runs: the median
 // of one benchmark as a multiple of another's from the same run, beside the
 // target it is held to. Both are named as Google Benchmark reports them.
 struct Comparison {
@@ -13,6 +13,7 @@ struct Comparison {
     std::string baselineLabel; // how the ratio reads: "3.1x copy"
     double limit;              // the target: the ratio is at most this
     std::string note = {};     // what the target stands for, when the number does not say it
+    std::string counter = {};  // a counter of both compared instead of their time
 };
 
 void addComparison(Comparison comparison);
@@ -21,4 +22,4 @@ const std::vector<Comparison> &comparisons();
 // Each group of benchmarks registers its benchmarks and comparisons here.
 void registerGeneratorBenchmarks();
 void registerStartupBenchmarks();
-void registerFileBenchmarks();
+void registerWindowBenchmarks();

@@ -4,18 +4,40 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
-#include <set>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 namespace {
 
-// Prints every run as the console reporter does and keeps its time per
-// iteration, in seconds, for the summary. With repetitions the median stands
-// for the benchmark.
+// What the runs of one benchmark measured: its time per iteration in seconds,
+// or one of its counters, one value per repetition.
+struct Samples {
+    std::map<std::string, std::vector<double>> values; // "" is the time
+
+    struct Spread {
+        double median, min, max;
+    };
+    std::optional<Spread> spread(const std::string &counter) const
+    {
+        const auto found = values.find(counter);
+        if (found == values.end() || found->second.empty())
+            return std::nullopt;
+        std::vector<double> sorted = found->second;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        return Spread{median, sorted.front(), sorted.back()};
+    }
+};
+
+// Prints the summaries of the repetitions as the console reporter does, and
+// keeps every repetition's figures for the comparisons.
 class RecordingReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -25,33 +47,37 @@ public:
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
+        std::vector<Run> shown;
         for (const Run &run : runs) {
-            if (run.error_occurred)
+            if (run.error_occurred) {
+                shown.push_back(run);
                 continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median)
-                continue;
-            // The name as registered, without the time suffixes that Google Benchmark adds.
-            const std::string &name = run.run_name.function_name;
-            if (median || !m_medians.contains(name)) {
-                m_seconds[name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             }
-            if (median)
-                m_medians.insert(name);
+            // The name as registered, without the suffixes that Google Benchmark adds.
+            const std::string &name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration) {
+                Samples &samples = m_samples[name];
+                samples.values[""].push_back(run.GetAdjustedRealTime() /
+                                             benchmark::GetTimeUnitMultiplier(run.time_unit));
+                for (const auto &[counter, value] : run.counters)
+                    samples.values[counter].push_back(value.value);
+                if (run.repetitions <= 1)
+                    shown.push_back(run);
+            } else {
+                shown.push_back(run);
+            }
         }
-        ConsoleReporter::ReportRuns(runs);
+        ConsoleReporter::ReportRuns(shown);
     }
 
-    const double *seconds(const std::string &name) const
+    const Samples *samples(const std::string &name) const
     {
-        const auto found = m_seconds.find(name);
-        return found == m_seconds.end() ? nullptr : &found->second;
+        const auto found = m_samples.find(name);
+        return found == m_samples.end() ? nullptr : &found->second;
     }
 
 private:
-    std::map<std::string, double> m_seconds;
-    std::set<std::string> m_medians;
+    std::map<std::string, Samples> m_samples;
 };
 
 std::string formatLimit(double limit)
@@ -61,52 +87,61 @@ std::string formatLimit(double limit)
     return text;
 }
 
-void printSummary(const RecordingReporter &reporter)
+// A time in the unit that suits it, or a counter of bytes in MiB.
+std::string formatValue(double value, const std::string &counter)
 {
-    std::printf("\nRatios to the baselines of this run:\n");
-    for (const Comparison &c : comparisons()) {
-        const double *subject = reporter.seconds(c.subject);
-        const double *baseline = reporter.seconds(c.baseline);
-        const std::string label = c.label + ":";
-        if (!subject || !baseline || *baseline <= 0) {
-            std::printf("  %-34s not measured in this run\n", label.c_str());
-            continue;
-        }
-        const double ratio = *subject / *baseline;
-        const std::string target =
-            "target <= " + formatLimit(c.limit) + "x" + (c.note.empty() ? "" : ", " + c.note);
-        std::printf("  %-34s %8.2fx %-13s (%s)  %s\n", label.c_str(), ratio,
-                    c.baselineLabel.c_str(), target.c_str(), ratio <= c.limit ? "met" : "MISSED");
-    }
+    char text[32];
+    if (!counter.empty())
+        std::snprintf(text, sizeof text, "%.1f MiB", value / (1024 * 1024));
+    else if (value >= 1)
+        std::snprintf(text, sizeof text, "%.2f s", value);
+    else if (value >= 1e-3)
+        std::snprintf(text, sizeof text, "%.1f ms", value * 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.1f us", value * 1e6);
+    return text;
 }
 
-QtMessageHandler defaultMessageHandler = nullptr;
-
-// The offscreen platform warns on every window shown that it cannot pass size
-// hints on; hundreds of windows would bury the results.
-void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext &context,
-                            const QString &message)
+std::string formatSpread(const Samples::Spread &spread, const std::string &counter)
 {
-    if (message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    defaultMessageHandler(type, context, message);
+    return formatValue(spread.median, counter) + " [" + formatValue(spread.min, counter) + " - " +
+           formatValue(spread.max, counter) + "]";
+}
+
+void printSummary(const RecordingReporter &reporter)
+{
+    std::printf("\nMedians and their ratios, with the spread [lowest - highest] of the runs:\n");
+    for (const Comparison &c : comparisons()) {
+        const Samples *subjectSamples = reporter.samples(c.subject);
+        const Samples *baselineSamples = reporter.samples(c.baseline);
+        const auto subject = subjectSamples ? subjectSamples->spread(c.counter) : std::nullopt;
+        const auto baseline = baselineSamples ? baselineSamples->spread(c.counter) : std::nullopt;
+        std::printf("  %s, against %s\n", c.label.c_str(), c.baselineLabel.c_str());
+        if (!subject || !baseline || baseline->median <= 0) {
+            std::printf("      not measured in this run\n");
+            continue;
+        }
+        const double ratio = subject->median / baseline->median;
+        std::printf("      %.2fx   target <= %sx%s   %s\n", ratio, formatLimit(c.limit).c_str(),
+                    c.note.empty() ? "" : (" (" + c.note + ")").c_str(),
+                    ratio <= c.limit ? "met" : "MISSED");
+        std::printf("      %s, against %s\n", formatSpread(*subject, c.counter).c_str(),
+                    formatSpread(*baseline, c.counter).c_str());
+    }
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // The window benchmarks need no display unless one is asked for.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-
     benchmark::Initialize(&argc, argv);
-    defaultMessageHandler = qInstallMessageHandler(quietOffscreenWarnings);
+    // The window benchmarks run on the X server that scripts/bench.sh starts,
+    // where a frame is drawn as it is on a desktop.
     QApplication app(argc, argv);
 
     registerGeneratorBenchmarks();
     registerStartupBenchmarks();
-    registerFileBenchmarks();
+    registerWindowBenchmarks();
 
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,0 +1,3 @@
+#include "comparison.h"
+
+void registerWindowBenchmarks() {}
