@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/commondialog.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Timing what a user waits for in a window: from an action to the frame that
+// shows its outcome at the X server.
+
+// Runs action, then the event loop until the window has painted everything
+// the action changed and the frame has reached the X server: the seconds from
+// the start of the action until the window answers again. The cursor of the
+// text boxes should not blink meanwhile (QApplication::setCursorFlashTime(0)),
+// or its blinks would count as paints.
+double secondsUntilShown(QWidget *window, const std::function<void()> &action);
+
+// Waits until the X server has handled everything the program sent it.
+void syncWithServer();
+
+// Runs the event loop for the given time, so that a window shown settles.
+void settle(int milliseconds);
+
+// The dialog component answering every open dialog with one file.
+class AnsweringDialog : public CommonDialog
+{
+public:
+    QString answer;
+
+protected:
+    std::optional<QString> askOpenFileName(const QStringList &, int, const QString &) override
+    {
+        return answer;
+    }
+};
