@@ -1,11 +1,57 @@
 #include "files/codepage.h"
 
-#include <QByteArray>
 #include <QStringEncoder>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+#include <memory>
+
+namespace {
+
+struct ConverterClose {
+    void operator()(UConverter *converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterClose>;
+
+Converter openConverter(const char *codePage)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    Converter converter(ucnv_open(codePage, &error));
+    if (U_FAILURE(error))
+        return nullptr;
+    return converter;
+}
+
+struct Replacements {
+    qsizetype count = 0;
+    qsizetype limit = 0;
+};
+
+// ICU's own substitute is U+001A for some code pages, and a byte of code page
+// 932 also reads as U+001A; U+FFFD says what it is.
+void replaceInvalidSequence(const void *context, UConverterToUnicodeArgs *args, const char *,
+                            int32_t, UConverterCallbackReason reason, UErrorCode *error)
+{
+    if (reason > UCNV_IRREGULAR) // the converter is reset, closed or cloned
+        return;
+    auto *replacements = static_cast<Replacements *>(const_cast<void *>(context));
+    if (++replacements->count > replacements->limit)
+        return; // the error stands and ends the decoding
+    static constexpr UChar Replacement = 0xFFFD;
+    *error = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &Replacement, 1, 0, error);
+}
+
+} // namespace
 
 const char *systemCodePage()
 {
-    return QStringConverter::nameForEncoding(QStringConverter::System);
+    // Qt calls the system's code page "Locale", a name that ICU does not
+    // know; ICU's own name for it is the one to use where it is not UTF-8.
+    if (codePageIsUtf8(QStringConverter::nameForEncoding(QStringConverter::System)))
+        return "UTF-8";
+    return ucnv_getDefaultName();
 }
 
 bool codePageIsUtf8(const char *codePage)
@@ -15,4 +61,67 @@ bool codePageIsUtf8(const char *codePage)
         return false;
     const QByteArray bytes = encoder.encode(u"\u00E9\u65E5");
     return !encoder.hasError() && bytes == QByteArrayView("\xC3\xA9\xE6\x97\xA5");
+}
+
+std::optional<DecodedText> decodeCodePage(QByteArrayView bytes, const char *codePage,
+                                          qsizetype maxInvalid)
+{
+    const Converter converter = openConverter(codePage);
+    if (!converter)
+        return std::nullopt;
+    Replacements replacements{0, maxInvalid};
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter.get(), replaceInvalidSequence, &replacements, nullptr, nullptr,
+                        &error);
+
+    // A character per byte is enough for every code page read here; the
+    // buffer grows if one needs more.
+    QString text(bytes.size() + 1, Qt::Uninitialized);
+    const char *source = bytes.data();
+    UChar *target = reinterpret_cast<UChar *>(text.data());
+    for (;;) {
+        error = U_ZERO_ERROR;
+        UChar *const end = reinterpret_cast<UChar *>(text.data()) + text.size();
+        ucnv_toUnicode(converter.get(), &target, end, &source, bytes.data() + bytes.size(), nullptr,
+                       true, &error);
+        if (error != U_BUFFER_OVERFLOW_ERROR)
+            break;
+        const qsizetype done = target - reinterpret_cast<UChar *>(text.data());
+        text.resize(2 * text.size());
+        target = reinterpret_cast<UChar *>(text.data()) + done;
+    }
+    if (U_FAILURE(error))
+        return std::nullopt;
+    text.truncate(target - reinterpret_cast<UChar *>(text.data()));
+    return DecodedText{std::move(text), replacements.count};
+}
+
+std::optional<QByteArray> encodeWithReferences(QStringView text, const char *codePage)
+{
+    const Converter converter = openConverter(codePage);
+    if (!converter)
+        return std::nullopt;
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC,
+                          nullptr, nullptr, &error);
+
+    // Markup is mostly ASCII, a byte per character; the buffer grows if it needs more.
+    QByteArray bytes(text.size() + 16, Qt::Uninitialized);
+    const UChar *source = reinterpret_cast<const UChar *>(text.utf16());
+    char *target = bytes.data();
+    for (;;) {
+        error = U_ZERO_ERROR;
+        ucnv_fromUnicode(converter.get(), &target, bytes.data() + bytes.size(), &source,
+                         reinterpret_cast<const UChar *>(text.utf16()) + text.size(), nullptr, true,
+                         &error);
+        if (error != U_BUFFER_OVERFLOW_ERROR)
+            break;
+        const qsizetype done = target - bytes.data();
+        bytes.resize(2 * bytes.size());
+        target = bytes.data() + done;
+    }
+    if (U_FAILURE(error))
+        return std::nullopt;
+    bytes.truncate(target - bytes.data());
+    return bytes;
 }

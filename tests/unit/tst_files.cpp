@@ -5,20 +5,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_UNIX
 #include <csignal>
+#include <functional>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#endif
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 // Loading and saving on small files in a temporary folder. The failures are
 // ones that really happen even to root, who may read and write anything that
-// permission bits guard.
+// permission bits guard; where permissions matter, a child process acts as a
+// second user, nobody.
 class tst_Files : public QObject
 {
     Q_OBJECT
@@ -44,6 +48,7 @@ private:
     QString path(const QString &name) const;
     QString writeFile(const QString &name, const QByteArray &bytes) const;
     static QByteArray readFile(const QString &path);
+    static FileResult asNobody(const std::function<FileResult()> &command);
 
     QTemporaryDir m_dir;
 };
@@ -51,10 +56,10 @@ private:
 void tst_Files::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // Open to the second user, who works in folders of its own below.
+    QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
     QVERIFY(QDir(m_dir.path()).mkdir(u"folder"_s));
-#ifdef Q_OS_UNIX
     QCOMPARE(::mkfifo(QFile::encodeName(path(u"pipe"_s)).constData(), 0600), 0);
-#endif
     // Sparse: they take no room and are refused before a byte is read.
     for (const auto &[name, size] : {std::pair{u"large64"_s, MaxSourceFileSize + 1},
                                      std::pair{u"large65"_s, qint64(65) * 1024 * 1024}}) {
@@ -62,6 +67,8 @@ void tst_Files::initTestCase()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(size));
     }
+    // A link to itself, and a folder name that passes through it.
+    QCOMPARE(::symlink("loop", QFile::encodeName(path(u"loop"_s)).constData()), 0);
 }
 
 QString tst_Files::path(const QString &name) const
@@ -87,6 +94,66 @@ QByteArray tst_Files::readFile(const QString &path)
         return "(cannot open " + QFile::encodeName(path) + ')';
     return in.readAll();
 }
+
+// Runs the command in a child process as the user nobody and hands back what
+// it came to. The caller skips where the test does not run as root.
+FileResult tst_Files::asNobody(const std::function<FileResult()> &command)
+{
+    constexpr uid_t Nobody = 65534;
+    int channel[2];
+    if (::pipe(channel) != 0)
+        qFatal("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(2);
+        const FileResult result = command();
+        const QByteArray answer =
+            (result.ok ? "1" : "0") + result.error.toUtf8() + '\0' + result.text.toUtf8();
+        const bool written =
+            ::write(channel[1], answer.constData(), answer.size()) == answer.size();
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(channel[1]);
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, count);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.isEmpty())
+        return FileResult::failure(u"(the child acting as nobody failed)"_s);
+    const qsizetype split = answer.indexOf('\0');
+    FileResult result;
+    result.ok = answer.startsWith('1');
+    result.error = QString::fromUtf8(answer.sliced(1, split - 1));
+    result.text = QString::fromUtf8(answer.sliced(split + 1));
+    return result;
+}
+
+namespace {
+
+QByteArray encoded(const char *codePage, const QString &text)
+{
+    QStringEncoder encoder(codePage);
+    return encoder.encode(text);
+}
+
+QByteArray utf16(QStringView text, bool bigEndian)
+{
+    QByteArray bytes;
+    for (QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+} // namespace
 
 void tst_Files::load_data()
 {
@@ -114,6 +181,25 @@ void tst_Files::load_data()
     QTest::newRow("a second byte-order mark is text") << "\xEF\xBB\xBF\xEF\xBB\xBF"
                                                          "a"_ba
                                                       << u"\uFEFFa\r\n"_s;
+    // Escapes that are not ISO-2022-JP's leave UTF-8 as it is.
+    QTest::newRow("UTF-8 with a terminal's escapes")
+        << "\x1B[31m赤\x1B[0m"_ba << u"\x1B[31m赤\x1B[0m\r\n"_s;
+
+    // What a Windows editor saves as "Unicode", and its big-endian twin.
+    QTest::newRow("UTF-16 LE with a mark")
+        << "\xFF\xFE"_ba + utf16(u"日本\r\na\nb", false) << u"日本\r\na\r\nb\r\n"_s;
+    QTest::newRow("UTF-16 BE with a mark")
+        << "\xFE\xFF"_ba + utf16(u"日本\ra", true) << u"日本\r\na\r\n"_s;
+    QTest::newRow("UTF-16, a second mark is text") << "\xFF\xFE\xFF\xFE"
+                                                      "a\0"_ba
+                                                   << u"\uFEFFa\r\n"_s;
+    QTest::newRow("UTF-16 cut off in a unit") << "\xFF\xFE"
+                                                 "a\0b"_ba
+                                              << u"a\uFFFD\r\n"_s;
+    QTest::newRow("UTF-16, a lone surrogate") << "\xFF\xFE\x00\xD8"
+                                                 "a\0"_ba
+                                              << u"\uFFFDa\r\n"_s;
+    QTest::newRow("UTF-16, an emoji") << "\xFE\xFF\xD8\x3D\xDE\x00"_ba << u"😀\r\n"_s;
 
     // 日本語, 表 and ソ (second bytes that are backslashes), half-width kana,
     // ① of the NEC extension and ～, which code page 932 maps to U+FF5E.
@@ -121,9 +207,68 @@ void tst_Files::load_data()
         << "\x93\xFA\x96\x7B\x8C\xEA\r\n\x95\x5C\x83\x5C\xB6\xC5\r\n\x87\x40\x81\x60"_ba
         << u"日本語\r\n表ソｶﾅ\r\n①\uFF5E\r\n"_s;
     QTest::newRow("code page 932, CR and LF") << "\x93\xFA\r\x96\x7B\n"_ba << u"日\r\n本\r\n"_s;
+    QTest::newRow("code page 932, IBM extension") << "\xFA\x40\xED\x40"_ba << u"ⅰ纊\r\n"_s;
 
-    // Past the first 64 KiB, which tell UTF-8 from code page 932 before the
-    // whole is decoded.
+    // Words so short that the detector is not sure of them; they read as
+    // EUC-JP too, some of them without an error, and stay code page 932.
+    for (const QString &word : {u"テキスト"_s, u"ホームページ"_s, u"こんにちは"_s, u"ようこそ！"_s,
+                                u"ｶﾀｶﾅ"_s, u"①②③"_s, u"日本"_s})
+        QTest::addRow("short code page 932: %s", qPrintable(word))
+            << encoded(JapaneseCodePage, word) << word + u"\r\n"_s;
+
+    // A bad byte costs one character, and the rest is read as it was written.
+    const QString sentence = u"今日はいい天気ですね。"_s;
+    const QByteArray sjisSentence = encoded(JapaneseCodePage, sentence);
+    QTest::newRow("code page 932, a stray 0xFF")
+        << sjisSentence + "\xFF" + encoded(JapaneseCodePage, u"明日も"_s)
+        << sentence + u"\uFFFD明日も\r\n"_s;
+    // Characters of the Mac's Shift_JIS: a circled digit (0x8540) and the
+    // single bytes of backslash (0x80), a no-break space (0xA0) and © (0xFD).
+    QTest::newRow("code page 932, Mac-only characters")
+        << sjisSentence + "\x85\x40"_ba + sjisSentence + "\x80\xA0\xFD"_ba
+        << sentence + u"\uFFFD"_s + sentence + u"\uFFFD\uFFFD\uFFFD\r\n"_s;
+    QTest::newRow("code page 932, a lead byte before a break")
+        << "\x93\xFA\x81\r\n\x96\x7B"_ba << u"日\uFFFD\r\n本\r\n"_s;
+    QTest::newRow("code page 932, a lead byte before a blank")
+        << sjisSentence + "\x81 "_ba + sjisSentence
+        << sentence + u"\uFFFD "_s + sentence + u"\r\n"_s;
+    QTest::newRow("code page 932 cut off in the last character")
+        << "\x93\xFA\x96"_ba << u"日\uFFFD\r\n"_s;
+    QTest::newRow("code page 932 sentence cut off")
+        << sjisSentence + "\x93"_ba << sentence + u"\uFFFD\r\n"_s;
+
+    // EUC-JP also reads as code page 932, as half-width katakana; the
+    // detector tells a sentence, and a word that code page 932 lacks is EUC-JP.
+    QTest::newRow("EUC-JP word that code page 932 cannot read")
+        << "\xC6\xFC\xCB\xDC"_ba << u"日本\r\n"_s;
+    for (const QString &text : {sentence, u"ホームページの文字に色のグラデーションを付けます。"_s,
+                                u"私の名前は山田です。よろしくお願いします。"_s})
+        QTest::addRow("EUC-JP: %s", qPrintable(text))
+            << encoded("EUC-JP", text) << text + u"\r\n"_s;
+    QTest::newRow("EUC-JP, a stray 0xFF")
+        << encoded("EUC-JP", sentence) + "\xFF" + encoded("EUC-JP", sentence)
+        << sentence + u"\uFFFD"_s + sentence + u"\r\n"_s;
+    QTest::newRow("EUC-JP, a character of JIS X 0212")
+        << encoded("EUC-JP", sentence) + "\x8F\xB0\xA1"_ba << sentence + u"丂\r\n"_s;
+
+    // 7-bit, so it would be valid UTF-8; its escapes tell it.
+    QTest::newRow("ISO-2022-JP") << "\x1B$BF|K\\8l\x1B(B\r\nabc"_ba << u"日本語\r\nabc\r\n"_s;
+    QTest::newRow("ISO-2022-JP, a stray byte")
+        << "\x1B$BF|K\\8l\x1B(B abc \xFF"_ba << u"日本語 abc \uFFFD\r\n"_s;
+
+    // UTF-8 with a fault competes like the others and stays UTF-8.
+    QTest::newRow("UTF-8, a stray byte")
+        << "今日はいい天気ですね。\xFF明日も"_ba << u"今日はいい天気ですね。\uFFFD明日も\r\n"_s;
+    QTest::newRow("UTF-8, a Latin-1 byte") << "caf\xE9 au lait"_ba << u"caf\uFFFD au lait\r\n"_s;
+    QTest::newRow("UTF-8 cut off in the last character") << "日本\xE6"_ba << u"日本\uFFFD\r\n"_s;
+    QTest::newRow("UTF-8 cut off after a longer text")
+        << "日本語のテキスト\xE3\x81"_ba << u"日本語のテキスト\uFFFD\r\n"_s;
+    // Whole code page 932 too, as 譌･譛ｬ隱橸ｿｽ.
+    QTest::newRow("UTF-8 with a replacement character of its own")
+        << "日本語\xEF\xBF\xBD"_ba << u"日本語\uFFFD\r\n"_s;
+
+    // The loader once read in pieces of 1 MiB and looked 64 KiB ahead to
+    // tell UTF-8 from code page 932; the places where those met stay tried.
     const QByteArray ascii(64 * 1024 - 1, 'a');
     QTest::newRow("UTF-8 character across 64 KiB")
         << ascii + "\xE6\x97\xA5\r\n"_ba << QString::fromLatin1(ascii) + u"日\r\n"_s;
@@ -131,12 +276,6 @@ void tst_Files::load_data()
         << "\x93\xFA\r\n"_ba + ascii << u"日\r\n"_s + QString::fromLatin1(ascii) + u"\r\n"_s;
     QTest::newRow("code page 932 after 64 KiB")
         << ascii + "\r\n\x93\xFA"_ba << QString::fromLatin1(ascii) + u"\r\n日\r\n"_s;
-    // Whole code page 932 too, as 譌･譛ｬ隱橸ｿｽ.
-    QTest::newRow("UTF-8 with a replacement character of its own")
-        << "日本語\xEF\xBF\xBD"_ba << u"日本語\uFFFD\r\n"_s;
-
-    // UTF-8 is decoded as it is read, in pieces of 1 MiB; what turns out
-    // otherwise is read again whole.
     const QByteArray mib(1024 * 1024, 'a');
     const QString mibText = QString::fromLatin1(mib);
     QTest::newRow("UTF-8 character across 1 MiB")
@@ -149,13 +288,11 @@ void tst_Files::load_data()
         << mib + "\r\n\xE6"_ba << mibText + u"\r\n\uFFFD\r\n"_s;
     QTest::newRow("byte-order mark, invalid byte after 1 MiB")
         << "\xEF\xBB\xBF"_ba + mib + "\x93\xFA"_ba << mibText + u"\uFFFD\uFFFD\r\n"_s;
+    QTest::newRow("EUC-JP sentence after 1 MiB")
+        << mib + encoded("EUC-JP", sentence) << mibText + sentence + u"\r\n"_s;
 
-    // Neither UTF-8 nor code page 932: every bad byte is marked.
     QTest::newRow("invalid bytes") << "a\xFF\r\nb"_ba << u"a\uFFFD\r\nb\r\n"_s;
-    QTest::newRow("UTF-8 cut off in the last character") << "日本\xE6"_ba << u"日本\uFFFD\r\n"_s;
-    // 日 whole, then the first byte of 本: not read as code page 932 short of a character.
-    QTest::newRow("code page 932 cut off in the last character")
-        << "\x93\xFA\x96"_ba << u"\uFFFD\uFFFD\uFFFD\r\n"_s;
+    // After a UTF-8 mark, each byte that is not UTF-8 is one mark.
     QTest::newRow("byte-order mark, then code page 932")
         << "\xEF\xBB\xBF\x93\xFA"_ba << u"\uFFFD\uFFFD\r\n"_s;
 }
@@ -180,6 +317,10 @@ void tst_Files::loadOnCodePage932System_data()
 
     QTest::newRow("code page 932") << "\x93\xFA\x96\x7B\n"_ba << u"日本\r\n"_s;
     QTest::newRow("UTF-8 with byte-order mark") << "\xEF\xBB\xBF日本\n"_ba << u"日本\r\n"_s;
+    QTest::newRow("UTF-16 with byte-order mark") << "\xFF\xFE\xE5\x65"_ba << u"日\r\n"_s;
+    QTest::newRow("a stray byte") << "\x93\xFA\xFF\x96\x7B"_ba << u"日\uFFFD本\r\n"_s;
+    // Valid UTF-8 as well, but the system's code page holds.
+    QTest::newRow("UTF-8 without a mark") << "\xE6\x97\xA5"_ba << u"譌･\r\n"_s;
 }
 
 void tst_Files::loadOnCodePage932System()
@@ -192,33 +333,53 @@ void tst_Files::loadOnCodePage932System()
 void tst_Files::loadFailures_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("asNobody");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("no name") << QString() << u"ファイル名がありません。"_s;
-    QTest::newRow("missing file") << u"absent.txt"_s << u"ファイルが見つかりません。"_s;
-    QTest::newRow("missing folder") << u"absent/source.txt"_s << u"フォルダーが見つかりません。"_s;
-    QTest::newRow("folder as the name") << u"folder"_s << u"フォルダーです。"_s;
+    QTest::newRow("no name") << QString() << false << u"ファイル名がありません。"_s;
+    QTest::newRow("missing file") << u"absent.txt"_s << false << u"ファイルが見つかりません。"_s;
+    QTest::newRow("missing folder")
+        << u"absent/source.txt"_s << false << u"フォルダーが見つかりません。"_s;
+    QTest::newRow("folder as the name") << u"folder"_s << false << u"フォルダーです。"_s;
     QTest::newRow("just over the limit")
-        << u"large64"_s << u"ファイルが大きすぎます（64 MiB まで）。"_s;
-    QTest::newRow("65 MiB") << u"large65"_s << u"ファイルが大きすぎます（64 MiB まで）。"_s;
-#ifdef Q_OS_UNIX
+        << u"large64"_s << false << u"ファイルが大きすぎます（64 MiB まで）。"_s;
+    QTest::newRow("65 MiB") << u"large65"_s << false
+                            << u"ファイルが大きすぎます（64 MiB まで）。"_s;
     // Opening a pipe would wait for a writer; a device may never end.
-    QTest::newRow("pipe") << u"pipe"_s << u"通常のファイルではありません。"_s;
-    QTest::newRow("endless device") << u"/dev/zero"_s << u"通常のファイルではありません。"_s;
-#endif
-#ifdef Q_OS_LINUX
+    QTest::newRow("pipe") << u"pipe"_s << false << u"通常のファイルではありません。"_s;
+    QTest::newRow("endless device")
+        << u"/dev/zero"_s << false << u"通常のファイルではありません。"_s;
     // A regular file that opens but cannot be read at its start.
-    QTest::newRow("read error") << u"/proc/self/mem"_s << u"読み取りに失敗しました（"_s;
-#endif
+    QTest::newRow("read error") << u"/proc/self/mem"_s << false << u"読み取りに失敗しました（"_s;
+    // Once all "file not found".
+    QTest::newRow("symbolic link loop")
+        << u"loop"_s << false << u"シンボリックリンクの階層が多すぎます。"_s;
+    QTest::newRow("folder through a link loop")
+        << u"loop/source.txt"_s << false << u"シンボリックリンクの階層が多すぎます。"_s;
+    QTest::newRow("folder without search permission")
+        << u"locked/source.txt"_s << true << u"フォルダーを開く権限がありません。"_s;
+    QTest::newRow("no read permission")
+        << u"unreadable.txt"_s << true << u"読み取りの権限がありません。"_s;
 }
 
 void tst_Files::loadFailures()
 {
     QFETCH(QString, name);
+    QFETCH(bool, asNobody);
     QFETCH(QString, reason);
+    if (asNobody && ::geteuid() != 0)
+        QSKIP("acting as a second user needs root");
+    // Root's own: the second user may not enter the one nor read the other.
+    QVERIFY(QDir(m_dir.path()).mkpath(u"locked"_s));
+    QCOMPARE(::chmod(QFile::encodeName(path(u"locked"_s)).constData(), 0700), 0);
+    writeFile(u"locked/source.txt"_s, "a"_ba);
+    QCOMPARE(::chmod(QFile::encodeName(writeFile(u"unreadable.txt"_s, "a"_ba)).constData(), 0600),
+             0);
 
     const QString file = path(name);
-    const FileResult result = loadSourceFile(file);
+    const FileResult result = asNobody
+                                  ? tst_Files::asNobody([&file] { return loadSourceFile(file); })
+                                  : loadSourceFile(file);
     QVERIFY(!result.ok);
     QVERIFY(result.text.isEmpty());
     QVERIFY2(result.error.contains(reason), qPrintable(result.error));
@@ -249,7 +410,10 @@ void tst_Files::save_data()
                                                    "a\r\n</html>\r\n"_ba;
     QTest::newRow("UTF-8 system, lone surrogate")
         << QByteArray() << QString(QChar(0xD800)) + u'a' << "<html>\r\n&#55296;a\r\n</html>\r\n"_ba;
-    // The text is encoded in pieces of 64 Ki characters.
+    QTest::newRow("UTF-8 system, lone surrogates at both ends")
+        << QByteArray() << QChar(0xDC00) + u"日"_s + QChar(0xD83D)
+        << "<html>\r\n&#56320;日&#55357;\r\n</html>\r\n"_ba;
+    // The text was once encoded in pieces of 64 Ki characters.
     const QString a64k(64 * 1024 - 1, u'a');
     QTest::newRow("UTF-8 system, pair across 64 Ki characters")
         << QByteArray() << a64k + u"😀"_s
@@ -263,15 +427,19 @@ void tst_Files::save_data()
         << cp932 << u"日本語"_s << "<html>\r\n\x93\xFA\x96\x7B\x8C\xEA\r\n</html>\r\n"_ba;
     QTest::newRow("code page 932 has them")
         << cp932 << u"\uFF5E①ｶ\\"_s << "<html>\r\n\x81\x60\x87\x40\xB6\\\r\n</html>\r\n"_ba;
+    // U+301C, the wave dash, would be read back as U+FF5E.
     QTest::newRow("code page 932 lacks them")
-        << cp932 << u"é日😀¥\uFFFD"_s
-        << "<html>\r\n&#233;\x93\xFA&#128512;&#165;&#65533;\r\n</html>\r\n"_ba;
+        << cp932 << u"é日😀¥\uFFFD\u301C"_s
+        << "<html>\r\n&#233;\x93\xFA&#128512;&#165;&#65533;&#12316;\r\n</html>\r\n"_ba;
     QTest::newRow("code page 932, pairs side by side")
         << cp932 << u"a😀😀"_s << "<html>\r\na&#128512;&#128512;\r\n</html>\r\n"_ba;
     QTest::newRow("code page 932, one missing in a long text")
         << cp932 << QString(1000, u'a') + u'é' + QString(999, u'日')
         << "<html>\r\n" + QByteArray(1000, 'a') + "&#233;" + QByteArray("\x93\xFA").repeated(999) +
                "\r\n</html>\r\n";
+    QTest::newRow("code page 932, lone surrogate")
+        << cp932 << QString(QChar(0xD800)) + u"日"_s
+        << "<html>\r\n&#55296;\x93\xFA\r\n</html>\r\n"_ba;
 }
 
 void tst_Files::save()
@@ -306,14 +474,10 @@ void tst_Files::saveFailures_data()
     QTest::newRow("no name") << QString() << u"ファイル名がありません。"_s;
     QTest::newRow("missing folder") << u"absent/result.htm"_s << u"フォルダーが見つかりません。"_s;
     QTest::newRow("folder as the name") << u"folder"_s << u"同じ名前のフォルダーがあります。"_s;
-#ifdef Q_OS_UNIX
     QTest::newRow("pipe") << u"pipe"_s << u"通常のファイルではありません。"_s;
-#endif
-#ifdef Q_OS_LINUX
     // Written in place, as a device cannot be replaced: a real full disk.
     QTest::newRow("disk full") << u"/dev/full"_s
                                << u"書き込みに失敗しました。ディスクに空きがありません。"_s;
-#endif
 }
 
 void tst_Files::saveFailures()
@@ -322,7 +486,7 @@ void tst_Files::saveFailures()
     QFETCH(QString, reason);
 
     const QStringList before =
-        QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     const QString file = path(name);
     const FileResult result = saveHtmlFile(file, u"abc"_s);
     QVERIFY(!result.ok);
@@ -331,16 +495,15 @@ void tst_Files::saveFailures()
         QVERIFY2(result.error.startsWith(u"ファイル「%1」に保存できませんでした。\n"_s.arg(
                      QDir::toNativeSeparators(file))),
                  qPrintable(result.error));
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             before);
     QVERIFY(QFileInfo(path(u"folder"_s)).isDir());
-#ifdef Q_OS_LINUX
+    QVERIFY(QFileInfo(path(u"loop"_s)).isSymLink());
     QVERIFY(QFileInfo::exists(u"/dev/full"_s) && !QFileInfo(u"/dev/full"_s).isFile());
-#endif
 }
 
 void tst_Files::failedWriteKeepsOldFile()
 {
-#ifdef Q_OS_UNIX
     // A file size limit fails a write for root as for anyone.
     const QString file = writeFile(u"kept.htm"_s, "the old file\r\n"_ba);
     rlimit previous{};
@@ -359,9 +522,6 @@ void tst_Files::failedWriteKeepsOldFile()
     // and no half-written new file beside it
     QCOMPARE(QDir(m_dir.path()).entryList({u"kept.htm*"_s}, QDir::Files),
              QStringList{u"kept.htm"_s});
-#else
-    QSKIP("needs a file size limit");
-#endif
 }
 
 QTEST_GUILESS_MAIN(tst_Files)
