@@ -5,6 +5,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -28,8 +29,8 @@ struct Replacements {
     qsizetype limit = 0;
 };
 
-// ICU's own substitute is U+001A for some code pages, and a byte of code page
-// 932 also reads as U+001A; U+FFFD says what it is.
+// ICU's own substitute is U+001A for some code pages, which code page 932
+// also reads the byte 7F as; U+FFFD says what it is.
 void replaceInvalidSequence(const void *context, UConverterToUnicodeArgs *args, const char *,
                             int32_t, UConverterCallbackReason reason, UErrorCode *error)
 {
@@ -73,25 +74,41 @@ std::optional<DecodedText> decodeCodePage(QByteArrayView bytes, const char *code
     UErrorCode error = U_ZERO_ERROR;
     ucnv_setToUCallBack(converter.get(), replaceInvalidSequence, &replacements, nullptr, nullptr,
                         &error);
+    // ISO-2022-JP is back in ASCII at every line break, and ICU knows it after
+    // a whole character; after half of one it would take the break into the
+    // invalid sequence and read the next line as kanji. Read line by line,
+    // each in a fresh state, a fault stays on its line.
+    const bool lineByLine = ucnv_getType(converter.get()) == UCNV_ISO_2022;
 
     // A character per byte is enough for every code page read here; the
     // buffer grows if one needs more.
     QString text(bytes.size() + 1, Qt::Uninitialized);
-    const char *source = bytes.data();
     UChar *target = reinterpret_cast<UChar *>(text.data());
+    const char *source = bytes.data();
+    const char *const end = bytes.data() + bytes.size();
     for (;;) {
-        error = U_ZERO_ERROR;
-        UChar *const end = reinterpret_cast<UChar *>(text.data()) + text.size();
-        ucnv_toUnicode(converter.get(), &target, end, &source, bytes.data() + bytes.size(), nullptr,
-                       true, &error);
-        if (error != U_BUFFER_OVERFLOW_ERROR)
+        const char *pieceEnd = end;
+        if (lineByLine) {
+            pieceEnd = std::find_if(source, end, [](char c) { return c != '\r' && c != '\n'; });
+            pieceEnd = std::find_if(pieceEnd, end, [](char c) { return c == '\r' || c == '\n'; });
+        }
+        for (;;) {
+            error = U_ZERO_ERROR;
+            UChar *const targetEnd = reinterpret_cast<UChar *>(text.data()) + text.size();
+            ucnv_toUnicode(converter.get(), &target, targetEnd, &source, pieceEnd, nullptr, true,
+                           &error);
+            if (error != U_BUFFER_OVERFLOW_ERROR)
+                break;
+            const qsizetype done = target - reinterpret_cast<UChar *>(text.data());
+            text.resize(2 * text.size());
+            target = reinterpret_cast<UChar *>(text.data()) + done;
+        }
+        if (U_FAILURE(error))
+            return std::nullopt;
+        if (source == end)
             break;
-        const qsizetype done = target - reinterpret_cast<UChar *>(text.data());
-        text.resize(2 * text.size());
-        target = reinterpret_cast<UChar *>(text.data()) + done;
+        ucnv_resetToUnicode(converter.get());
     }
-    if (U_FAILURE(error))
-        return std::nullopt;
     text.truncate(target - reinterpret_cast<UChar *>(text.data()));
     return DecodedText{std::move(text), replacements.count};
 }

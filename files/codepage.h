@@ -19,8 +19,8 @@ const char *systemCodePage();
 // Whether the code page is UTF-8, judged by what it makes of a few characters.
 bool codePageIsUtf8(const char *codePage);
 
-// Code page 932, in which the texts of Japanese home pages were written: Shift_JIS
-// with the NEC and IBM characters.
+// Code page 932, in which the texts of Japanese home pages were written:
+// Shift_JIS with the NEC and IBM characters.
 inline constexpr char JapaneseCodePage[] = "windows-31j";
 
 // Text read from a code page. Each invalid sequence (a byte that starts no

@@ -3,11 +3,13 @@
 // input:
 // - it never crashes (the sanitizers watch every step);
 // - every line break of the text is CR LF, and a text that is not empty ends
-//   with one; the text is empty exactly when the bytes are, or are only a
-//   byte-order mark;
-// - the lines of the text are the lines of the bytes, split at CR LF, CR and
-//   LF, in number and in which of them are empty (CR and LF are never part of
-//   a character, nor of an invalid sequence, in any of the code pages read);
+//   with one;
+// - where the bytes hold no escapes of ISO-2022-JP (which are no characters),
+//   the text is empty exactly when the bytes are, or are only a byte-order
+//   mark, and the lines of the text are the lines of the bytes, split at
+//   CR LF, CR and LF, in number and in which of them are empty (CR and LF are
+//   never part of a character, nor of an invalid sequence, in any of the code
+//   pages read);
 // - after a byte-order mark, the rest is read in the encoding that the mark
 //   names, as a decoder of this file's own reads it: one U+FFFD for each
 //   maximal invalid part of UTF-8, for each lone surrogate and for an odd
@@ -25,8 +27,12 @@
 // - loading its saved result file gives the text back between the tags (on
 //   the code page 932 system, once the references to characters that the code
 //   page lacks are read back).
-// An input that starts with the byte 01 stands for its rest repeated to just
-// over a megabyte, the most that the charset detector is given.
+// About one input in a thousand, chosen by its hash, is also checked repeated
+// to just over 64 KiB: larger than libFuzzer grows its inputs in a run of a
+// minute, so that a fault or an escape comes again all through a long text.
+// Each such run takes a quarter of a second, so more of them would crowd out
+// the short inputs. Chosen by the hash, a crash that one leaves behind comes
+// back from its saved input; the corpus holds two that are chosen.
 //
 // Qt's own converters, which report errors but mark them otherwise, serve as
 // the reference where the bytes are valid. The expected texts end their lines
@@ -38,7 +44,9 @@
 #include "files/sourcefile.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <QStringDecoder>
@@ -47,6 +55,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -58,7 +67,7 @@ constexpr QStringConverter::Flags DecodeFlags =
     QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 const char *const Utf8 = "UTF-8";
 constexpr QByteArrayView Utf8Bom("\xEF\xBB\xBF");
-constexpr qsizetype RepeatedSize = 1024 * 1024 + 3;
+constexpr qsizetype RepeatedSize = 64 * 1024 + 3;
 
 [[noreturn]] void fail(const char *property, const char *codePage, const QByteArray &bytes,
                        const QString &text)
@@ -132,7 +141,8 @@ QString decodeUtf8(QByteArrayView bytes, bool *valid = nullptr)
     return text;
 }
 
-// UTF-16 with a U+FFFD for each lone surrogate and for an odd last byte.
+// UTF-16 with a U+FFFD for each lone surrogate and for an odd last byte; a
+// high surrogate and an odd byte at the end are one character cut off.
 QString decodeUtf16(QByteArrayView bytes, bool bigEndian)
 {
     QList<char16_t> units;
@@ -141,6 +151,7 @@ QString decodeUtf16(QByteArrayView bytes, bool bigEndian)
         const auto second = uint8_t(bytes[i + 1]);
         units << char16_t(bigEndian ? first << 8 | second : second << 8 | first);
     }
+    const bool cutOff = bytes.size() % 2 != 0;
     QString text;
     for (qsizetype i = 0; i < units.size(); ++i) {
         const QChar unit(units[i]);
@@ -148,11 +159,13 @@ QString decodeUtf16(QByteArrayView bytes, bool bigEndian)
             QChar(units[i + 1]).isLowSurrogate()) {
             text += unit;
             text += QChar(units[++i]);
+        } else if (unit.isHighSurrogate() && i + 1 == units.size() && cutOff) {
+            break; // marked below with the odd byte
         } else {
             text += unit.isSurrogate() ? QChar(QChar::ReplacementCharacter) : unit;
         }
     }
-    if (bytes.size() % 2)
+    if (cutOff)
         text += QChar::ReplacementCharacter;
     return text;
 }
@@ -274,6 +287,10 @@ void checkLineEnds(const char *codePage, const QByteArray &bytes, const QString 
         lines = emptyLines(rest);
         empty = rest.isEmpty();
     }
+    // ISO-2022-JP's escapes are no characters: a line of them alone is empty,
+    // and one between CR and LF leaves a CR LF.
+    if (holdsIso2022JpEscapes(bytes))
+        return;
     if (text.isEmpty() != empty)
         fail("the text is empty other than exactly when the bytes are", codePage, bytes, text);
     if (emptyLines(QStringView(text)) != lines)
@@ -338,9 +355,19 @@ void checkDecoding(const char *codePage, const QByteArray &bytes, const QString 
     checkReplacements(codePage, bytes, text);
 }
 
+// In memory where the system has a folder there: a save ends with fsync,
+// which on a disk would take most of the fuzzer's time.
+const QTemporaryDir &scratchFolder()
+{
+    static const QTemporaryDir dir(QFileInfo(u"/dev/shm"_s).isDir()
+                                       ? u"/dev/shm/fuzz_loader-XXXXXX"_s
+                                       : QDir::tempPath() + u"/fuzz_loader-XXXXXX"_s);
+    return dir;
+}
+
 void checkFile(const char *codePage, const QByteArray &bytes, const QString &text)
 {
-    static const QTemporaryDir dir;
+    static const QTemporaryDir &dir = scratchFolder();
     static const QString path = dir.filePath(u"source.txt"_s);
     QFile file(path);
     if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
@@ -369,15 +396,8 @@ void checkReloading(const char *codePage, const QByteArray &bytes, const QString
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+void check(const QByteArray &bytes)
 {
-    QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    if (bytes.size() > 1 && bytes.startsWith('\x01')) {
-        const QByteArray piece = bytes.sliced(1);
-        bytes = piece.repeated(RepeatedSize / piece.size() + 1).left(RepeatedSize);
-    }
     for (const char *codePage : {Utf8, JapaneseCodePage}) {
         const QString text = decodeSourceText(bytes, codePage);
         checkLineEnds(codePage, bytes, text);
@@ -385,5 +405,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkFile(codePage, bytes, text);
         checkReloading(codePage, bytes, text);
     }
+}
+
+// A hash that libFuzzer cannot steer by comparisons, as it would a prefix.
+quint32 fnv1a(QByteArrayView bytes)
+{
+    quint32 hash = 2166136261u;
+    for (const char byte : bytes)
+        hash = (hash ^ quint8(byte)) * 16777619u;
+    return hash;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    check(bytes);
+    if (!bytes.isEmpty() && fnv1a(bytes) % 1024 == 0)
+        check(bytes.repeated(RepeatedSize / bytes.size() + 1).left(RepeatedSize));
     return 0;
 }

@@ -253,6 +253,16 @@ void tst_Files::load_data()
 
     // 7-bit, so it would be valid UTF-8; its escapes tell it.
     QTest::newRow("ISO-2022-JP") << "\x1B$BF|K\\8l\x1B(B\r\nabc"_ba << u"日本語\r\nabc\r\n"_s;
+    // A line break is back in ASCII, as the standard has it.
+    QTest::newRow("ISO-2022-JP, a line break ends the kanji")
+        << "\x1B$BF|\r\nK\\"_ba << u"日\r\nK\\\r\n"_s;
+    // Bytes 80 and above come in invalid pairs in ISO-2022-JP, fewer than in
+    // the others. Half a character before a break once took the break along
+    // and read the next line as kanji.
+    QTest::newRow("ISO-2022-JP, half a character before a break")
+        << "\x1B$B\xFF\xFF\xFF\xFF"
+           "F\nabc"_ba
+        << u"\uFFFD\uFFFD\uFFFD\r\nabc\r\n"_s;
     QTest::newRow("ISO-2022-JP, a stray byte")
         << "\x1B$BF|K\\8l\x1B(B abc \xFF"_ba << u"日本語 abc \uFFFD\r\n"_s;
 
