@@ -44,6 +44,19 @@ void replaceInvalidSequence(const void *context, UConverterToUnicodeArgs *args, 
     ucnv_cbToUWriteUChars(args, &Replacement, 1, 0, error);
 }
 
+// ICU's own escape would drop a character that is invisible by default, such
+// as U+FEFF or the joiner U+200D of an emoji sequence.
+void writeReference(const void *, UConverterFromUnicodeArgs *args, const UChar *, int32_t,
+                    UChar32 codePoint, UConverterCallbackReason reason, UErrorCode *error)
+{
+    if (reason > UCNV_IRREGULAR) // the converter is reset, closed or cloned
+        return;
+    const QString reference = QStringLiteral("&#%1;").arg(codePoint);
+    *error = U_ZERO_ERROR;
+    const UChar *source = reinterpret_cast<const UChar *>(reference.utf16());
+    ucnv_cbFromUWriteUChars(args, &source, source + reference.size(), 0, error);
+}
+
 } // namespace
 
 const char *systemCodePage()
@@ -119,25 +132,51 @@ std::optional<QByteArray> encodeWithReferences(QStringView text, const char *cod
     if (!converter)
         return std::nullopt;
     UErrorCode error = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC,
-                          nullptr, nullptr, &error);
+    ucnv_setFromUCallBack(converter.get(), writeReference, nullptr, nullptr, nullptr, &error);
 
-    // Markup is mostly ASCII, a byte per character; the buffer grows if it needs more.
+    // Markup is mostly ASCII, a byte per character; the buffer grows if it
+    // needs more.
     QByteArray bytes(text.size() + 16, Qt::Uninitialized);
-    const UChar *source = reinterpret_cast<const UChar *>(text.utf16());
     char *target = bytes.data();
-    for (;;) {
-        error = U_ZERO_ERROR;
-        ucnv_fromUnicode(converter.get(), &target, bytes.data() + bytes.size(), &source,
-                         reinterpret_cast<const UChar *>(text.utf16()) + text.size(), nullptr, true,
-                         &error);
-        if (error != U_BUFFER_OVERFLOW_ERROR)
-            break;
-        const qsizetype done = target - bytes.data();
-        bytes.resize(2 * bytes.size());
-        target = bytes.data() + done;
+    const auto convert = [&](QStringView piece, bool last) {
+        const UChar *source = reinterpret_cast<const UChar *>(piece.utf16());
+        const UChar *const end = source + piece.size();
+        for (;;) {
+            error = U_ZERO_ERROR;
+            ucnv_fromUnicode(converter.get(), &target, bytes.data() + bytes.size(), &source, end,
+                             nullptr, last, &error);
+            if (error != U_BUFFER_OVERFLOW_ERROR)
+                return U_SUCCESS(error);
+            const qsizetype done = target - bytes.data();
+            bytes.resize(2 * bytes.size());
+            target = bytes.data() + done;
+        }
+    };
+
+    bool converted = true;
+    if (codePageIsUtf8(codePage)) {
+        converted = convert(text, true);
+    } else {
+        // Even with its fallbacks off, ICU writes some private-use characters
+        // as the bytes of other ones (U+F86F as № in code page 932); what
+        // they mean is their writer's own, and a reference keeps it.
+        qsizetype start = 0;
+        for (qsizetype i = 0; converted && i < text.size();) {
+            const bool pair =
+                text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+            const char32_t code =
+                pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : char32_t(text[i].unicode());
+            const qsizetype length = pair ? 2 : 1;
+            if (QChar::category(code) == QChar::Other_PrivateUse) {
+                converted = convert(text.sliced(start, i - start), false) &&
+                            convert(QStringLiteral("&#%1;").arg(quint32(code)), false);
+                start = i + length;
+            }
+            i += length;
+        }
+        converted = converted && convert(text.sliced(start), true);
     }
-    if (U_FAILURE(error))
+    if (!converted)
         return std::nullopt;
     bytes.truncate(target - bytes.data());
     return bytes;

@@ -41,6 +41,6 @@ std::optional<DecodedText> decodeCodePage(QByteArrayView bytes, const char *code
 
 // The text in the code page, with every character that the code page cannot
 // hold (a lone surrogate among them) written as an HTML numeric character
-// reference such as &#12354;: ICU puts no look-alike in its place. Nothing
-// when ICU does not know the code page.
+// reference such as &#12354;, never as a look-alike; outside UTF-8 so is every
+// private-use character. Nothing when ICU does not know the code page.
 std::optional<QByteArray> encodeWithReferences(QStringView text, const char *codePage);

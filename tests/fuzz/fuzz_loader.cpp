@@ -27,6 +27,10 @@
 // - loading its saved result file gives the text back between the tags (on
 //   the code page 932 system, once the references to characters that the code
 //   page lacks are read back).
+// The same bytes, taken as UTF-16 code units with lone surrogates and all,
+// are given to the saver as a result text: in either code page the body of
+// the file is valid and reads back as the text once its references are read,
+// and the file saved holds exactly those bytes.
 // About one input in a thousand, chosen by its hash, is also checked repeated
 // to just over 64 KiB: larger than libFuzzer grows its inputs in a run of a
 // minute, so that a fault or an escape comes again all through a long text.
@@ -387,13 +391,41 @@ void checkReloading(const char *codePage, const QByteArray &bytes, const QString
     if (holdsIso2022JpEscapes(text.toUtf8()))
         return;
     const QString framed = u"<html>\r\n"_s + text + u"\r\n</html>\r\n"_s;
-    const QString saved = decodeSourceText(encodeHtmlFile(text, codePage), codePage);
+    const QString saved = decodeSourceText(encodeHtmlFile(text, codePage).value(), codePage);
     if (codePageIsUtf8(codePage)) {
         if (saved != framed)
             fail("the saved result does not load as the text", codePage, bytes, text);
     } else if (!text.contains(u'&') && withReferencesRead(saved) != framed) {
         fail("the saved result, references read, does not load as the text", codePage, bytes, text);
     }
+}
+
+void checkSaving(const QByteArray &bytes)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    std::memcpy(text.data(), bytes.constData(), text.size() * sizeof(QChar));
+    for (const char *codePage : {Utf8, JapaneseCodePage}) {
+        const std::optional<QByteArray> html = encodeHtmlFile(text, codePage);
+        if (!html || !html->startsWith("<html>\r\n") || !html->endsWith("\r\n</html>\r\n"))
+            fail("the result file is not framed by the tags", codePage, bytes, text);
+        const QByteArrayView body = QByteArrayView(*html).sliced(8, html->size() - 19);
+        bool valid = false;
+        const std::optional<QString> read =
+            codePageIsUtf8(codePage) ? decodeUtf8(body, &valid) : decodeWhole(body, codePage);
+        if (codePageIsUtf8(codePage) ? !valid : !read)
+            fail("the saved text is not valid in its code page", codePage, bytes, text);
+        if (!text.contains(u'&') && withReferencesRead(*read) != text)
+            fail("the saved text, references read, is not the text", codePage, bytes, text);
+    }
+
+    static const QTemporaryDir &dir = scratchFolder();
+    static const QString path = dir.filePath(u"result.htm"_s);
+    const FileResult saved = saveHtmlFile(path, text, Utf8);
+    QFile file(path);
+    if (!saved.ok || !file.open(QIODevice::ReadOnly) ||
+        file.readAll() != encodeHtmlFile(text, Utf8))
+        fail("the saved file does not hold the result's bytes", Utf8, bytes,
+             saved.ok ? text : saved.error);
 }
 
 void check(const QByteArray &bytes)
@@ -405,6 +437,7 @@ void check(const QByteArray &bytes)
         checkFile(codePage, bytes, text);
         checkReloading(codePage, bytes, text);
     }
+    checkSaving(bytes);
 }
 
 // A hash that libFuzzer cannot steer by comparisons, as it would a prefix.

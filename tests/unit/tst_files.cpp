@@ -40,8 +40,16 @@ private slots:
     void save_data();
     void save();
     void saveReplacesExistingFile();
+    void saveKeepsWhatTheFileIs_data();
+    void saveKeepsWhatTheFileIs();
+    void newFileHasTheUsualMode();
+    void saveAsAnotherUser_data();
+    void saveAsAnotherUser();
+    void saveThroughSymlink_data();
+    void saveThroughSymlink();
     void saveFailures_data();
     void saveFailures();
+    void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
 
 private:
@@ -51,13 +59,25 @@ private:
     static FileResult asNobody(const std::function<FileResult()> &command);
 
     QTemporaryDir m_dir;
+    bool m_secondUser = false; // whether a child can act as nobody in m_dir
 };
+
+constexpr char SecondUserMissing[] =
+    "acting as a second user needs root, and a temporary folder that others may reach";
 
 void tst_Files::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // Open to the second user, who works in folders of its own below.
     QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    m_secondUser = ::geteuid() == 0;
+    for (QDir folder(m_dir.path()); m_secondUser;) {
+        struct stat info;
+        m_secondUser = ::stat(QFile::encodeName(folder.path()).constData(), &info) == 0 &&
+                       (info.st_mode & S_IXOTH);
+        if (!folder.cdUp())
+            break;
+    }
     QVERIFY(QDir(m_dir.path()).mkdir(u"folder"_s));
     QCOMPARE(::mkfifo(QFile::encodeName(path(u"pipe"_s)).constData(), 0600), 0);
     // Sparse: they take no room and are refused before a byte is read.
@@ -151,6 +171,14 @@ QByteArray utf16(QStringView text, bool bigEndian)
         bytes += bigEndian ? low : high;
     }
     return bytes;
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        qFatal("cannot stat %s", qPrintable(path));
+    return info;
 }
 
 } // namespace
@@ -377,8 +405,8 @@ void tst_Files::loadFailures()
     QFETCH(QString, name);
     QFETCH(bool, asNobody);
     QFETCH(QString, reason);
-    if (asNobody && ::geteuid() != 0)
-        QSKIP("acting as a second user needs root");
+    if (asNobody && !m_secondUser)
+        QSKIP(SecondUserMissing);
     // Root's own: the second user may not enter the one nor read the other.
     QVERIFY(QDir(m_dir.path()).mkpath(u"locked"_s));
     QCOMPARE(::chmod(QFile::encodeName(path(u"locked"_s)).constData(), 0700), 0);
@@ -447,6 +475,15 @@ void tst_Files::save_data()
         << cp932 << QString(1000, u'a') + u'é' + QString(999, u'日')
         << "<html>\r\n" + QByteArray(1000, 'a') + "&#233;" + QByteArray("\x93\xFA").repeated(999) +
                "\r\n</html>\r\n";
+    // Invisible by default, so ICU's own escape would drop them.
+    QTest::newRow("code page 932, a mark and a joiner")
+        << cp932 << u"\uFEFF👨\u200D👩"_s
+        << "<html>\r\n&#65279;&#128104;&#8205;&#128105;\r\n</html>\r\n"_ba;
+    // U+E000 is code page 932's first character of its own, U+F86F one that
+    // ICU writes as № (0x8782).
+    QTest::newRow("code page 932, private use")
+        << cp932 << u"\uE000\uF86F\U000F0000"_s
+        << "<html>\r\n&#57344;&#63599;&#983040;\r\n</html>\r\n"_ba;
     QTest::newRow("code page 932, lone surrogate")
         << cp932 << QString(QChar(0xD800)) + u"日"_s
         << "<html>\r\n&#55296;\x93\xFA\r\n</html>\r\n"_ba;
@@ -476,6 +513,212 @@ void tst_Files::saveReplacesExistingFile()
     QCOMPARE(saved.size(), 22);
 }
 
+void tst_Files::saveKeepsWhatTheFileIs_data()
+{
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<uint>("group");
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("secondLink");
+    QTest::addColumn<bool>("inPlace");
+
+    const uint root = ::geteuid();
+    const uint nobody = 65534;
+    // Replacing changes nothing here, and a failure would leave the old file.
+    QTest::newRow("own file") << root << uint(::getegid()) << 0644u << false << false;
+    QTest::newRow("own file, another group") << root << nobody << 0664u << false << false;
+    QTest::newRow("own read-only file") << root << uint(::getegid()) << 0444u << false << false;
+    QTest::newRow("own file with the set-group-id bit")
+        << root << nobody << 02750u << false << false;
+    // Another's file stays another's; both names of a file keep showing one file.
+    QTest::newRow("another user's file") << nobody << nobody << 0640u << false << true;
+    QTest::newRow("file with a second link") << root << uint(::getegid()) << 0644u << true << true;
+}
+
+void tst_Files::saveKeepsWhatTheFileIs()
+{
+    QFETCH(uint, owner);
+    QFETCH(uint, group);
+    QFETCH(uint, mode);
+    QFETCH(bool, secondLink);
+    QFETCH(bool, inPlace);
+    if (::geteuid() != 0)
+        QSKIP("giving files to another user needs root");
+
+    QVERIFY(QDir(m_dir.path()).mkpath(u"kept"_s));
+    const QString file = writeFile(u"kept/result.htm"_s, "an older and longer content\r\n"_ba);
+    const QString link = path(u"kept/second.htm"_s);
+    QFile::remove(link);
+    const QByteArray name = QFile::encodeName(file);
+    QCOMPARE(::chown(name.constData(), owner, group), 0);
+    QCOMPARE(::chmod(name.constData(), mode), 0);
+    if (secondLink)
+        QCOMPARE(::link(name.constData(), QFile::encodeName(link).constData()), 0);
+    const struct stat before = statOf(file);
+
+    const FileResult result = saveHtmlFile(file, u"abc"_s);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(file), "<html>\r\nabc\r\n</html>\r\n"_ba);
+    const struct stat after = statOf(file);
+    QCOMPARE(after.st_mode & 07777, mode);
+    QCOMPARE(after.st_uid, owner);
+    QCOMPARE(after.st_gid, group);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    QCOMPARE(after.st_ino == before.st_ino, inPlace);
+    if (secondLink)
+        QCOMPARE(readFile(link), "<html>\r\nabc\r\n</html>\r\n"_ba);
+    QCOMPARE(QDir(path(u"kept"_s)).entryList(QDir::Files).size(), secondLink ? 2 : 1);
+}
+
+void tst_Files::newFileHasTheUsualMode()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const QString file = path(u"new.htm"_s);
+    QFile::remove(file);
+    QVERIFY(saveHtmlFile(file, u"abc"_s).ok);
+    QCOMPARE(statOf(file).st_mode & 07777, 0666 & ~mask);
+}
+
+void tst_Files::saveAsAnotherUser_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason"); // empty: saved
+
+    // nobody's own folder "free"; "fixed" is root's, open to read.
+    QTest::newRow("writable file in a read-only folder") << u"fixed/nobody.htm"_s << QString();
+    QTest::newRow("file of a group the user is not in") << u"free/root-group.htm"_s << QString();
+    QTest::newRow("new file in a read-only folder")
+        << u"fixed/new.htm"_s << u"フォルダーに書き込む権限がありません。"_s;
+    QTest::newRow("another user's file")
+        << u"fixed/root.htm"_s << u"書き込みの権限がありません。"_s;
+    // A file the user owns but made read-only is not replaced behind its back.
+    QTest::newRow("own read-only file")
+        << u"free/read-only.htm"_s << u"書き込みの権限がありません。"_s;
+    // Once "folder not found".
+    QTest::newRow("folder without search permission")
+        << u"locked/result.htm"_s << u"フォルダーを開く権限がありません。"_s;
+}
+
+void tst_Files::saveAsAnotherUser()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    if (!m_secondUser)
+        QSKIP(SecondUserMissing);
+
+    constexpr uid_t Nobody = 65534;
+    const auto give = [](const QString &file, uid_t owner, gid_t group, mode_t mode) {
+        const QByteArray native = QFile::encodeName(file);
+        return ::chown(native.constData(), owner, group) == 0 &&
+               ::chmod(native.constData(), mode) == 0;
+    };
+    const QByteArray old = "the old file\r\n"_ba;
+    QVERIFY(QDir(m_dir.path()).mkpath(u"fixed"_s));
+    QVERIFY(QDir(m_dir.path()).mkpath(u"free"_s));
+    QVERIFY(QDir(m_dir.path()).mkpath(u"locked"_s));
+    QFile::remove(path(u"fixed/new.htm"_s));
+    QVERIFY(give(path(u"fixed"_s), 0, 0, 0755));
+    QVERIFY(give(path(u"free"_s), Nobody, Nobody, 0755));
+    QVERIFY(give(path(u"locked"_s), 0, 0, 0700));
+    QVERIFY(give(writeFile(u"fixed/nobody.htm"_s, old), Nobody, Nobody, 0644));
+    QVERIFY(give(writeFile(u"fixed/root.htm"_s, old), 0, 0, 0644));
+    QVERIFY(give(writeFile(u"free/root-group.htm"_s, old), Nobody, 0, 0664));
+    QVERIFY(give(writeFile(u"free/read-only.htm"_s, old), Nobody, Nobody, 0444));
+    QVERIFY(give(writeFile(u"locked/result.htm"_s, old), 0, 0, 0644));
+
+    const QString file = path(name);
+    const bool existed = QFileInfo::exists(file);
+    struct stat before {
+    };
+    if (existed)
+        before = statOf(file);
+    const FileResult result = asNobody([&file] { return saveHtmlFile(file, u"abc"_s); });
+    if (reason.isEmpty()) {
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(readFile(file), "<html>\r\nabc\r\n</html>\r\n"_ba);
+        const struct stat after = statOf(file);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_mode, before.st_mode);
+    } else {
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+        QCOMPARE(QFileInfo::exists(file), existed);
+        if (existed)
+            QCOMPARE(readFile(file), old);
+    }
+}
+
+void tst_Files::saveThroughSymlink_data()
+{
+    QTest::addColumn<uint>("folderMode");
+    QTest::addColumn<uint>("folderOwner");
+    QTest::addColumn<uint>("linkOwner");
+    QTest::addColumn<QByteArray>("linkTarget"); // to the file "target.htm", beside the folder
+    QTest::addColumn<bool>("followed");
+
+    const uint me = ::geteuid();
+    const uint nobody = 65534;
+    QTest::newRow("link") << 0755u << me << me << "../target.htm"_ba << true;
+    QTest::newRow("link by its full path") << 0755u << me << me << QByteArray() << true;
+    QTest::newRow("link to a link") << 0755u << me << me << "second"_ba << true;
+    QTest::newRow("link to a file not yet there")
+        << 0755u << me << me << "../absent.htm"_ba << true;
+    QTest::newRow("another's link in an ordinary folder")
+        << 0755u << me << nobody << "../target.htm"_ba << true;
+    // As in /tmp: followed only by its owner or where the folder's owner made it.
+    QTest::newRow("another's link in a shared folder")
+        << 01777u << me << nobody << "../target.htm"_ba << false;
+    QTest::newRow("own link in a shared folder")
+        << 01777u << me << me << "../target.htm"_ba << true;
+    QTest::newRow("the folder owner's link in a shared folder")
+        << 01777u << nobody << nobody << "../target.htm"_ba << true;
+    QTest::newRow("another's link in a world-writable folder, not sticky")
+        << 0777u << me << nobody << "../target.htm"_ba << true;
+    QTest::newRow("another's link in a sticky folder, not world-writable")
+        << 01775u << me << nobody << "../target.htm"_ba << true;
+}
+
+void tst_Files::saveThroughSymlink()
+{
+    QFETCH(uint, folderMode);
+    QFETCH(uint, folderOwner);
+    QFETCH(uint, linkOwner);
+    QFETCH(QByteArray, linkTarget);
+    QFETCH(bool, followed);
+    if ((folderOwner != ::geteuid() || linkOwner != ::geteuid()) && ::geteuid() != 0)
+        QSKIP("giving links to another user needs root");
+
+    QDir(path(u"links"_s)).removeRecursively();
+    QVERIFY(QDir(m_dir.path()).mkpath(u"links"_s));
+    const QByteArray folder = QFile::encodeName(path(u"links"_s));
+    const QString target = writeFile(u"target.htm"_s, "the old file\r\n"_ba);
+    QFile::remove(path(u"absent.htm"_s));
+    if (linkTarget.isEmpty())
+        linkTarget = QFile::encodeName(target);
+    const QByteArray link = folder + "/link.htm";
+    QCOMPARE(::symlink(linkTarget.constData(), link.constData()), 0);
+    QCOMPARE(::symlink("../target.htm", (folder + "/second").constData()), 0);
+    QCOMPARE(::lchown(link.constData(), linkOwner, linkOwner), 0);
+    QCOMPARE(::chown(folder.constData(), folderOwner, folderOwner), 0);
+    QCOMPARE(::chmod(folder.constData(), folderMode), 0);
+
+    const QString written = linkTarget.contains("absent") ? path(u"absent.htm"_s) : target;
+    const FileResult result = saveHtmlFile(QFile::decodeName(link), u"abc"_s);
+    QVERIFY(QFileInfo(QFile::decodeName(link)).isSymLink());
+    if (followed) {
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(readFile(written), "<html>\r\nabc\r\n</html>\r\n"_ba);
+    } else {
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(u"シンボリックリンク"_s), qPrintable(result.error));
+        QCOMPARE(readFile(target), "the old file\r\n"_ba);
+    }
+    QCOMPARE(
+        QDir(path(u"links"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+        (QStringList{u"link.htm"_s, u"second"_s}));
+}
+
 void tst_Files::saveFailures_data()
 {
     QTest::addColumn<QString>("name");
@@ -488,6 +731,10 @@ void tst_Files::saveFailures_data()
     // Written in place, as a device cannot be replaced: a real full disk.
     QTest::newRow("disk full") << u"/dev/full"_s
                                << u"書き込みに失敗しました。ディスクに空きがありません。"_s;
+    // Once "folder not found" or a replaced link.
+    QTest::newRow("symbolic link loop") << u"loop"_s << u"シンボリックリンクの階層が多すぎます。"_s;
+    QTest::newRow("folder through a link loop")
+        << u"loop/result.htm"_s << u"シンボリックリンクの階層が多すぎます。"_s;
 }
 
 void tst_Files::saveFailures()
@@ -512,10 +759,26 @@ void tst_Files::saveFailures()
     QVERIFY(QFileInfo::exists(u"/dev/full"_s) && !QFileInfo(u"/dev/full"_s).isFile());
 }
 
+void tst_Files::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("secondLink");
+    QTest::newRow("replaced") << false;
+    // Written in place: the room is reserved before the old content is touched.
+    QTest::newRow("written in place") << true;
+}
+
 void tst_Files::failedWriteKeepsOldFile()
 {
+    QFETCH(bool, secondLink);
+
     // A file size limit fails a write for root as for anyone.
-    const QString file = writeFile(u"kept.htm"_s, "the old file\r\n"_ba);
+    QDir(path(u"full"_s)).removeRecursively();
+    QVERIFY(QDir(m_dir.path()).mkpath(u"full"_s));
+    const QString file = writeFile(u"full/kept.htm"_s, "the old file\r\n"_ba);
+    if (secondLink)
+        QCOMPARE(::link(QFile::encodeName(file).constData(),
+                        QFile::encodeName(path(u"full/second.htm"_s)).constData()),
+                 0);
     rlimit previous{};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
     rlimit small = previous;
@@ -530,8 +793,7 @@ void tst_Files::failedWriteKeepsOldFile()
     QVERIFY2(result.error.contains(u"書き込みに失敗しました（"_s), qPrintable(result.error));
     QCOMPARE(readFile(file), "the old file\r\n"_ba);
     // and no half-written new file beside it
-    QCOMPARE(QDir(m_dir.path()).entryList({u"kept.htm*"_s}, QDir::Files),
-             QStringList{u"kept.htm"_s});
+    QCOMPARE(QDir(path(u"full"_s)).entryList(QDir::Files).size(), secondLink ? 2 : 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Files)
