@@ -25,7 +25,7 @@ constexpr qsizetype SourceBytes = 50'000'000;
 }
 
 // Lines of Japanese and Latin letters as home pages had them, CR LF ended,
-// in UTF-8 or in code page 932.
+// in UTF-8, code page 932 or EUC-JP.
 QByteArray sourceBytes(const char *codePage)
 {
     const QString line = QStringLiteral("ホームページの文字に色のグラデーションを付ける "
@@ -67,6 +67,7 @@ struct Fixture {
     QTemporaryDir dir;
     QString utf8Source;
     QString japaneseSource;
+    QString eucJpSource;
     QString result;
     QByteArray resultBytes;
 
@@ -76,8 +77,10 @@ struct Fixture {
             fatal("cannot make a temporary folder");
         utf8Source = write(QStringLiteral("utf8.txt"), sourceBytes("UTF-8"));
         japaneseSource = write(QStringLiteral("cp932.txt"), sourceBytes(JapaneseCodePage));
+        // Read as code page 932 and as EUC-JP in full before EUC-JP wins.
+        eucJpSource = write(QStringLiteral("eucjp.txt"), sourceBytes("EUC-JP"));
         result = largeResult();
-        resultBytes = encodeHtmlFile(result, systemCodePage());
+        resultBytes = encodeHtmlFile(result, systemCodePage()).value();
     }
 
     QString write(const QString &name, const QByteArray &bytes) const
@@ -167,8 +170,9 @@ void registerFileBenchmarks()
         const char *name;
         const QString Fixture::*path;
     };
-    for (const Source &source : {Source{"UTF-8", &Fixture::utf8Source},
-                                 Source{"code page 932", &Fixture::japaneseSource}}) {
+    for (const Source &source :
+         {Source{"UTF-8", &Fixture::utf8Source}, Source{"code page 932", &Fixture::japaneseSource},
+          Source{"EUC-JP", &Fixture::eucJpSource}}) {
         const std::string name = std::string(source.name) + " 50 MB";
         const QString Fixture::*path = source.path;
         benchmark::RegisterBenchmark(("load/" + name).c_str(),
