@@ -36,7 +36,11 @@ bool admitsTypedCharacter(QChar c)
 QString cleanColourText(const QString &text)
 {
     QString digits;
-    for (QChar c : text.toUpper()) {
+    for (QChar c : text) {
+        // ASCII letters only: full case mapping would turn the ligature ﬀ
+        // (U+FB00) into the two digits FF.
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
         if (isUpperHexDigit(c))
             digits += c;
     }

@@ -1,260 +1,210 @@
 #include "files/sourcefile.h"
 
-#include <QDir>
+#include "files/filemessages.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
-#include <QStringDecoder>
+
+#include <unicode/ucsdet.h>
 
 #include <algorithm>
-#include <cstring>
-#include <optional>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
-// Stateless: the end of the bytes is the end of the text, so a character cut
-// off there is reported instead of waiting in the converter for more. The
-// byte-order mark is handled before the converter sees the bytes.
-constexpr QStringConverter::Flags DecodeFlags =
-    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
-
-constexpr QByteArrayView Bom("\xEF\xBB\xBF");
-
-struct Utf8Text {
-    QString text;
-    bool valid;
+// A code page as ICU's converters name it, and as its charset detector does.
+struct Encoding {
+    const char *codePage;
+    const char *detectorName;
 };
 
-// UTF-8, with a replacement character for each byte that is not. The faster
-// QString::fromUtf8 is used where it can be: it would drop a leading U+FEFF,
-// which here is a character. It marks every invalid byte, so only bytes whose
-// text holds a replacement character need checking.
-Utf8Text decodeUtf8(QByteArrayView bytes)
+constexpr Encoding CodePage932{JapaneseCodePage, "Shift_JIS"};
+constexpr Encoding EucJp{"EUC-JP", "EUC-JP"};
+constexpr Encoding Utf8{"UTF-8", "UTF-8"};
+constexpr Encoding Iso2022Jp{"ISO-2022-JP", "ISO-2022-JP"};
+
+// Measured on Japanese texts: the detector is sure of a sentence (100, 80
+// for UTF-8 cut off in a character) and gives 10 to a word in any of them.
+constexpr int GoodConfidence = 50;
+// The detector reads all it is given, some 25 ms a megabyte, and a megabyte
+// of text settles it.
+constexpr qsizetype DetectorSample = 1024 * 1024;
+
+QString decodeWhole(QByteArrayView bytes, const char *codePage)
 {
-    if (bytes.startsWith(Bom)) {
-        QStringDecoder utf8(QStringConverter::Utf8, DecodeFlags);
-        QString text = utf8.decode(bytes);
-        return {std::move(text), !utf8.hasError()};
-    }
-    QString text = QString::fromUtf8(bytes);
-    const bool valid = !text.contains(QChar::ReplacementCharacter) || bytes.isValidUtf8();
-    return {std::move(text), valid};
+    return decodeCodePage(bytes, codePage).value().text;
 }
 
-// False when the start of the bytes already shows they are not UTF-8, so that
-// code page 932 is not first decoded as UTF-8 whole.
-bool mayBeUtf8(QByteArrayView bytes)
+// The encoding among the candidates that ICU's detector names with good
+// confidence, if it names one.
+const Encoding *detectedEncoding(QByteArrayView bytes, const QList<Encoding> &candidates)
 {
-    constexpr qsizetype Start = 64 * 1024;
-    if (bytes.size() <= Start)
-        return true;
-    // Cut where a character starts, so that the cut makes no error of its
-    // own; UTF-8 has at most three continuation bytes in a row.
-    qsizetype cut = Start;
-    for (int i = 0; i < 4 && (quint8(bytes[cut]) & 0xC0) == 0x80; ++i)
-        --cut;
-    return (quint8(bytes[cut]) & 0xC0) != 0x80 && bytes.first(cut).isValidUtf8();
-}
-
-FileResult failure(const QString &path, const QString &reason)
-{
-    return fileFailure(path, QStringLiteral("ファイル「%1」を読み込めませんでした。"),
-                       QStringLiteral("ファイルを読み込めませんでした。"), reason);
-}
-
-QString readFailed(const QFile &file)
-{
-    return QStringLiteral("読み取りに失敗しました（%1）。").arg(file.errorString());
-}
-
-// Where the last character of the bytes starts, if the bytes end before it
-// does; their end otherwise. What is not UTF-8 is left to the decoding.
-qsizetype endOfWholeUtf8(QByteArrayView bytes)
-{
-    for (qsizetype i = bytes.size() - 1; i >= 0 && i >= bytes.size() - 4; --i) {
-        const auto byte = quint8(bytes[i]);
-        if ((byte & 0xC0) == 0x80)
-            continue;
-        const qsizetype length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        return i + length > bytes.size() ? i : bytes.size();
-    }
-    return bytes.size();
-}
-
-// Reads the file as UTF-8, decoding it piece by piece as it comes in, so that
-// it is never held whole as bytes beside its text. Nothing when the bytes
-// are not all UTF-8 (after a leading mark): those are decoded as a whole.
-std::optional<FileResult> readUtf8(QFile &file, const QString &path, const QString &tooLarge)
-{
-    constexpr qsizetype PieceSize = 1024 * 1024;
-    QByteArray buffer(PieceSize + 3, Qt::Uninitialized);
-    QString text;
-    text.reserve(std::min(file.size(), MaxSourceFileSize)); // a character per byte at most
-    qsizetype carried = 0; // the start of a character cut off at the end of the last piece
-    qint64 total = 0;
-    for (;;) {
-        const qint64 count = file.read(buffer.data() + carried, PieceSize);
-        if (count < 0)
-            return failure(path, readFailed(file));
-        total += count;
-        if (total > MaxSourceFileSize)
-            return failure(path, tooLarge);
-
-        QByteArrayView piece(buffer.constData(), carried + count);
-        const qsizetype end = count == 0 ? piece.size() : endOfWholeUtf8(piece);
-        QByteArrayView whole = piece.first(end);
-        if (total == count) {
-            // A first piece too short to tell whether the file starts with a
-            // mark is left to the whole.
-            if (count > 0 && count < Bom.size())
-                return std::nullopt;
-            if (piece.startsWith(Bom))
-                whole = whole.sliced(Bom.size());
+    UErrorCode error = U_ZERO_ERROR;
+    const std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&error),
+                                                                              ucsdet_close);
+    ucsdet_setText(detector.get(), bytes.data(), int32_t(std::min(bytes.size(), DetectorSample)),
+                   &error);
+    int32_t count = 0;
+    const UCharsetMatch **matches = ucsdet_detectAll(detector.get(), &count, &error);
+    for (int32_t i = 0; U_SUCCESS(error) && i < count; ++i) { // the most confident first
+        if (ucsdet_getConfidence(matches[i], &error) < GoodConfidence)
+            break;
+        const char *name = ucsdet_getName(matches[i], &error);
+        for (const Encoding &candidate : candidates) {
+            if (U_SUCCESS(error) && qstrcmp(name, candidate.detectorName) == 0)
+                return &candidate;
         }
-        Utf8Text decoded = decodeUtf8(whole);
-        if (!decoded.valid)
-            return std::nullopt;
-        text += decoded.text;
-        if (count == 0)
-            return FileResult::success(endLinesWithCrLf(std::move(text)));
-        carried = piece.size() - end;
-        std::memmove(buffer.data(), buffer.constData() + end, carried);
     }
+    return nullptr;
+}
+
+// Bytes that are not valid UTF-8 and carry no mark: the Japanese encodings
+// that text files come in, and UTF-8 with a fault, compete. A tie is common:
+// EUC-JP also reads as code page 932 (as half-width katakana), and UTF-8 cut
+// off in a character as code page 932 with the same one error.
+QString decodeCompeting(QByteArrayView bytes, bool iso2022JpEscapes)
+{
+    QList<Encoding> candidates{CodePage932, EucJp, Utf8};
+    if (iso2022JpEscapes)
+        candidates.append(Iso2022Jp);
+    std::optional<DecodedText> best;
+    QList<Encoding> fewest; // those with as few invalid sequences as the best, in order
+    for (const Encoding &candidate : candidates) {
+        std::optional<DecodedText> decoded = decodeCodePage(
+            bytes, candidate.codePage, best ? best->invalidSequences : AnyNumberOfInvalidSequences);
+        if (!decoded)
+            continue;
+        if (!best || decoded->invalidSequences < best->invalidSequences) {
+            best = std::move(decoded);
+            fewest = {candidate};
+        } else {
+            fewest.append(candidate); // its text is read again if the detector picks it
+        }
+    }
+    if (!best)
+        return QString::fromUtf8(bytes);
+    if (fewest.size() > 1) {
+        const Encoding *detected = detectedEncoding(bytes, fewest);
+        if (detected && detected->codePage != fewest.first().codePage)
+            return decodeWhole(bytes, detected->codePage);
+    }
+    return std::move(best->text);
+}
+
+QString decodeUnmarked(QByteArrayView bytes)
+{
+    // ISO-2022-JP is 7-bit, so valid UTF-8 too; its escapes to the Japanese
+    // character sets tell it apart.
+    const bool iso2022JpEscapes = bytes.contains("\x1B$B") || bytes.contains("\x1B$@");
+    if (iso2022JpEscapes) {
+        if (std::optional<DecodedText> decoded = decodeCodePage(bytes, Iso2022Jp.codePage, 0))
+            return std::move(decoded->text);
+    }
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    return decodeCompeting(bytes, iso2022JpEscapes);
+}
+
+QString decodeText(QByteArrayView bytes, const char *codePage)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return decodeWhole(bytes.sliced(3), Utf8.codePage);
+    if (bytes.startsWith("\xFF\xFE"))
+        return decodeWhole(bytes.sliced(2), "UTF-16LE");
+    if (bytes.startsWith("\xFE\xFF"))
+        return decodeWhole(bytes.sliced(2), "UTF-16BE");
+    // A code page that ICU does not know is left to the guess.
+    if (!codePageIsUtf8(codePage)) {
+        if (std::optional<DecodedText> decoded = decodeCodePage(bytes, codePage))
+            return std::move(decoded->text);
+    }
+    return decodeUnmarked(bytes);
 }
 
 } // namespace
 
-QString endLinesWithCrLf(QString text)
+QString endLinesWithCrLf(QStringView text)
 {
-    // The breaks other than CR LF, in order. A file saved on Windows has
-    // none, and then its text stays as it is, with no copy.
-    QList<qsizetype> single;
-    qsizetype cr = text.indexOf(u'\r');
-    qsizetype lf = text.indexOf(u'\n');
-    while (cr >= 0 || lf >= 0) {
-        if (lf >= 0 && (cr < 0 || lf < cr)) {
-            single.append(lf);
-            lf = text.indexOf(u'\n', lf + 1);
-        } else if (lf == cr + 1) {
-            cr = text.indexOf(u'\r', lf + 1);
-            lf = text.indexOf(u'\n', lf + 1);
-        } else {
-            single.append(cr);
-            cr = text.indexOf(u'\r', cr + 1);
-        }
+    QString out;
+    out.reserve(text.size() + 2);
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        out += text.sliced(lineStart, i - lineStart);
+        out += u"\r\n";
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        lineStart = i + 1;
     }
-    // at(), not back(): a shared text would be copied by the latter.
-    const QChar last = text.isEmpty() ? QChar(u'\n') : text.at(text.size() - 1);
-    const bool lastLineOpen = last != u'\r' && last != u'\n';
-    if (single.isEmpty() && !lastLineOpen)
-        return text;
-
-    // Each break grows by one character: the lines move back from the end
-    // of the text, each by as many places as there are breaks before it.
-    const qsizetype oldSize = text.size();
-    text.resize(oldSize + single.size() + (lastLineOpen ? 2 : 0));
-    QChar *data = text.data();
-    qsizetype to = text.size();
-    if (lastLineOpen) {
-        data[--to] = u'\n';
-        data[--to] = u'\r';
+    if (lineStart < text.size()) {
+        out += text.sliced(lineStart);
+        out += u"\r\n";
     }
-    qsizetype end = oldSize;
-    for (qsizetype k = single.size() - 1; k >= 0; --k) {
-        const qsizetype lineStart = single[k] + 1;
-        to -= end - lineStart;
-        std::memmove(data + to, data + lineStart, (end - lineStart) * sizeof(QChar));
-        data[--to] = u'\n';
-        data[--to] = u'\r';
-        end = single[k];
-    }
-    Q_ASSERT(to == end);
-    return text;
+    return out;
 }
 
-QString decodeSourceText(const QByteArray &bytes, const char *codePage)
+QString decodeSourceText(QByteArrayView bytes, const char *codePage)
 {
-    if (bytes.startsWith(Bom))
-        return endLinesWithCrLf(decodeUtf8(QByteArrayView(bytes).sliced(Bom.size())).text);
-
-    if (!codePageIsUtf8(codePage)) {
-        QStringDecoder system(codePage, DecodeFlags);
-        return endLinesWithCrLf(system.decode(bytes));
-    }
-
-    std::optional<Utf8Text> utf8;
-    if (mayBeUtf8(bytes)) {
-        utf8 = decodeUtf8(bytes);
-        if (utf8->valid)
-            return endLinesWithCrLf(std::move(utf8->text));
-    }
-    // Japanese home pages were written in code page 932; on a UTF-8 system
-    // their texts would otherwise come out as replacement marks.
-    QStringDecoder japanese(JapaneseCodePage, DecodeFlags);
-    if (japanese.isValid()) {
-        QString text = japanese.decode(bytes);
-        if (!japanese.hasError())
-            return endLinesWithCrLf(std::move(text));
-    }
-    if (!utf8)
-        utf8 = decodeUtf8(bytes);
-    return endLinesWithCrLf(std::move(utf8->text));
+    return endLinesWithCrLf(decodeText(bytes, codePage));
 }
 
 FileResult loadSourceFile(const QString &path, const char *codePage)
 {
+    const auto failure = [&path](const QString &reason) {
+        return commandFailure(FileCommand::Load, path, reason);
+    };
     if (path.isEmpty())
-        return failure(path, QStringLiteral("ファイル名がありません。"));
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        if (!info.absoluteDir().exists())
-            return failure(path, QStringLiteral("フォルダーが見つかりません。"));
-        return failure(path, QStringLiteral("ファイルが見つかりません。"));
-    }
-    if (info.isDir())
-        return failure(path, QStringLiteral("フォルダーです。ファイルを選んでください。"));
+        return failure(QStringLiteral("ファイル名がありません。"));
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0)
+        return failure(pathFailure(errno, name));
+    if (S_ISDIR(info.st_mode))
+        return failure(QStringLiteral("フォルダーです。ファイルを選んでください。"));
     // A pipe or a device would block the window or never end.
-    if (!info.isFile())
-        return failure(path, QStringLiteral("通常のファイルではありません。"));
+    if (!S_ISREG(info.st_mode))
+        return failure(QStringLiteral("通常のファイルではありません。"));
     const QString tooLarge = QStringLiteral("ファイルが大きすぎます（%1 MiB まで）。")
                                  .arg(MaxSourceFileSize / (1024 * 1024));
-    if (info.size() > MaxSourceFileSize)
-        return failure(path, tooLarge);
+    if (info.st_size > MaxSourceFileSize)
+        return failure(tooLarge);
 
-    // Unbuffered: the bytes go straight to where they are decoded or kept.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        if (file.error() == QFileDevice::PermissionsError)
-            return failure(path, QStringLiteral("読み取りの権限がありません。"));
+    // Without blocking, and checked again once open, in case a pipe has
+    // taken the file's place.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EACCES)
+            return failure(QStringLiteral("読み取りの権限がありません。"));
         return failure(
-            path, QStringLiteral("ファイルを開けませんでした（%1）。").arg(file.errorString()));
+            QStringLiteral("ファイルを開けませんでした（%1）。").arg(systemError(errno)));
     }
-    if (codePageIsUtf8(codePage)) {
-        if (std::optional<FileResult> result = readUtf8(file, path, tooLarge))
-            return *result;
-        if (!file.seek(0))
-            return failure(path, readFailed(file));
-    }
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return failure(QStringLiteral("通常のファイルではありません。"));
 
-    // Read up to the limit, in case the file grew since it was measured or
-    // does not tell its size. One byte more than measured lets the end show
-    // without growing the array.
-    QByteArray bytes(info.size() + 1, Qt::Uninitialized);
+    // Up to the limit and a byte more, in case the file grew since it was
+    // measured.
+    QByteArray bytes(std::min<qint64>(info.st_size, MaxSourceFileSize) + 1, Qt::Uninitialized);
     qsizetype done = 0;
     for (;;) {
-        if (done == bytes.size())
-            bytes.resize(
-                std::min(std::max<qsizetype>(2 * bytes.size(), 64 * 1024), MaxSourceFileSize + 1));
+        if (done == bytes.size()) {
+            if (done > MaxSourceFileSize)
+                return failure(tooLarge);
+            bytes.resize(std::min(2 * bytes.size(), MaxSourceFileSize + 1));
+        }
         const qint64 count = file.read(bytes.data() + done, bytes.size() - done);
         if (count < 0)
-            return failure(path, readFailed(file));
+            return failure(
+                QStringLiteral("読み取りに失敗しました（%1）。").arg(file.errorString()));
         if (count == 0)
             break;
         done += count;
-        if (done > MaxSourceFileSize)
-            return failure(path, tooLarge);
     }
     bytes.truncate(done);
-    file.close();
     return FileResult::success(decodeSourceText(bytes, codePage));
 }

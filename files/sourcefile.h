@@ -3,24 +3,30 @@
 #include "files/codepage.h"
 #include "files/fileresult.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
-// Source text files as the source box takes them: decoded from the code
-// page, with every line ended by CR LF.
+// Source text files as the source box takes them: decoded, with every line
+// ended by CR LF.
 
 // A larger file is refused before it is read: the box could not take it.
 inline constexpr qint64 MaxSourceFileSize = 64 * 1024 * 1024;
 
 // A line ends at CR, CR LF or LF; every line, the last one too, gets CR LF.
-QString endLinesWithCrLf(QString text);
+QString endLinesWithCrLf(QStringView text);
 
-// The file's bytes as text. A UTF-8 byte-order mark is dropped and makes the
-// rest UTF-8. Where the code page is UTF-8, bytes that are not UTF-8 but are
-// whole code page 932 are read as code page 932; bytes valid in neither are
-// read with replacement characters, and so is a character cut off at the end.
-QString decodeSourceText(const QByteArray &bytes, const char *codePage = systemCodePage());
+// The file's bytes as text. A byte-order mark (UTF-8, UTF-16 LE or BE) says
+// what the rest is and is dropped. Without one, where the code page is UTF-8,
+// 7-bit text holding ISO-2022-JP's escapes that ISO-2022-JP reads whole is
+// ISO-2022-JP, other valid UTF-8 is UTF-8, and other bytes are read in
+// whichever of code page 932, EUC-JP, UTF-8 and (where its escapes appear)
+// ISO-2022-JP finds the fewest invalid sequences in them. Where more than one
+// does, ICU's charset detector picks among them when it is sure, and the first
+// of them in that order, code page 932 where it is one, when it is not. On a
+// system whose code page is another, unmarked bytes are in that code page.
+// Every invalid sequence becomes one U+FFFD.
+QString decodeSourceText(QByteArrayView bytes, const char *codePage = systemCodePage());
 
 // Reads a whole regular file; on success the result's text is the source text.
 FileResult loadSourceFile(const QString &path, const char *codePage = systemCodePage());

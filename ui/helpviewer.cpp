@@ -2,16 +2,22 @@
 
 #include <QFile>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
-class HelpBrowser : public QTextBrowser
+// Every picture, style sheet or file that the page names answers empty. The
+// document is where this must be said: when its viewer gives nothing, Qt's
+// document opens a named local file itself, and /dev/zero or a pipe would
+// never end.
+class HelpDocument : public QTextDocument
 {
 public:
-    using QTextBrowser::QTextBrowser;
+    using QTextDocument::QTextDocument;
 
+protected:
     QVariant loadResource(int, const QUrl &) override { return {}; }
 };
 
@@ -22,8 +28,9 @@ constexpr qint64 MaxHelpFileSize = 4 * 1024 * 1024;
 
 HelpViewer::HelpViewer(QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_browser(new HelpBrowser(this))
+    , m_browser(new QTextBrowser(this))
 {
+    m_browser->setDocument(new HelpDocument(m_browser));
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(QStringLiteral("Quorvane ヘルプ"));
     m_browser->setOpenLinks(false);

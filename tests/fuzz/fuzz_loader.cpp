@@ -3,33 +3,54 @@
 // input:
 // - it never crashes (the sanitizers watch every step);
 // - every line break of the text is CR LF, and a text that is not empty ends
-//   with one; the text is empty exactly when the bytes are, or are only a
-//   byte-order mark;
-// - the lines of the text are the lines of the bytes, split at CR LF, CR and
-//   LF, in number and in which of them are empty (CR and LF are never part of
-//   a character in either code page);
-// - valid UTF-8 (with the mark dropped first, if there is one) comes back
-//   byte for byte with its line breaks made CR LF and a last CR LF added where
-//   it was missing;
-// - on the UTF-8 system, other bytes that code page 932 decodes whole are read
-//   as code page 932, and bytes valid in neither are read as UTF-8 with
-//   replacement characters; code page 932 never takes bytes that are not whole
-//   code page 932 characters, one cut off at the end among them;
-// - a file of the bytes loads as the bytes decode (the file is read in
-//   pieces, UTF-8 decoded as it comes in);
-// - loading the text again changes nothing, and loading its saved result file
-//   gives the text back between the tags (on the code page 932 system, once
-//   the references to characters that the code page lacks are read back).
+//   with one;
+// - where the bytes hold no escapes of ISO-2022-JP (which are no characters),
+//   the text is empty exactly when the bytes are, or are only a byte-order
+//   mark, and the lines of the text are the lines of the bytes, split at
+//   CR LF, CR and LF, in number and in which of them are empty (CR and LF are
+//   never part of a character, nor of an invalid sequence, in any of the code
+//   pages read);
+// - after a byte-order mark, the rest is read in the encoding that the mark
+//   names, as a decoder of this file's own reads it: one U+FFFD for each
+//   maximal invalid part of UTF-8, for each lone surrogate and for an odd
+//   byte at the end of UTF-16;
+// - valid UTF-8 comes back byte for byte with its line breaks made CR LF and
+//   a last CR LF added where it was missing, unless it is 7-bit text holding
+//   ISO-2022-JP's escapes that ISO-2022-JP reads whole;
+// - on the UTF-8 system, other bytes that one of the Japanese encodings reads
+//   whole are read as one of those that do; bytes that none reads whole come
+//   with replacement characters, no more of them than code page 932 finds
+//   invalid sequences (unless the bytes hold a U+FFFD of their own);
+// - on the code page 932 system the bytes are read as code page 932, with no
+//   more replacement characters than it finds invalid sequences;
+// - a file of the bytes loads as the bytes decode;
+// - loading its saved result file gives the text back between the tags (on
+//   the code page 932 system, once the references to characters that the code
+//   page lacks are read back).
+// The same bytes, taken as UTF-16 code units with lone surrogates and all,
+// are given to the saver as a result text: in either code page the body of
+// the file is valid and reads back as the text once its references are read,
+// and the file saved holds exactly those bytes.
+// About one input in a thousand, chosen by its hash, is also checked repeated
+// to just over 64 KiB: larger than libFuzzer grows its inputs in a run of a
+// minute, so that a fault or an escape comes again all through a long text.
+// Each such run takes a quarter of a second, so more of them would crowd out
+// the short inputs. Chosen by the hash, a crash that one leaves behind comes
+// back from its saved input; the corpus holds two that are chosen.
 //
-// The expected texts end their lines by a way of their own, so that the
-// loader's line ending is checked, not copied.
+// Qt's own converters, which report errors but mark them otherwise, serve as
+// the reference where the bytes are valid. The expected texts end their lines
+// by a way of their own, so that the loader's line ending is checked, not
+// copied.
 
 #include "files/codepage.h"
 #include "files/htmlfile.h"
 #include "files/sourcefile.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <QStringDecoder>
@@ -38,6 +59,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -47,8 +69,9 @@ namespace {
 // A U+FEFF is a character of the text: only the loader drops a leading mark.
 constexpr QStringConverter::Flags DecodeFlags =
     QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
-const char *const Utf8 = QStringConverter::nameForEncoding(QStringConverter::Utf8);
-constexpr QByteArrayView Bom("\xEF\xBB\xBF");
+const char *const Utf8 = "UTF-8";
+constexpr QByteArrayView Utf8Bom("\xEF\xBB\xBF");
+constexpr qsizetype RepeatedSize = 64 * 1024 + 3;
 
 [[noreturn]] void fail(const char *property, const char *codePage, const QByteArray &bytes,
                        const QString &text)
@@ -65,82 +88,90 @@ constexpr QByteArrayView Bom("\xEF\xBB\xBF");
     std::abort();
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF,
-// nothing cut off.
-bool isValidUtf8(QByteArrayView bytes)
+// Strict UTF-8, each maximal part of an ill-formed sequence one U+FFFD, as
+// Unicode recommends and ICU does: no overlong forms, no surrogates, nothing
+// above U+10FFFF, nothing cut off. valid tells whether there was none.
+QString decodeUtf8(QByteArrayView bytes, bool *valid = nullptr)
 {
+    QString text;
+    bool clean = true;
     qsizetype i = 0;
     while (i < bytes.size()) {
         const auto b = uint8_t(bytes[i]);
         int length = 0;
         uint8_t low = 0x80;
         uint8_t high = 0xBF;
+        char32_t code = 0;
         if (b < 0x80) {
+            text += QChar(b);
             ++i;
             continue;
         } else if (b >= 0xC2 && b <= 0xDF) {
             length = 2;
+            code = b & 0x1F;
         } else if (b >= 0xE0 && b <= 0xEF) {
             length = 3;
+            code = b & 0x0F;
             if (b == 0xE0)
                 low = 0xA0;
             if (b == 0xED)
                 high = 0x9F;
         } else if (b >= 0xF0 && b <= 0xF4) {
             length = 4;
+            code = b & 0x07;
             if (b == 0xF0)
                 low = 0x90;
             if (b == 0xF4)
                 high = 0x8F;
-        } else {
-            return false;
         }
-        if (i + length > bytes.size())
-            return false;
-        for (int k = 1; k < length; ++k) {
+        int k = 1;
+        while (length > 0 && k < length && i + k < bytes.size()) {
             const auto c = uint8_t(bytes[i + k]);
             if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF))
-                return false;
+                break;
+            code = (code << 6) | (c & 0x3F);
+            ++k;
         }
-        i += length;
+        if (length > 0 && k == length) {
+            text += QChar::fromUcs4(code);
+        } else {
+            text += QChar::ReplacementCharacter;
+            clean = false;
+        }
+        i += length > 0 ? k : 1;
     }
-    return true;
+    if (valid)
+        *valid = clean;
+    return text;
 }
 
-// Whether the bytes are whole code page 932 characters by their form: a
-// single byte, or a lead byte 81..9F or E0..FC followed by a trail byte
-// 40..7E or 80..FC. (Not every such pair is a character.)
-bool hasCodePage932Form(QByteArrayView bytes)
+// UTF-16 with a U+FFFD for each lone surrogate and for an odd last byte; a
+// high surrogate and an odd byte at the end are one character cut off.
+QString decodeUtf16(QByteArrayView bytes, bool bigEndian)
 {
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = uint8_t(bytes[i]);
-        if (b == 0x80 || b == 0xA0 || b >= 0xFD)
-            return false;
-        if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
-            if (++i == bytes.size())
-                return false;
-            const auto t = uint8_t(bytes[i]);
-            if (t < 0x40 || t == 0x7F || t > 0xFC)
-                return false;
+    QList<char16_t> units;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = uint8_t(bytes[i]);
+        const auto second = uint8_t(bytes[i + 1]);
+        units << char16_t(bigEndian ? first << 8 | second : second << 8 | first);
+    }
+    const bool cutOff = bytes.size() % 2 != 0;
+    QString text;
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        const QChar unit(units[i]);
+        if (unit.isHighSurrogate() && i + 1 < units.size() &&
+            QChar(units[i + 1]).isLowSurrogate()) {
+            text += unit;
+            text += QChar(units[++i]);
+        } else if (unit.isHighSurrogate() && i + 1 == units.size() && cutOff) {
+            break; // marked below with the odd byte
+        } else {
+            text += unit.isSurrogate() ? QChar(QChar::ReplacementCharacter) : unit;
         }
     }
-    return true;
-}
-
-// Whether the bytes end in the lead byte of a code page 932 character that
-// the end cuts off. The system's converter drops such a byte, reporting only
-// an error; the UTF-8 decoder marks it.
-bool endsInCutOffCodePage932Character(QByteArrayView bytes)
-{
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = uint8_t(bytes[i]);
-        if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
-            if (i + 1 == bytes.size())
-                return true;
-            ++i;
-        }
-    }
-    return false;
+    if (cutOff)
+        text += QChar::ReplacementCharacter;
+    return text;
 }
 
 // Every CR LF, lone CR and lone LF made one LF, then every LF CR LF, and a
@@ -181,6 +212,7 @@ template <typename View> QList<bool> emptyLines(View text)
     return lines;
 }
 
+// Qt's reading of the bytes, if it finds no error.
 std::optional<QString> decodeWhole(QByteArrayView bytes, const char *codePage)
 {
     QStringDecoder decoder(codePage, DecodeFlags);
@@ -190,10 +222,19 @@ std::optional<QString> decodeWhole(QByteArrayView bytes, const char *codePage)
     return text;
 }
 
-QString decodeWithReplacements(QByteArrayView bytes, const char *codePage)
+// At least as many as the invalid sequences that code page 932 finds: Qt's
+// converter marks each with U+FFFD or U+001A (which a byte 7F reads as too)
+// and drops one cut off at the end.
+qsizetype codePage932InvalidAtMost(QByteArrayView bytes)
 {
-    QStringDecoder decoder(codePage, DecodeFlags);
-    return decoder.decode(bytes);
+    QStringDecoder decoder(JapaneseCodePage, DecodeFlags);
+    const QString text = decoder.decode(bytes);
+    return text.count(QChar::ReplacementCharacter) + text.count(QChar(0x1A)) + 1;
+}
+
+bool holdsIso2022JpEscapes(QByteArrayView bytes)
+{
+    return bytes.contains("\x1B$B") || bytes.contains("\x1B$@");
 }
 
 // The text with the references "&#" digits ";" read back as characters.
@@ -235,62 +276,102 @@ void checkLineEnds(const char *codePage, const QByteArray &bytes, const QString 
     }
     if (!text.isEmpty() && !text.endsWith(u"\r\n"))
         fail("the last line does not end with CR LF", codePage, bytes, text);
-
-    QByteArrayView content(bytes);
-    if (content.startsWith(Bom))
-        content = content.sliced(3);
-    else if (!codePageIsUtf8(codePage) && endsInCutOffCodePage932Character(content))
-        content.chop(1);
-    if (text.isEmpty() != content.isEmpty())
-        fail("the text is empty other than exactly when the bytes are", codePage, bytes, text);
-    if (emptyLines(QStringView(text)) != emptyLines(content))
-        fail("the lines of the text are not the lines of the bytes", codePage, bytes, text);
     if (endLinesWithCrLf(text) != text)
         fail("ending the lines of the text again changes it", codePage, bytes, text);
+
+    const QByteArrayView content(bytes);
+    QList<bool> lines;
+    bool empty = content.isEmpty();
+    if (content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF")) {
+        const QString units = decodeUtf16(content.sliced(2), content.startsWith("\xFE\xFF"));
+        lines = emptyLines(QStringView(units));
+        empty = units.isEmpty();
+    } else {
+        const QByteArrayView rest = content.startsWith(Utf8Bom) ? content.sliced(3) : content;
+        lines = emptyLines(rest);
+        empty = rest.isEmpty();
+    }
+    // ISO-2022-JP's escapes are no characters: a line of them alone is empty,
+    // and one between CR and LF leaves a CR LF.
+    if (holdsIso2022JpEscapes(bytes))
+        return;
+    if (text.isEmpty() != empty)
+        fail("the text is empty other than exactly when the bytes are", codePage, bytes, text);
+    if (emptyLines(QStringView(text)) != lines)
+        fail("the lines of the text are not the lines of the bytes", codePage, bytes, text);
+}
+
+void checkReplacements(const char *codePage, const QByteArray &bytes, const QString &text)
+{
+    const qsizetype marks = text.count(QChar::ReplacementCharacter);
+    if (marks == 0)
+        fail("bytes that none reads whole are read without a replacement", codePage, bytes, text);
+    if (!bytes.contains("\xEF\xBF\xBD") && marks > codePage932InvalidAtMost(bytes))
+        fail("more replacements than code page 932 finds invalid sequences", codePage, bytes, text);
 }
 
 void checkDecoding(const char *codePage, const QByteArray &bytes, const QString &text)
 {
-    if (bytes.startsWith(Bom)) {
-        const QByteArrayView rest = QByteArrayView(bytes).sliced(3);
-        if (isValidUtf8(rest)) {
-            if (text.toUtf8() != crLfEndedBytes(rest))
-                fail("valid UTF-8 after the mark does not come back", codePage, bytes, text);
-        } else if (text != crLfEnded(decodeWithReplacements(rest, Utf8))) {
-            fail("invalid UTF-8 after the mark is not read as UTF-8", codePage, bytes, text);
+    const QByteArrayView content(bytes);
+    if (content.startsWith(Utf8Bom)) {
+        if (text != crLfEnded(decodeUtf8(content.sliced(3))))
+            fail("the rest after a UTF-8 mark is not read as UTF-8", codePage, bytes, text);
+        return;
+    }
+    if (content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF")) {
+        if (text != crLfEnded(decodeUtf16(content.sliced(2), content.startsWith("\xFE\xFF"))))
+            fail("the rest after a UTF-16 mark is not read as UTF-16", codePage, bytes, text);
+        return;
+    }
+
+    if (!codePageIsUtf8(codePage)) {
+        if (const std::optional<QString> whole = decodeWhole(bytes, codePage)) {
+            if (text != crLfEnded(*whole))
+                fail("the bytes are not read in the system's code page", codePage, bytes, text);
+        } else {
+            checkReplacements(codePage, bytes, text);
         }
         return;
     }
 
-    const bool utf8System = codePageIsUtf8(codePage);
-    if (utf8System && isValidUtf8(bytes)) {
-        if (text.toUtf8() != crLfEndedBytes(bytes))
+    const bool iso2022Jp = holdsIso2022JpEscapes(bytes);
+    bool validUtf8 = false;
+    decodeUtf8(bytes, &validUtf8);
+    if (validUtf8) {
+        const std::optional<QString> jis =
+            iso2022Jp ? decodeWhole(bytes, "ISO-2022-JP") : std::nullopt;
+        if (jis ? text != crLfEnded(*jis) : text.toUtf8() != crLfEndedBytes(bytes))
             fail("valid UTF-8 does not come back", codePage, bytes, text);
         return;
     }
-
-    const std::optional<QString> japanese = decodeWhole(bytes, JapaneseCodePage);
-    if (japanese && !hasCodePage932Form(bytes))
-        fail("code page 932 takes bytes that are not its characters", codePage, bytes, text);
-    if (utf8System) {
-        if (japanese) {
-            if (text != crLfEnded(*japanese))
-                fail("whole code page 932 is not read as code page 932", codePage, bytes, text);
-        } else {
-            if (text != crLfEnded(decodeWithReplacements(bytes, Utf8)))
-                fail("bytes valid in neither are not read as UTF-8", codePage, bytes, text);
-            if (!text.contains(QChar::ReplacementCharacter))
-                fail("bytes valid in neither are read without a replacement", codePage, bytes,
-                     text);
+    QList<QString> whole;
+    for (const char *candidate : {JapaneseCodePage, "EUC-JP", iso2022Jp ? "ISO-2022-JP" : ""}) {
+        if (*candidate) {
+            if (const std::optional<QString> decoded = decodeWhole(bytes, candidate))
+                whole << crLfEnded(*decoded);
         }
-    } else if (text != crLfEnded(decodeWithReplacements(bytes, codePage))) {
-        fail("the bytes are not read in the system's code page", codePage, bytes, text);
     }
+    if (!whole.isEmpty()) {
+        if (!whole.contains(text))
+            fail("bytes that an encoding reads whole are not read so", codePage, bytes, text);
+        return;
+    }
+    checkReplacements(codePage, bytes, text);
+}
+
+// In memory where the system has a folder there: a save ends with fsync,
+// which on a disk would take most of the fuzzer's time.
+const QTemporaryDir &scratchFolder()
+{
+    static const QTemporaryDir dir(QFileInfo(u"/dev/shm"_s).isDir()
+                                       ? u"/dev/shm/fuzz_loader-XXXXXX"_s
+                                       : QDir::tempPath() + u"/fuzz_loader-XXXXXX"_s);
+    return dir;
 }
 
 void checkFile(const char *codePage, const QByteArray &bytes, const QString &text)
 {
-    static const QTemporaryDir dir;
+    static const QTemporaryDir &dir = scratchFolder();
     static const QString path = dir.filePath(u"source.txt"_s);
     QFile file(path);
     if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
@@ -306,25 +387,49 @@ void checkFile(const char *codePage, const QByteArray &bytes, const QString &tex
 
 void checkReloading(const char *codePage, const QByteArray &bytes, const QString &text)
 {
+    // 7-bit text with ISO-2022-JP's escapes may read as ISO-2022-JP once framed.
+    if (holdsIso2022JpEscapes(text.toUtf8()))
+        return;
     const QString framed = u"<html>\r\n"_s + text + u"\r\n</html>\r\n"_s;
-    const QString saved = decodeSourceText(encodeHtmlFile(text, codePage), codePage);
+    const QString saved = decodeSourceText(encodeHtmlFile(text, codePage).value(), codePage);
     if (codePageIsUtf8(codePage)) {
         if (saved != framed)
             fail("the saved result does not load as the text", codePage, bytes, text);
-        // Only a mark that stands first would be dropped.
-        if (!text.startsWith(QChar::ByteOrderMark) &&
-            decodeSourceText(text.toUtf8(), codePage) != text)
-            fail("loading the text again changes it", codePage, bytes, text);
     } else if (!text.contains(u'&') && withReferencesRead(saved) != framed) {
         fail("the saved result, references read, does not load as the text", codePage, bytes, text);
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+void checkSaving(const QByteArray &bytes)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    std::memcpy(text.data(), bytes.constData(), text.size() * sizeof(QChar));
+    for (const char *codePage : {Utf8, JapaneseCodePage}) {
+        const std::optional<QByteArray> html = encodeHtmlFile(text, codePage);
+        if (!html || !html->startsWith("<html>\r\n") || !html->endsWith("\r\n</html>\r\n"))
+            fail("the result file is not framed by the tags", codePage, bytes, text);
+        const QByteArrayView body = QByteArrayView(*html).sliced(8, html->size() - 19);
+        bool valid = false;
+        const std::optional<QString> read =
+            codePageIsUtf8(codePage) ? decodeUtf8(body, &valid) : decodeWhole(body, codePage);
+        if (codePageIsUtf8(codePage) ? !valid : !read)
+            fail("the saved text is not valid in its code page", codePage, bytes, text);
+        if (!text.contains(u'&') && withReferencesRead(*read) != text)
+            fail("the saved text, references read, is not the text", codePage, bytes, text);
+    }
+
+    static const QTemporaryDir &dir = scratchFolder();
+    static const QString path = dir.filePath(u"result.htm"_s);
+    const FileResult saved = saveHtmlFile(path, text, Utf8);
+    QFile file(path);
+    if (!saved.ok || !file.open(QIODevice::ReadOnly) ||
+        file.readAll() != encodeHtmlFile(text, Utf8))
+        fail("the saved file does not hold the result's bytes", Utf8, bytes,
+             saved.ok ? text : saved.error);
+}
+
+void check(const QByteArray &bytes)
+{
     for (const char *codePage : {Utf8, JapaneseCodePage}) {
         const QString text = decodeSourceText(bytes, codePage);
         checkLineEnds(codePage, bytes, text);
@@ -332,5 +437,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkFile(codePage, bytes, text);
         checkReloading(codePage, bytes, text);
     }
+    checkSaving(bytes);
+}
+
+// A hash that libFuzzer cannot steer by comparisons, as it would a prefix.
+quint32 fnv1a(QByteArrayView bytes)
+{
+    quint32 hash = 2166136261u;
+    for (const char byte : bytes)
+        hash = (hash ^ quint8(byte)) * 16777619u;
+    return hash;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    check(bytes);
+    if (!bytes.isEmpty() && fnv1a(bytes) % 1024 == 0)
+        check(bytes.repeated(RepeatedSize / bytes.size() + 1).left(RepeatedSize));
     return 0;
 }

@@ -69,6 +69,10 @@ void tst_ColourText::cleanUp_data()
     row("surplus after dropping", u"a-b-c-d-e-f-0-1", "ABCDEF");
     row("full-width digits are not digits", u"ＦＦ１２", "000000");
     row("tabs and line breaks", u"\t1\r\n2\n", "120000");
+    // Full case mapping would raise ﬀ to FF and ﬃ to FFI: only ASCII letters are raised.
+    row("ligature ff is not two digits", u"\uFB0000000", "000000");
+    row("ligature ffi is not two digits", u"\uFB03123", "123000");
+    row("full-width a is not a digit", u"ａ1", "100000");
 }
 
 void tst_ColourText::cleanUp()

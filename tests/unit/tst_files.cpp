@@ -6,20 +6,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_UNIX
 #include <csignal>
+#include <functional>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#endif
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 // Loading and saving on small files in a temporary folder. The failures are
 // ones that really happen even to root, who may read and write anything that
-// permission bits guard.
+// permission bits guard; where permissions matter, a child process acts as a
+// second user, nobody.
 class tst_Files : public QObject
 {
     Q_OBJECT
@@ -37,23 +41,44 @@ private slots:
     void save_data();
     void save();
     void saveReplacesExistingFile();
+    void saveKeepsWhatTheFileIs_data();
+    void saveKeepsWhatTheFileIs();
+    void newFileHasTheUsualMode();
+    void saveAsAnotherUser_data();
+    void saveAsAnotherUser();
+    void saveThroughSymlink_data();
+    void saveThroughSymlink();
     void saveFailures_data();
     void saveFailures();
+    void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
 
 private:
     QString path(const QString &name) const;
+    static FileResult asNobody(const std::function<FileResult()> &command);
 
     QTemporaryDir m_dir;
+    bool m_secondUser = false; // whether a child can act as nobody in m_dir
 };
+
+constexpr char SecondUserMissing[] =
+    "acting as a second user needs root, and a temporary folder that others may reach";
 
 void tst_Files::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // Open to the second user, who works in folders of its own below.
+    QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    m_secondUser = ::geteuid() == 0;
+    for (QDir folder(m_dir.path()); m_secondUser;) {
+        struct stat info;
+        m_secondUser = ::stat(QFile::encodeName(folder.path()).constData(), &info) == 0 &&
+                       (info.st_mode & S_IXOTH);
+        if (!folder.cdUp())
+            break;
+    }
     QVERIFY(QDir(m_dir.path()).mkdir(u"folder"_s));
-#ifdef Q_OS_UNIX
     QCOMPARE(::mkfifo(QFile::encodeName(path(u"pipe"_s)).constData(), 0600), 0);
-#endif
     // Sparse: they take no room and are refused before a byte is read.
     for (const auto &[name, size] : {std::pair{u"large64"_s, MaxSourceFileSize + 1},
                                      std::pair{u"large65"_s, qint64(65) * 1024 * 1024}}) {
@@ -61,6 +86,8 @@ void tst_Files::initTestCase()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(size));
     }
+    // A link to itself, and a folder name that passes through it.
+    QCOMPARE(::symlink("loop", QFile::encodeName(path(u"loop"_s)).constData()), 0);
 }
 
 QString tst_Files::path(const QString &name) const
@@ -69,6 +96,74 @@ QString tst_Files::path(const QString &name) const
         return name;
     return m_dir.filePath(name);
 }
+
+// Runs the command in a child process as the user nobody and hands back what
+// it came to. The caller skips where the test does not run as root.
+FileResult tst_Files::asNobody(const std::function<FileResult()> &command)
+{
+    constexpr uid_t Nobody = 65534;
+    int channel[2];
+    if (::pipe(channel) != 0)
+        qFatal("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(2);
+        const FileResult result = command();
+        const QByteArray answer =
+            (result.ok ? "1" : "0") + result.error.toUtf8() + '\0' + result.text.toUtf8();
+        const bool written =
+            ::write(channel[1], answer.constData(), answer.size()) == answer.size();
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(channel[1]);
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, count);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.isEmpty())
+        return FileResult::failure(u"(the child acting as nobody failed)"_s);
+    const qsizetype split = answer.indexOf('\0');
+    FileResult result;
+    result.ok = answer.startsWith('1');
+    result.error = QString::fromUtf8(answer.sliced(1, split - 1));
+    result.text = QString::fromUtf8(answer.sliced(split + 1));
+    return result;
+}
+
+namespace {
+
+QByteArray encoded(const char *codePage, const QString &text)
+{
+    QStringEncoder encoder(codePage);
+    return encoder.encode(text);
+}
+
+QByteArray utf16(QStringView text, bool bigEndian)
+{
+    QByteArray bytes;
+    for (QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        qFatal("cannot stat %s", qPrintable(path));
+    return info;
+}
+
+} // namespace
 
 void tst_Files::load_data()
 {
@@ -96,6 +191,25 @@ void tst_Files::load_data()
     QTest::newRow("a second byte-order mark is text") << "\xEF\xBB\xBF\xEF\xBB\xBF"
                                                          "a"_ba
                                                       << u"\uFEFFa\r\n"_s;
+    // Escapes that are not ISO-2022-JP's leave UTF-8 as it is.
+    QTest::newRow("UTF-8 with a terminal's escapes")
+        << "\x1B[31m赤\x1B[0m"_ba << u"\x1B[31m赤\x1B[0m\r\n"_s;
+
+    // What a Windows editor saves as "Unicode", and its big-endian twin.
+    QTest::newRow("UTF-16 LE with a mark")
+        << "\xFF\xFE"_ba + utf16(u"日本\r\na\nb", false) << u"日本\r\na\r\nb\r\n"_s;
+    QTest::newRow("UTF-16 BE with a mark")
+        << "\xFE\xFF"_ba + utf16(u"日本\ra", true) << u"日本\r\na\r\n"_s;
+    QTest::newRow("UTF-16, a second mark is text") << "\xFF\xFE\xFF\xFE"
+                                                      "a\0"_ba
+                                                   << u"\uFEFFa\r\n"_s;
+    QTest::newRow("UTF-16 cut off in a unit") << "\xFF\xFE"
+                                                 "a\0b"_ba
+                                              << u"a\uFFFD\r\n"_s;
+    QTest::newRow("UTF-16, a lone surrogate") << "\xFF\xFE\x00\xD8"
+                                                 "a\0"_ba
+                                              << u"\uFFFDa\r\n"_s;
+    QTest::newRow("UTF-16, an emoji") << "\xFE\xFF\xD8\x3D\xDE\x00"_ba << u"😀\r\n"_s;
 
     // 日本語, 表 and ソ (second bytes that are backslashes), half-width kana,
     // ① of the NEC extension and ～, which code page 932 maps to U+FF5E.
@@ -103,9 +217,78 @@ void tst_Files::load_data()
         << "\x93\xFA\x96\x7B\x8C\xEA\r\n\x95\x5C\x83\x5C\xB6\xC5\r\n\x87\x40\x81\x60"_ba
         << u"日本語\r\n表ソｶﾅ\r\n①\uFF5E\r\n"_s;
     QTest::newRow("code page 932, CR and LF") << "\x93\xFA\r\x96\x7B\n"_ba << u"日\r\n本\r\n"_s;
+    QTest::newRow("code page 932, IBM extension") << "\xFA\x40\xED\x40"_ba << u"ⅰ纊\r\n"_s;
 
-    // Past the first 64 KiB, which tell UTF-8 from code page 932 before the
-    // whole is decoded.
+    // Words so short that the detector is not sure of them; they read as
+    // EUC-JP too, some of them without an error, and stay code page 932.
+    for (const QString &word : {u"テキスト"_s, u"ホームページ"_s, u"こんにちは"_s, u"ようこそ！"_s,
+                                u"ｶﾀｶﾅ"_s, u"①②③"_s, u"日本"_s})
+        QTest::addRow("short code page 932: %s", qPrintable(word))
+            << encoded(JapaneseCodePage, word) << word + u"\r\n"_s;
+
+    // A bad byte costs one character, and the rest is read as it was written.
+    const QString sentence = u"今日はいい天気ですね。"_s;
+    const QByteArray sjisSentence = encoded(JapaneseCodePage, sentence);
+    QTest::newRow("code page 932, a stray 0xFF")
+        << sjisSentence + "\xFF" + encoded(JapaneseCodePage, u"明日も"_s)
+        << sentence + u"\uFFFD明日も\r\n"_s;
+    // Characters of the Mac's Shift_JIS: a circled digit (0x8540) and the
+    // single bytes of backslash (0x80), a no-break space (0xA0) and © (0xFD).
+    QTest::newRow("code page 932, Mac-only characters")
+        << sjisSentence + "\x85\x40"_ba + sjisSentence + "\x80\xA0\xFD"_ba
+        << sentence + u"\uFFFD"_s + sentence + u"\uFFFD\uFFFD\uFFFD\r\n"_s;
+    QTest::newRow("code page 932, a lead byte before a break")
+        << "\x93\xFA\x81\r\n\x96\x7B"_ba << u"日\uFFFD\r\n本\r\n"_s;
+    QTest::newRow("code page 932, a lead byte before a blank")
+        << sjisSentence + "\x81 "_ba + sjisSentence
+        << sentence + u"\uFFFD "_s + sentence + u"\r\n"_s;
+    QTest::newRow("code page 932 cut off in the last character")
+        << "\x93\xFA\x96"_ba << u"日\uFFFD\r\n"_s;
+    QTest::newRow("code page 932 sentence cut off")
+        << sjisSentence + "\x93"_ba << sentence + u"\uFFFD\r\n"_s;
+
+    // EUC-JP also reads as code page 932, as half-width katakana; the
+    // detector tells a sentence, and a word that code page 932 lacks is EUC-JP.
+    QTest::newRow("EUC-JP word that code page 932 cannot read")
+        << "\xC6\xFC\xCB\xDC"_ba << u"日本\r\n"_s;
+    for (const QString &text : {sentence, u"ホームページの文字に色のグラデーションを付けます。"_s,
+                                u"私の名前は山田です。よろしくお願いします。"_s})
+        QTest::addRow("EUC-JP: %s", qPrintable(text))
+            << encoded("EUC-JP", text) << text + u"\r\n"_s;
+    QTest::newRow("EUC-JP, a stray 0xFF")
+        << encoded("EUC-JP", sentence) + "\xFF" + encoded("EUC-JP", sentence)
+        << sentence + u"\uFFFD"_s + sentence + u"\r\n"_s;
+    QTest::newRow("EUC-JP, a character of JIS X 0212")
+        << encoded("EUC-JP", sentence) + "\x8F\xB0\xA1"_ba << sentence + u"丂\r\n"_s;
+
+    // 7-bit, so it would be valid UTF-8; its escapes tell it.
+    QTest::newRow("ISO-2022-JP") << "\x1B$BF|K\\8l\x1B(B\r\nabc"_ba << u"日本語\r\nabc\r\n"_s;
+    // A line break is back in ASCII, as the standard has it.
+    QTest::newRow("ISO-2022-JP, a line break ends the kanji")
+        << "\x1B$BF|\r\nK\\"_ba << u"日\r\nK\\\r\n"_s;
+    // Bytes 80 and above come in invalid pairs in ISO-2022-JP, fewer than in
+    // the others. Half a character before a break once took the break along
+    // and read the next line as kanji.
+    QTest::newRow("ISO-2022-JP, half a character before a break")
+        << "\x1B$B\xFF\xFF\xFF\xFF"
+           "F\nabc"_ba
+        << u"\uFFFD\uFFFD\uFFFD\r\nabc\r\n"_s;
+    QTest::newRow("ISO-2022-JP, a stray byte")
+        << "\x1B$BF|K\\8l\x1B(B abc \xFF"_ba << u"日本語 abc \uFFFD\r\n"_s;
+
+    // UTF-8 with a fault competes like the others and stays UTF-8.
+    QTest::newRow("UTF-8, a stray byte")
+        << "今日はいい天気ですね。\xFF明日も"_ba << u"今日はいい天気ですね。\uFFFD明日も\r\n"_s;
+    QTest::newRow("UTF-8, a Latin-1 byte") << "caf\xE9 au lait"_ba << u"caf\uFFFD au lait\r\n"_s;
+    QTest::newRow("UTF-8 cut off in the last character") << "日本\xE6"_ba << u"日本\uFFFD\r\n"_s;
+    QTest::newRow("UTF-8 cut off after a longer text")
+        << "日本語のテキスト\xE3\x81"_ba << u"日本語のテキスト\uFFFD\r\n"_s;
+    // Whole code page 932 too, as 譌･譛ｬ隱橸ｿｽ.
+    QTest::newRow("UTF-8 with a replacement character of its own")
+        << "日本語\xEF\xBF\xBD"_ba << u"日本語\uFFFD\r\n"_s;
+
+    // The loader once read in pieces of 1 MiB and looked 64 KiB ahead to
+    // tell UTF-8 from code page 932; the places where those met stay tried.
     const QByteArray ascii(64 * 1024 - 1, 'a');
     QTest::newRow("UTF-8 character across 64 KiB")
         << ascii + "\xE6\x97\xA5\r\n"_ba << QString::fromLatin1(ascii) + u"日\r\n"_s;
@@ -113,12 +296,6 @@ void tst_Files::load_data()
         << "\x93\xFA\r\n"_ba + ascii << u"日\r\n"_s + QString::fromLatin1(ascii) + u"\r\n"_s;
     QTest::newRow("code page 932 after 64 KiB")
         << ascii + "\r\n\x93\xFA"_ba << QString::fromLatin1(ascii) + u"\r\n日\r\n"_s;
-    // Whole code page 932 too, as 譌･譛ｬ隱橸ｿｽ.
-    QTest::newRow("UTF-8 with a replacement character of its own")
-        << "日本語\xEF\xBF\xBD"_ba << u"日本語\uFFFD\r\n"_s;
-
-    // UTF-8 is decoded as it is read, in pieces of 1 MiB; what turns out
-    // otherwise is read again whole.
     const QByteArray mib(1024 * 1024, 'a');
     const QString mibText = QString::fromLatin1(mib);
     QTest::newRow("UTF-8 character across 1 MiB")
@@ -131,13 +308,11 @@ void tst_Files::load_data()
         << mib + "\r\n\xE6"_ba << mibText + u"\r\n\uFFFD\r\n"_s;
     QTest::newRow("byte-order mark, invalid byte after 1 MiB")
         << "\xEF\xBB\xBF"_ba + mib + "\x93\xFA"_ba << mibText + u"\uFFFD\uFFFD\r\n"_s;
+    QTest::newRow("EUC-JP sentence after 1 MiB")
+        << mib + encoded("EUC-JP", sentence) << mibText + sentence + u"\r\n"_s;
 
-    // Neither UTF-8 nor code page 932: every bad byte is marked.
     QTest::newRow("invalid bytes") << "a\xFF\r\nb"_ba << u"a\uFFFD\r\nb\r\n"_s;
-    QTest::newRow("UTF-8 cut off in the last character") << "日本\xE6"_ba << u"日本\uFFFD\r\n"_s;
-    // 日 whole, then the first byte of 本: not read as code page 932 short of a character.
-    QTest::newRow("code page 932 cut off in the last character")
-        << "\x93\xFA\x96"_ba << u"\uFFFD\uFFFD\uFFFD\r\n"_s;
+    // After a UTF-8 mark, each byte that is not UTF-8 is one mark.
     QTest::newRow("byte-order mark, then code page 932")
         << "\xEF\xBB\xBF\x93\xFA"_ba << u"\uFFFD\uFFFD\r\n"_s;
 }
@@ -162,6 +337,10 @@ void tst_Files::loadOnCodePage932System_data()
 
     QTest::newRow("code page 932") << "\x93\xFA\x96\x7B\n"_ba << u"日本\r\n"_s;
     QTest::newRow("UTF-8 with byte-order mark") << "\xEF\xBB\xBF日本\n"_ba << u"日本\r\n"_s;
+    QTest::newRow("UTF-16 with byte-order mark") << "\xFF\xFE\xE5\x65"_ba << u"日\r\n"_s;
+    QTest::newRow("a stray byte") << "\x93\xFA\xFF\x96\x7B"_ba << u"日\uFFFD本\r\n"_s;
+    // Valid UTF-8 as well, but the system's code page holds.
+    QTest::newRow("UTF-8 without a mark") << "\xE6\x97\xA5"_ba << u"譌･\r\n"_s;
 }
 
 void tst_Files::loadOnCodePage932System()
@@ -174,33 +353,54 @@ void tst_Files::loadOnCodePage932System()
 void tst_Files::loadFailures_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("asNobody");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("no name") << QString() << u"ファイル名がありません。"_s;
-    QTest::newRow("missing file") << u"absent.txt"_s << u"ファイルが見つかりません。"_s;
-    QTest::newRow("missing folder") << u"absent/source.txt"_s << u"フォルダーが見つかりません。"_s;
-    QTest::newRow("folder as the name") << u"folder"_s << u"フォルダーです。"_s;
+    QTest::newRow("no name") << QString() << false << u"ファイル名がありません。"_s;
+    QTest::newRow("missing file") << u"absent.txt"_s << false << u"ファイルが見つかりません。"_s;
+    QTest::newRow("missing folder")
+        << u"absent/source.txt"_s << false << u"フォルダーが見つかりません。"_s;
+    QTest::newRow("folder as the name") << u"folder"_s << false << u"フォルダーです。"_s;
     QTest::newRow("just over the limit")
-        << u"large64"_s << u"ファイルが大きすぎます（64 MiB まで）。"_s;
-    QTest::newRow("65 MiB") << u"large65"_s << u"ファイルが大きすぎます（64 MiB まで）。"_s;
-#ifdef Q_OS_UNIX
+        << u"large64"_s << false << u"ファイルが大きすぎます（64 MiB まで）。"_s;
+    QTest::newRow("65 MiB") << u"large65"_s << false
+                            << u"ファイルが大きすぎます（64 MiB まで）。"_s;
     // Opening a pipe would wait for a writer; a device may never end.
-    QTest::newRow("pipe") << u"pipe"_s << u"通常のファイルではありません。"_s;
-    QTest::newRow("endless device") << u"/dev/zero"_s << u"通常のファイルではありません。"_s;
-#endif
-#ifdef Q_OS_LINUX
+    QTest::newRow("pipe") << u"pipe"_s << false << u"通常のファイルではありません。"_s;
+    QTest::newRow("endless device")
+        << u"/dev/zero"_s << false << u"通常のファイルではありません。"_s;
     // A regular file that opens but cannot be read at its start.
-    QTest::newRow("read error") << u"/proc/self/mem"_s << u"読み取りに失敗しました（"_s;
-#endif
+    QTest::newRow("read error") << u"/proc/self/mem"_s << false << u"読み取りに失敗しました（"_s;
+    // Once all "file not found".
+    QTest::newRow("symbolic link loop")
+        << u"loop"_s << false << u"シンボリックリンクの階層が多すぎます。"_s;
+    QTest::newRow("folder through a link loop")
+        << u"loop/source.txt"_s << false << u"シンボリックリンクの階層が多すぎます。"_s;
+    QTest::newRow("folder without search permission")
+        << u"locked/source.txt"_s << true << u"フォルダーを開く権限がありません。"_s;
+    QTest::newRow("no read permission")
+        << u"unreadable.txt"_s << true << u"読み取りの権限がありません。"_s;
 }
 
 void tst_Files::loadFailures()
 {
     QFETCH(QString, name);
+    QFETCH(bool, asNobody);
     QFETCH(QString, reason);
+    if (asNobody && !m_secondUser)
+        QSKIP(SecondUserMissing);
+    // Root's own: the second user may not enter the one nor read the other.
+    QVERIFY(QDir(m_dir.path()).mkpath(u"locked"_s));
+    QCOMPARE(::chmod(QFile::encodeName(path(u"locked"_s)).constData(), 0700), 0);
+    writeFile(path(u"locked/source.txt"_s), "a"_ba);
+    QCOMPARE(
+        ::chmod(QFile::encodeName(writeFile(path(u"unreadable.txt"_s), "a"_ba)).constData(), 0600),
+        0);
 
     const QString file = path(name);
-    const FileResult result = loadSourceFile(file);
+    const FileResult result = asNobody
+                                  ? tst_Files::asNobody([&file] { return loadSourceFile(file); })
+                                  : loadSourceFile(file);
     QVERIFY(!result.ok);
     QVERIFY(result.text.isEmpty());
     QVERIFY2(result.error.contains(reason), qPrintable(result.error));
@@ -231,7 +431,10 @@ void tst_Files::save_data()
                                                    "a\r\n</html>\r\n"_ba;
     QTest::newRow("UTF-8 system, lone surrogate")
         << QByteArray() << QString(QChar(0xD800)) + u'a' << "<html>\r\n&#55296;a\r\n</html>\r\n"_ba;
-    // The text is encoded in pieces of 64 Ki characters.
+    QTest::newRow("UTF-8 system, lone surrogates at both ends")
+        << QByteArray() << QChar(0xDC00) + u"日"_s + QChar(0xD83D)
+        << "<html>\r\n&#56320;日&#55357;\r\n</html>\r\n"_ba;
+    // The text was once encoded in pieces of 64 Ki characters.
     const QString a64k(64 * 1024 - 1, u'a');
     QTest::newRow("UTF-8 system, pair across 64 Ki characters")
         << QByteArray() << a64k + u"😀"_s
@@ -245,15 +448,28 @@ void tst_Files::save_data()
         << cp932 << u"日本語"_s << "<html>\r\n\x93\xFA\x96\x7B\x8C\xEA\r\n</html>\r\n"_ba;
     QTest::newRow("code page 932 has them")
         << cp932 << u"\uFF5E①ｶ\\"_s << "<html>\r\n\x81\x60\x87\x40\xB6\\\r\n</html>\r\n"_ba;
+    // U+301C, the wave dash, would be read back as U+FF5E.
     QTest::newRow("code page 932 lacks them")
-        << cp932 << u"é日😀¥\uFFFD"_s
-        << "<html>\r\n&#233;\x93\xFA&#128512;&#165;&#65533;\r\n</html>\r\n"_ba;
+        << cp932 << u"é日😀¥\uFFFD\u301C"_s
+        << "<html>\r\n&#233;\x93\xFA&#128512;&#165;&#65533;&#12316;\r\n</html>\r\n"_ba;
     QTest::newRow("code page 932, pairs side by side")
         << cp932 << u"a😀😀"_s << "<html>\r\na&#128512;&#128512;\r\n</html>\r\n"_ba;
     QTest::newRow("code page 932, one missing in a long text")
         << cp932 << QString(1000, u'a') + u'é' + QString(999, u'日')
         << "<html>\r\n" + QByteArray(1000, 'a') + "&#233;" + QByteArray("\x93\xFA").repeated(999) +
                "\r\n</html>\r\n";
+    // Invisible by default, so ICU's own escape would drop them.
+    QTest::newRow("code page 932, a mark and a joiner")
+        << cp932 << u"\uFEFF👨\u200D👩"_s
+        << "<html>\r\n&#65279;&#128104;&#8205;&#128105;\r\n</html>\r\n"_ba;
+    // U+E000 is code page 932's first character of its own, U+F86F one that
+    // ICU writes as № (0x8782).
+    QTest::newRow("code page 932, private use")
+        << cp932 << u"\uE000\uF86F\U000F0000"_s
+        << "<html>\r\n&#57344;&#63599;&#983040;\r\n</html>\r\n"_ba;
+    QTest::newRow("code page 932, lone surrogate")
+        << cp932 << QString(QChar(0xD800)) + u"日"_s
+        << "<html>\r\n&#55296;\x93\xFA\r\n</html>\r\n"_ba;
 }
 
 void tst_Files::save()
@@ -280,6 +496,213 @@ void tst_Files::saveReplacesExistingFile()
     QCOMPARE(saved.size(), 22);
 }
 
+void tst_Files::saveKeepsWhatTheFileIs_data()
+{
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<uint>("group");
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("secondLink");
+    QTest::addColumn<bool>("inPlace");
+
+    const uint root = ::geteuid();
+    const uint nobody = 65534;
+    // Replacing changes nothing here, and a failure would leave the old file.
+    QTest::newRow("own file") << root << uint(::getegid()) << 0644u << false << false;
+    QTest::newRow("own file, another group") << root << nobody << 0664u << false << false;
+    QTest::newRow("own read-only file") << root << uint(::getegid()) << 0444u << false << false;
+    QTest::newRow("own file with the set-group-id bit")
+        << root << nobody << 02750u << false << false;
+    // Another's file stays another's; both names of a file keep showing one file.
+    QTest::newRow("another user's file") << nobody << nobody << 0640u << false << true;
+    QTest::newRow("file with a second link") << root << uint(::getegid()) << 0644u << true << true;
+}
+
+void tst_Files::saveKeepsWhatTheFileIs()
+{
+    QFETCH(uint, owner);
+    QFETCH(uint, group);
+    QFETCH(uint, mode);
+    QFETCH(bool, secondLink);
+    QFETCH(bool, inPlace);
+    if (::geteuid() != 0)
+        QSKIP("giving files to another user needs root");
+
+    QVERIFY(QDir(m_dir.path()).mkpath(u"kept"_s));
+    const QString file =
+        writeFile(path(u"kept/result.htm"_s), "an older and longer content\r\n"_ba);
+    const QString link = path(u"kept/second.htm"_s);
+    QFile::remove(link);
+    const QByteArray name = QFile::encodeName(file);
+    QCOMPARE(::chown(name.constData(), owner, group), 0);
+    QCOMPARE(::chmod(name.constData(), mode), 0);
+    if (secondLink)
+        QCOMPARE(::link(name.constData(), QFile::encodeName(link).constData()), 0);
+    const struct stat before = statOf(file);
+
+    const FileResult result = saveHtmlFile(file, u"abc"_s);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(file), "<html>\r\nabc\r\n</html>\r\n"_ba);
+    const struct stat after = statOf(file);
+    QCOMPARE(after.st_mode & 07777, mode);
+    QCOMPARE(after.st_uid, owner);
+    QCOMPARE(after.st_gid, group);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    QCOMPARE(after.st_ino == before.st_ino, inPlace);
+    if (secondLink)
+        QCOMPARE(readFile(link), "<html>\r\nabc\r\n</html>\r\n"_ba);
+    QCOMPARE(QDir(path(u"kept"_s)).entryList(QDir::Files).size(), secondLink ? 2 : 1);
+}
+
+void tst_Files::newFileHasTheUsualMode()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const QString file = path(u"new.htm"_s);
+    QFile::remove(file);
+    QVERIFY(saveHtmlFile(file, u"abc"_s).ok);
+    QCOMPARE(statOf(file).st_mode & 07777, 0666 & ~mask);
+}
+
+void tst_Files::saveAsAnotherUser_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason"); // empty: saved
+
+    // nobody's own folder "free"; "fixed" is root's, open to read.
+    QTest::newRow("writable file in a read-only folder") << u"fixed/nobody.htm"_s << QString();
+    QTest::newRow("file of a group the user is not in") << u"free/root-group.htm"_s << QString();
+    QTest::newRow("new file in a read-only folder")
+        << u"fixed/new.htm"_s << u"フォルダーに書き込む権限がありません。"_s;
+    QTest::newRow("another user's file")
+        << u"fixed/root.htm"_s << u"書き込みの権限がありません。"_s;
+    // A file the user owns but made read-only is not replaced behind its back.
+    QTest::newRow("own read-only file")
+        << u"free/read-only.htm"_s << u"書き込みの権限がありません。"_s;
+    // Once "folder not found".
+    QTest::newRow("folder without search permission")
+        << u"locked/result.htm"_s << u"フォルダーを開く権限がありません。"_s;
+}
+
+void tst_Files::saveAsAnotherUser()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    if (!m_secondUser)
+        QSKIP(SecondUserMissing);
+
+    constexpr uid_t Nobody = 65534;
+    const auto give = [](const QString &file, uid_t owner, gid_t group, mode_t mode) {
+        const QByteArray native = QFile::encodeName(file);
+        return ::chown(native.constData(), owner, group) == 0 &&
+               ::chmod(native.constData(), mode) == 0;
+    };
+    const QByteArray old = "the old file\r\n"_ba;
+    QVERIFY(QDir(m_dir.path()).mkpath(u"fixed"_s));
+    QVERIFY(QDir(m_dir.path()).mkpath(u"free"_s));
+    QVERIFY(QDir(m_dir.path()).mkpath(u"locked"_s));
+    QFile::remove(path(u"fixed/new.htm"_s));
+    QVERIFY(give(path(u"fixed"_s), 0, 0, 0755));
+    QVERIFY(give(path(u"free"_s), Nobody, Nobody, 0755));
+    QVERIFY(give(path(u"locked"_s), 0, 0, 0700));
+    QVERIFY(give(writeFile(path(u"fixed/nobody.htm"_s), old), Nobody, Nobody, 0644));
+    QVERIFY(give(writeFile(path(u"fixed/root.htm"_s), old), 0, 0, 0644));
+    QVERIFY(give(writeFile(path(u"free/root-group.htm"_s), old), Nobody, 0, 0664));
+    QVERIFY(give(writeFile(path(u"free/read-only.htm"_s), old), Nobody, Nobody, 0444));
+    QVERIFY(give(writeFile(path(u"locked/result.htm"_s), old), 0, 0, 0644));
+
+    const QString file = path(name);
+    const bool existed = QFileInfo::exists(file);
+    struct stat before {
+    };
+    if (existed)
+        before = statOf(file);
+    const FileResult result = asNobody([&file] { return saveHtmlFile(file, u"abc"_s); });
+    if (reason.isEmpty()) {
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(readFile(file), "<html>\r\nabc\r\n</html>\r\n"_ba);
+        const struct stat after = statOf(file);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_mode, before.st_mode);
+    } else {
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+        QCOMPARE(QFileInfo::exists(file), existed);
+        if (existed)
+            QCOMPARE(readFile(file), old);
+    }
+}
+
+void tst_Files::saveThroughSymlink_data()
+{
+    QTest::addColumn<uint>("folderMode");
+    QTest::addColumn<uint>("folderOwner");
+    QTest::addColumn<uint>("linkOwner");
+    QTest::addColumn<QByteArray>("linkTarget"); // to the file "target.htm", beside the folder
+    QTest::addColumn<bool>("followed");
+
+    const uint me = ::geteuid();
+    const uint nobody = 65534;
+    QTest::newRow("link") << 0755u << me << me << "../target.htm"_ba << true;
+    QTest::newRow("link by its full path") << 0755u << me << me << QByteArray() << true;
+    QTest::newRow("link to a link") << 0755u << me << me << "second"_ba << true;
+    QTest::newRow("link to a file not yet there")
+        << 0755u << me << me << "../absent.htm"_ba << true;
+    QTest::newRow("another's link in an ordinary folder")
+        << 0755u << me << nobody << "../target.htm"_ba << true;
+    // As in /tmp: followed only by its owner or where the folder's owner made it.
+    QTest::newRow("another's link in a shared folder")
+        << 01777u << me << nobody << "../target.htm"_ba << false;
+    QTest::newRow("own link in a shared folder")
+        << 01777u << me << me << "../target.htm"_ba << true;
+    QTest::newRow("the folder owner's link in a shared folder")
+        << 01777u << nobody << nobody << "../target.htm"_ba << true;
+    QTest::newRow("another's link in a world-writable folder, not sticky")
+        << 0777u << me << nobody << "../target.htm"_ba << true;
+    QTest::newRow("another's link in a sticky folder, not world-writable")
+        << 01775u << me << nobody << "../target.htm"_ba << true;
+}
+
+void tst_Files::saveThroughSymlink()
+{
+    QFETCH(uint, folderMode);
+    QFETCH(uint, folderOwner);
+    QFETCH(uint, linkOwner);
+    QFETCH(QByteArray, linkTarget);
+    QFETCH(bool, followed);
+    if ((folderOwner != ::geteuid() || linkOwner != ::geteuid()) && ::geteuid() != 0)
+        QSKIP("giving links to another user needs root");
+
+    QDir(path(u"links"_s)).removeRecursively();
+    QVERIFY(QDir(m_dir.path()).mkpath(u"links"_s));
+    const QByteArray folder = QFile::encodeName(path(u"links"_s));
+    const QString target = writeFile(path(u"target.htm"_s), "the old file\r\n"_ba);
+    QFile::remove(path(u"absent.htm"_s));
+    if (linkTarget.isEmpty())
+        linkTarget = QFile::encodeName(target);
+    const QByteArray link = folder + "/link.htm";
+    QCOMPARE(::symlink(linkTarget.constData(), link.constData()), 0);
+    QCOMPARE(::symlink("../target.htm", (folder + "/second").constData()), 0);
+    QCOMPARE(::lchown(link.constData(), linkOwner, linkOwner), 0);
+    QCOMPARE(::chown(folder.constData(), folderOwner, folderOwner), 0);
+    QCOMPARE(::chmod(folder.constData(), folderMode), 0);
+
+    const QString written = linkTarget.contains("absent") ? path(u"absent.htm"_s) : target;
+    const FileResult result = saveHtmlFile(QFile::decodeName(link), u"abc"_s);
+    QVERIFY(QFileInfo(QFile::decodeName(link)).isSymLink());
+    if (followed) {
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(readFile(written), "<html>\r\nabc\r\n</html>\r\n"_ba);
+    } else {
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(u"シンボリックリンク"_s), qPrintable(result.error));
+        QCOMPARE(readFile(target), "the old file\r\n"_ba);
+    }
+    QCOMPARE(
+        QDir(path(u"links"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+        (QStringList{u"link.htm"_s, u"second"_s}));
+}
+
 void tst_Files::saveFailures_data()
 {
     QTest::addColumn<QString>("name");
@@ -288,14 +711,14 @@ void tst_Files::saveFailures_data()
     QTest::newRow("no name") << QString() << u"ファイル名がありません。"_s;
     QTest::newRow("missing folder") << u"absent/result.htm"_s << u"フォルダーが見つかりません。"_s;
     QTest::newRow("folder as the name") << u"folder"_s << u"同じ名前のフォルダーがあります。"_s;
-#ifdef Q_OS_UNIX
     QTest::newRow("pipe") << u"pipe"_s << u"通常のファイルではありません。"_s;
-#endif
-#ifdef Q_OS_LINUX
     // Written in place, as a device cannot be replaced: a real full disk.
     QTest::newRow("disk full") << u"/dev/full"_s
                                << u"書き込みに失敗しました。ディスクに空きがありません。"_s;
-#endif
+    // Once "folder not found" or a replaced link.
+    QTest::newRow("symbolic link loop") << u"loop"_s << u"シンボリックリンクの階層が多すぎます。"_s;
+    QTest::newRow("folder through a link loop")
+        << u"loop/result.htm"_s << u"シンボリックリンクの階層が多すぎます。"_s;
 }
 
 void tst_Files::saveFailures()
@@ -304,7 +727,7 @@ void tst_Files::saveFailures()
     QFETCH(QString, reason);
 
     const QStringList before =
-        QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     const QString file = path(name);
     const FileResult result = saveHtmlFile(file, u"abc"_s);
     QVERIFY(!result.ok);
@@ -313,18 +736,33 @@ void tst_Files::saveFailures()
         QVERIFY2(result.error.startsWith(u"ファイル「%1」に保存できませんでした。\n"_s.arg(
                      QDir::toNativeSeparators(file))),
                  qPrintable(result.error));
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             before);
     QVERIFY(QFileInfo(path(u"folder"_s)).isDir());
-#ifdef Q_OS_LINUX
+    QVERIFY(QFileInfo(path(u"loop"_s)).isSymLink());
     QVERIFY(QFileInfo::exists(u"/dev/full"_s) && !QFileInfo(u"/dev/full"_s).isFile());
-#endif
+}
+
+void tst_Files::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("secondLink");
+    QTest::newRow("replaced") << false;
+    // Written in place: the room is reserved before the old content is touched.
+    QTest::newRow("written in place") << true;
 }
 
 void tst_Files::failedWriteKeepsOldFile()
 {
-#ifdef Q_OS_UNIX
+    QFETCH(bool, secondLink);
+
     // A file size limit fails a write for root as for anyone.
-    const QString file = writeFile(path(u"kept.htm"_s), "the old file\r\n"_ba);
+    QDir(path(u"full"_s)).removeRecursively();
+    QVERIFY(QDir(m_dir.path()).mkpath(u"full"_s));
+    const QString file = writeFile(path(u"full/kept.htm"_s), "the old file\r\n"_ba);
+    if (secondLink)
+        QCOMPARE(::link(QFile::encodeName(file).constData(),
+                        QFile::encodeName(path(u"full/second.htm"_s)).constData()),
+                 0);
     rlimit previous{};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
     rlimit small = previous;
@@ -339,11 +777,7 @@ void tst_Files::failedWriteKeepsOldFile()
     QVERIFY2(result.error.contains(u"書き込みに失敗しました（"_s), qPrintable(result.error));
     QCOMPARE(readFile(file), "the old file\r\n"_ba);
     // and no half-written new file beside it
-    QCOMPARE(QDir(m_dir.path()).entryList({u"kept.htm*"_s}, QDir::Files),
-             QStringList{u"kept.htm"_s});
-#else
-    QSKIP("needs a file size limit");
-#endif
+    QCOMPARE(QDir(path(u"full"_s)).entryList(QDir::Files).size(), secondLink ? 2 : 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Files)
