@@ -206,13 +206,12 @@ GradientMarkup convert(const QString &source, qint16 perLine)
 QString longestLines()
 {
     constexpr qsizetype LineMarkup = 31; // "<font color=#RRGGBB>" and "</font><br>"
-    return (repeatedTo(Letters, MaxSourceLineLength - LineMarkup) + QStringLiteral("\r\n"))
-        .repeated(200);
+    return (repeatedTo(Letters, MaxLineLength - LineMarkup) + QStringLiteral("\r\n")).repeated(200);
 }
 
 QString mostLineBreaks()
 {
-    QString source = QStringLiteral("\r\n").repeated(MaxSourceLines - 1);
+    QString source = QStringLiteral("\r\n").repeated(MaxTextLines - 1);
     source.prepend(QString(100, u'a'));
     source.append(QString(100, u'b'));
     return source;

@@ -10,6 +10,7 @@
 
 #include "app/form1.h"
 #include "files/sourcefile.h"
+#include "files/textlimits.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/fonts.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextBlock>
 
@@ -41,6 +43,22 @@ QString repeatedTo(const QString &piece, qsizetype length)
     QString text = piece.repeated(length / piece.size() + 1);
     text.truncate(length);
     return text;
+}
+
+// About bytes of Latin letters in lines of length characters, CR LF ended.
+QByteArray latinLines(qsizetype bytes, qsizetype length)
+{
+    const QByteArray line =
+        QByteArray("gradient text 0123456789 ").repeated(length / 25 + 1).left(length) + "\r\n";
+    return line.repeated(bytes / line.size());
+}
+
+// About bytes of Japanese and Latin letters in EUC-JP, lines of 80 characters.
+QByteArray eucJpLines(qsizetype bytes)
+{
+    QStringEncoder encoder("EUC-JP");
+    const QByteArray line = encoder.encode(repeatedTo(Letters, 78) + QStringLiteral("\r\n"));
+    return line.repeated(bytes / line.size());
 }
 
 struct Measured {
@@ -138,6 +156,27 @@ void find(Bench &bench, const char *what, const char *unit, double scale,
     std::printf("  largest within: %.2f %s\n", good / scale, unit);
 }
 
+// The three figures together: texts at the size limit in as many lines as
+// the limit on lines allows, in lines as long as the limit on a line allows,
+// and in the encoding that is slowest to read.
+void checkCorners(Bench &bench)
+{
+    std::printf("\nThe program's limits: %lld bytes, %lld lines, %lld characters a line\n",
+                qlonglong(MaxSourceFileSize), qlonglong(MaxTextLines), qlonglong(MaxLineLength));
+    auto check = [&](const char *what, const QByteArray &bytes) {
+        const Measured m = bench.measure(bytes);
+        std::printf("  %-48s load %6.2f s   keystroke %7.1f ms   %s\n", what, m.load, m.key * 1e3,
+                    m.within() ? "within" : "beyond");
+        std::fflush(stdout);
+    };
+    const qsizetype perLine = MaxSourceFileSize / MaxTextLines - 2;
+    check("the most lines, Latin letters", latinLines(MaxSourceFileSize, perLine));
+    const QByteArray longLine = repeatedTo(Letters, MaxLineLength).toUtf8() + "\r\n";
+    check("the longest lines, Japanese and Latin",
+          longLine.repeated(MaxSourceFileSize / longLine.size()));
+    check("Japanese and Latin in EUC-JP", eucJpLines(MaxSourceFileSize));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -148,20 +187,19 @@ int main(int argc, char *argv[])
     Bench bench;
 
     constexpr qsizetype MB = 1'000'000;
-    // A character a byte, the most characters a file of a size can hold, in
-    // lines of 80 characters, CR LF ended.
-    find(bench, "Total size, in lines of 80 Latin letters", "MB", MB,
-         {5 * MB, 10 * MB, 20 * MB, 30 * MB, 40 * MB, 50 * MB, 64 * MB, 100 * MB},
-         [](qsizetype bytes) {
-             const QByteArray line =
-                 QByteArray("gradient text 0123456789 ").repeated(4).left(80) + "\r\n";
-             return line.repeated(bytes / line.size());
-         });
-    find(bench, "Longest line, in characters", "chars", 1,
-         {10'000, 20'000, 50'000, 100'000, 200'000, 500'000, 1'000'000, 2'000'000},
+    const std::vector<qsizetype> sizes{10 * MB, 20 * MB, 30 * MB, 40 * MB, 50 * MB, 64 * MB};
+    // A character a byte, the most characters a file of a size can hold.
+    find(bench, "Total size, Latin letters in lines of 80", "MB", MB, sizes,
+         [](qsizetype bytes) { return latinLines(bytes, 80); });
+    // Read in full as code page 932 and as EUC-JP before EUC-JP wins.
+    find(bench, "Total size, Japanese and Latin in EUC-JP, lines of 80", "MB", MB, sizes,
+         eucJpLines);
+    find(bench, "Longest line, Japanese and Latin", "chars", 1,
+         {10'000, 20'000, 50'000, 100'000, 200'000},
          [](qsizetype characters) { return repeatedTo(Letters, characters).toUtf8(); });
     find(bench, "Number of lines, each empty", "lines", 1,
-         {100'000, 250'000, 500'000, 1'000'000, 2'000'000, 4'000'000, 8'000'000},
+         {100'000, 250'000, 500'000, 1'000'000, 2'000'000, 4'000'000},
          [](qsizetype lines) { return QByteArray("\r\n").repeated(lines); });
+    checkCorners(bench);
     return 0;
 }

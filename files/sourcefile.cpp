@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QLocale>
 
 #include <unicode/ucsdet.h>
 
@@ -124,6 +125,12 @@ QString decodeText(QByteArrayView bytes, const char *codePage)
     return decodeUnmarked(bytes);
 }
 
+// 500,000, as the limits are written in the messages.
+QString grouped(qsizetype number)
+{
+    return QLocale(QLocale::Japanese).toString(qlonglong(number));
+}
+
 } // namespace
 
 QString endLinesWithCrLf(QStringView text)
@@ -206,5 +213,15 @@ FileResult loadSourceFile(const QString &path, const char *codePage)
         done += count;
     }
     bytes.truncate(done);
-    return FileResult::success(decodeSourceText(bytes, codePage));
+    QString text = decodeSourceText(bytes, codePage);
+    switch (exceededLineLimit(text)) {
+    case LineLimit::TooManyLines:
+        return failure(QStringLiteral("行が多すぎます（%1 行まで）。").arg(grouped(MaxTextLines)));
+    case LineLimit::LineTooLong:
+        return failure(QStringLiteral("長すぎる行があります（1 行 %1 文字まで）。")
+                           .arg(grouped(MaxLineLength)));
+    case LineLimit::Within:
+        break;
+    }
+    return FileResult::success(std::move(text));
 }

@@ -2,6 +2,7 @@
 
 #include "files/codepage.h"
 #include "files/fileresult.h"
+#include "files/textlimits.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -9,9 +10,6 @@
 
 // Source text files as the source box takes them: decoded, with every line
 // ended by CR LF.
-
-// A larger file is refused before it is read: the box could not take it.
-inline constexpr qint64 MaxSourceFileSize = 64 * 1024 * 1024;
 
 // A line ends at CR, CR LF or LF; every line, the last one too, gets CR LF.
 QString endLinesWithCrLf(QStringView text);

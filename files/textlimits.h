@@ -1,13 +1,23 @@
 #pragma once
 
+#include <QStringView>
 #include <QtGlobal>
 
-// What a text box holds responsively, measured with bench/limits.cpp: under
-// these a loaded text is on screen within 2 s and a keystroke is painted
-// within 100 ms. A file beyond any of them is refused before it reaches the
-// source box, and a conversion whose result would pass them is refused.
+// What a text box holds responsively, as bench/limits.cpp measures it: within
+// these a loaded text is on screen within 2 s and a keystroke is painted within
+// 100 ms. A file beyond any of them is refused before it reaches the source
+// box, and a conversion whose result would pass them is refused.
 
-// The most lines, counted as the box counts them: one more than the breaks.
-inline constexpr qsizetype MaxSourceLines = 500'000;
-// The most characters in one line (16-bit units, without the line's break).
-inline constexpr qsizetype MaxSourceLineLength = 30'000;
+// The largest file, in bytes; a larger one is refused before it is read. No
+// text of a box is longer, in characters, than the largest file may bring.
+inline constexpr qint64 MaxSourceFileSize = 32 * 1024 * 1024;
+inline constexpr qsizetype MaxTextLength = MaxSourceFileSize;
+// The most lines: every line break ends one, and the characters after the
+// last break, if any, are one more.
+inline constexpr qsizetype MaxTextLines = 500'000;
+// The most characters in one line, its break not counted.
+inline constexpr qsizetype MaxLineLength = 30'000;
+
+// Where a text goes beyond the limits on its lines. A break is CR LF, CR or LF.
+enum class LineLimit { Within, TooManyLines, LineTooLong };
+LineLimit exceededLineLimit(QStringView text);

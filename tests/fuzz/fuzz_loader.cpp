@@ -380,6 +380,12 @@ void checkFile(const char *codePage, const QByteArray &bytes, const QString &tex
     }
     file.close();
     const FileResult result = loadSourceFile(path, codePage);
+    // A text with more lines, or a longer line, than the box takes is refused.
+    if (exceededLineLimit(text) != LineLimit::Within) {
+        if (result.ok)
+            fail("a text beyond the box's limits was loaded", codePage, bytes, result.text);
+        return;
+    }
     if (!result.ok || result.text != text)
         fail("the file does not load as its bytes decode", codePage, bytes,
              result.ok ? result.text : result.error);

@@ -37,6 +37,8 @@ private slots:
     void loadOnCodePage932System();
     void loadFailures_data();
     void loadFailures();
+    void loadUpToTheLineLimits_data();
+    void loadUpToTheLineLimits();
 
     void save_data();
     void save();
@@ -80,7 +82,7 @@ void tst_Files::initTestCase()
     QVERIFY(QDir(m_dir.path()).mkdir(u"folder"_s));
     QCOMPARE(::mkfifo(QFile::encodeName(path(u"pipe"_s)).constData(), 0600), 0);
     // Sparse: they take no room and are refused before a byte is read.
-    for (const auto &[name, size] : {std::pair{u"large64"_s, MaxSourceFileSize + 1},
+    for (const auto &[name, size] : {std::pair{u"justOverLimit"_s, MaxSourceFileSize + 1},
                                      std::pair{u"large65"_s, qint64(65) * 1024 * 1024}}) {
         QFile file(path(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -153,6 +155,12 @@ QByteArray utf16(QStringView text, bool bigEndian)
         bytes += bigEndian ? low : high;
     }
     return bytes;
+}
+
+// size bytes of ASCII letters in lines of 63 and CR LF, cut off in a line.
+QByteArray lettersInLines(qsizetype size)
+{
+    return (QByteArray(63, 'a') + "\r\n").repeated(size / 65 + 1).left(size);
 }
 
 struct stat statOf(const QString &path)
@@ -289,14 +297,15 @@ void tst_Files::load_data()
 
     // The loader once read in pieces of 1 MiB and looked 64 KiB ahead to
     // tell UTF-8 from code page 932; the places where those met stay tried.
-    const QByteArray ascii(64 * 1024 - 1, 'a');
+    // In lines, as the box takes no longer ones; both end in a letter.
+    const QByteArray ascii = lettersInLines(64 * 1024 - 1);
     QTest::newRow("UTF-8 character across 64 KiB")
         << ascii + "\xE6\x97\xA5\r\n"_ba << QString::fromLatin1(ascii) + u"日\r\n"_s;
     QTest::newRow("code page 932 within the first 64 KiB")
         << "\x93\xFA\r\n"_ba + ascii << u"日\r\n"_s + QString::fromLatin1(ascii) + u"\r\n"_s;
     QTest::newRow("code page 932 after 64 KiB")
         << ascii + "\r\n\x93\xFA"_ba << QString::fromLatin1(ascii) + u"\r\n日\r\n"_s;
-    const QByteArray mib(1024 * 1024, 'a');
+    const QByteArray mib = lettersInLines(1024 * 1024);
     const QString mibText = QString::fromLatin1(mib);
     QTest::newRow("UTF-8 character across 1 MiB")
         << mib.chopped(1) + "\xE6\x97\xA5"_ba << mibText.chopped(1) + u"日\r\n"_s;
@@ -362,9 +371,9 @@ void tst_Files::loadFailures_data()
         << u"absent/source.txt"_s << false << u"フォルダーが見つかりません。"_s;
     QTest::newRow("folder as the name") << u"folder"_s << false << u"フォルダーです。"_s;
     QTest::newRow("just over the limit")
-        << u"large64"_s << false << u"ファイルが大きすぎます（64 MiB まで）。"_s;
+        << u"justOverLimit"_s << false << u"ファイルが大きすぎます（32 MiB まで）。"_s;
     QTest::newRow("65 MiB") << u"large65"_s << false
-                            << u"ファイルが大きすぎます（64 MiB まで）。"_s;
+                            << u"ファイルが大きすぎます（32 MiB まで）。"_s;
     // Opening a pipe would wait for a writer; a device may never end.
     QTest::newRow("pipe") << u"pipe"_s << false << u"通常のファイルではありません。"_s;
     QTest::newRow("endless device")
@@ -408,6 +417,46 @@ void tst_Files::loadFailures()
         QVERIFY2(result.error.startsWith(u"ファイル「%1」を読み込めませんでした。\n"_s.arg(
                      QDir::toNativeSeparators(file))),
                  qPrintable(result.error));
+}
+
+void tst_Files::loadUpToTheLineLimits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason"); // empty: loaded
+
+    const QString tooMany = u"行が多すぎます（500,000 行まで）。"_s;
+    const QString tooLong = u"長すぎる行があります（1 行 30,000 文字まで）。"_s;
+    const QByteArray longest(MaxLineLength, 'a');
+    QTest::newRow("the most lines") << "\r\n"_ba.repeated(MaxTextLines) << QString();
+    QTest::newRow("a line more") << "\r\n"_ba.repeated(MaxTextLines + 1) << tooMany;
+    QTest::newRow("a last line without a break")
+        << "\r\n"_ba.repeated(MaxTextLines) + "a"_ba << tooMany;
+    QTest::newRow("lines ended by LF") << "\n"_ba.repeated(MaxTextLines + 1) << tooMany;
+    QTest::newRow("lines ended by CR") << "\r"_ba.repeated(MaxTextLines + 1) << tooMany;
+    QTest::newRow("the longest line") << "b\r\n"_ba + longest + "\r\nc"_ba << QString();
+    QTest::newRow("a character longer") << "b\r\n"_ba + longest + "a\r\nc"_ba << tooLong;
+    QTest::newRow("the last line longer") << "b\r\n"_ba + longest + "a"_ba << tooLong;
+    // Characters, not bytes: 30,000 kana are 90,000 bytes in UTF-8.
+    QTest::newRow("the longest line in kana")
+        << u"あ"_s.repeated(MaxLineLength).toUtf8() << QString();
+    QTest::newRow("a kana longer") << u"あ"_s.repeated(MaxLineLength + 1).toUtf8() << tooLong;
+}
+
+void tst_Files::loadUpToTheLineLimits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    if (!codePageIsUtf8(systemCodePage()))
+        QSKIP("the rows are written for a system whose code page is UTF-8");
+
+    const FileResult result = loadSourceFile(writeFile(path(u"source.txt"_s), bytes));
+    QCOMPARE(result.ok, reason.isEmpty());
+    if (result.ok) {
+        QCOMPARE(result.text, endLinesWithCrLf(QString::fromUtf8(bytes)));
+    } else {
+        QVERIFY(result.text.isEmpty());
+        QVERIFY2(result.error.endsWith(u"\n"_s + reason), qPrintable(result.error));
+    }
 }
 
 void tst_Files::save_data()
