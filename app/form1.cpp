@@ -1,12 +1,13 @@
 #include "app/form1.h"
 
+#include "app/refusal.h"
+#include "app/sourceload.h"
 #include "colour/colourfield.h"
 #include "colour/colourpicker.h"
 #include "colour/colourtext.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "files/htmlfile.h"
-#include "files/sourcefile.h"
 #include "gradient/gradient.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
@@ -324,12 +325,11 @@ void Form1::FileRead_Click()
     CommonDialog1->FilterIndex = 2;
     if (!CommonDialog1->ShowOpen())
         return;
-    const FileResult loaded = loadSourceFile(CommonDialog1->FileName);
-    if (!loaded.ok) {
+    SourceLoad load(Text1, this);
+    load.whileReading = whileReading;
+    const FileResult loaded = load.run(CommonDialog1->FileName);
+    if (!loaded.ok && !loaded.error.isEmpty())
         showError(loaded.error);
-        return;
-    }
-    setBoxText(Text1, loaded.text);
 }
 
 void Form1::FileSave_Click()
@@ -350,11 +350,16 @@ void Form1::FileSave_Click()
 
 void Form1::Command1_Click()
 {
-    const QString source = boxText(Text1);
-    const GradientMarkup result =
-        GenerateGradientMarkup(source, m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue,
-                               m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue,
-                               m_state.FoldBack, m_state.StepCount, m_state.PerLine);
+    GradientMarkup result = overflowMarkup();
+    if (!refusedFromCounts(*Text1->document(), m_state.PerLine != 0)) {
+        result = GenerateGradientMarkup(boxText(Text1), m_state.Color1Red, m_state.Color1Green,
+                                        m_state.Color1Blue, m_state.Color2Red, m_state.Color2Green,
+                                        m_state.Color2Blue, m_state.FoldBack, m_state.StepCount,
+                                        m_state.PerLine);
+        // A result that a box could not hold responsively is refused as well.
+        if (!result.overflow && !fitsInBox(result.text))
+            result = overflowMarkup();
+    }
     QPalette palette = Text2->palette();
     palette.setColor(QPalette::Text, colourFromValue(static_cast<qint32>(result.textColour)));
     Text2->setPalette(palette);

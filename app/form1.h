@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 struct AppState;
@@ -57,6 +58,10 @@ public:
     QMenu *MenuHelp;
     QAction *HelpUsage;
     QAction *HelpAbout;
+
+    // Runs on the reading thread of 読み込み once the file is read; tests make
+    // a load slow with it.
+    std::function<void()> whileReading;
 
 protected:
     // Ends the whole program; tests override it to stay alive.

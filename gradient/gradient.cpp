@@ -12,7 +12,7 @@
 namespace {
 
 // A source whose span reaches this is refused: more than 200 units.
-constexpr qsizetype SpanLimit = 200;
+constexpr qsizetype SpanLimit = MaxUnits;
 
 constexpr QStringView FontTag = u"<font color=#";
 constexpr QStringView CharacterTail = u"</font>";
@@ -85,17 +85,7 @@ private:
 // and LF. Counting stops at the first character beyond the limit.
 qsizetype characterSpan(QStringView source)
 {
-    // ICU reads at most 2^31 - 1 code units; a longer source is refused unread.
-    if (source.size() > std::numeric_limits<int32_t>::max())
-        return SpanLimit;
-    qsizetype counter = -1;
-    Characters characters(source);
-    for (QStringView c = characters.next(); !c.isEmpty() && counter < SpanLimit;
-         c = characters.next()) {
-        if (!isLineBreak(c.front()))
-            ++counter;
-    }
-    return counter;
+    return countCharacters(source, SpanLimit + 1) - 1;
 }
 
 // Counting per line: one less than the number of lines, and never below 1. Every
@@ -233,6 +223,21 @@ QString lineMarkup(QStringView source, qsizetype span, const Gradient &gradient,
 
 } // namespace
 
+qsizetype countCharacters(QStringView source, qsizetype atMost)
+{
+    // ICU reads at most 2^31 - 1 code units; a longer source counts as many
+    // as it is asked about, unread.
+    if (source.size() > std::numeric_limits<int32_t>::max())
+        return atMost;
+    qsizetype count = 0;
+    Characters characters(source);
+    for (QStringView c = characters.next(); !c.isEmpty() && count < atMost; c = characters.next()) {
+        if (!isLineBreak(c.front()))
+            ++count;
+    }
+    return count;
+}
+
 GradientMarkup GenerateGradientMarkup(QStringView source, qint16 color1Red, qint16 color1Green,
                                       qint16 color1Blue, qint16 color2Red, qint16 color2Green,
                                       qint16 color2Blue, qint16 foldBack, qint16 stepCount,
@@ -243,7 +248,7 @@ GradientMarkup GenerateGradientMarkup(QStringView source, qint16 color1Red, qint
     // Count, and refuse more than 200 units.
     const qsizetype span = lines ? lineSpan(source) : characterSpan(source);
     if (span >= SpanLimit)
-        return {OverflowMessage, true, 255};
+        return overflowMarkup();
 
     // The top position and the steps of the colours.
     const int top = topPosition(span, foldBack, stepCount);

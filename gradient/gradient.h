@@ -11,11 +11,24 @@
 inline const QString OverflowMessage =
     QStringLiteral("『データ量が多いので、変換できませんです！』");
 
+// The most units that a source may have.
+inline constexpr qsizetype MaxUnits = 200;
+
 struct GradientMarkup {
     QString text;           // the markup, or OverflowMessage
     bool overflow = false;  // true when the source was refused
     quint32 textColour = 0; // colour value (red + 256 * green + 65536 * blue) to show text in
 };
+
+// What a refused source gives: OverflowMessage, in red.
+inline GradientMarkup overflowMarkup()
+{
+    return {OverflowMessage, true, 255};
+}
+
+// The units of a source per character, as GenerateGradientMarkup counts them:
+// its extended grapheme clusters other than CR and LF, counted up to atMost.
+qsizetype countCharacters(QStringView source, qsizetype atMost);
 
 // foldBack is 0 or 1, perLine 0 (per character) or -1 (per line); stepCount
 // fixes the steps when it is 2 or more. Any other values are accepted too and

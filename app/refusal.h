@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringView>
+
+class QTextDocument;
+
+// What 実行 refuses before it converts and after. Both refusals show the
+// generator's overflow message.
+
+// Whether the source box's document holds more than 200 units, or so many
+// lines that a conversion per character would give more than a box holds, as
+// its own counts tell, before any of its text is copied: the block count per
+// line, the first characters of the blocks per character. It refuses only what
+// the generator or fitsInBox would refuse; false leaves the decision to them.
+bool refusedFromCounts(const QTextDocument &source, bool perLine);
+
+// Whether a result stays within what a box holds responsively.
+bool fitsInBox(QStringView result);
