@@ -1,3 +1,4 @@
+#include "files/textlimits.h"
 #include "fixturefiles.h"
 #include "modaldialog.h"
 #include "testform1.h"
@@ -11,9 +12,15 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +39,8 @@ private slots:
     void cancelledLoadChangesNothing();
     void failedLoadKeepsTheSourceAndSaysWhy_data();
     void failedLoadKeepsTheSourceAndSaysWhy();
+    void slowLoadShowsProgressAndRunsNoCommand();
+    void cancelledSlowLoadKeepsTheSource();
     void save_data();
     void save();
     void cancelledSaveWritesNothing();
@@ -136,16 +145,37 @@ void tst_FileCommands::cancelledLoadChangesNothing()
 void tst_FileCommands::failedLoadKeepsTheSourceAndSaysWhy_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // written to the file when not null
+    QTest::addColumn<qint64>("size");      // the file made this large when not 0
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing file") << u"absent.txt"_s << u"ファイルが見つかりません。"_s;
-    QTest::newRow("folder") << u"."_s << u"フォルダーです。"_s;
+    QTest::newRow("missing file") << u"absent.txt"_s << QByteArray() << qint64(0)
+                                  << u"ファイルが見つかりません。"_s;
+    QTest::newRow("folder") << u"."_s << QByteArray() << qint64(0) << u"フォルダーです。"_s;
+    // Beyond what the box holds responsively: each limit named.
+    QTest::newRow("larger than the limit")
+        << u"large.txt"_s << QByteArray() << qint64(MaxSourceFileSize + 1)
+        << u"ファイルが大きすぎます（32 MiB まで）。"_s;
+    QTest::newRow("more lines than the limit")
+        << u"lines.txt"_s << "a\r\n"_ba.repeated(MaxTextLines + 1) << qint64(0)
+        << u"行が多すぎます（500,000 行まで）。"_s;
+    QTest::newRow("a line longer than the limit")
+        << u"line.txt"_s << "a\r\n"_ba + QByteArray(MaxLineLength + 1, 'b') << qint64(0)
+        << u"長すぎる行があります（1 行 30,000 文字まで）。"_s;
 }
 
 void tst_FileCommands::failedLoadKeepsTheSourceAndSaysWhy()
 {
     QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, size);
     QFETCH(QString, reason);
     const QString file = m_dir->filePath(name);
+    if (!bytes.isNull())
+        writeFile(file, bytes);
+    if (size) {
+        QFile sparse(file);
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(size));
+    }
     m_form->dialog().answerFile(file);
 
     load();
@@ -155,6 +185,80 @@ void tst_FileCommands::failedLoadKeepsTheSourceAndSaysWhy()
     QVERIFY2(error.contains(reason), qPrintable(error));
     QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
     QCOMPARE(boxText(m_form->Text2), u"the result"_s);
+}
+
+// Holds the reading thread of a load until released, so that the load takes
+// as long as the test needs, and acts on the progress dialog once it is up.
+struct SlowLoad {
+    QSemaphore reading;
+    bool dialogShown = false;
+
+    void hold(TestForm1 &form)
+    {
+        form.whileReading = [this] { reading.tryAcquire(1, 20'000); };
+    }
+    // Runs act once the dialog is on screen, then lets the load go on.
+    void whenShown(TestForm1 &form, const std::function<void(QProgressDialog *)> &act)
+    {
+        auto *poll = new QTimer(&form);
+        QObject::connect(poll, &QTimer::timeout, &form, [this, &form, poll, act] {
+            auto *progress = form.findChild<QProgressDialog *>();
+            if (!progress || !progress->isVisible())
+                return;
+            poll->deleteLater();
+            dialogShown = true;
+            act(progress);
+            reading.release();
+        });
+        poll->start(10);
+    }
+};
+
+void tst_FileCommands::slowLoadShowsProgressAndRunsNoCommand()
+{
+    const QString file = writeFile(m_dir->filePath(u"source.txt"_s), "the new source"_ba);
+    m_form->dialog().answerFile(file);
+    SlowLoad slow;
+    slow.hold(*m_form);
+    slow.whenShown(*m_form, [this](QProgressDialog *progress) {
+        QVERIFY(progress->isModal());
+        // Through the window system, as a user's keys and clicks come.
+        QWindow *window = m_form->windowHandle();
+        QTest::keySequence(window, QKeySequence(u"Ctrl+R"_s));
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          m_form->Command1->mapTo(m_form.get(), m_form->Command1->rect().center()));
+        QCoreApplication::processEvents();
+    });
+
+    load();
+    QVERIFY(slow.dialogShown);
+    QCOMPARE(boxText(m_form->Text1), u"the new source\r\n"_s);
+    QCOMPARE(m_form->dialog().shown.size(), 1);        // no second open dialog
+    QCOMPARE(boxText(m_form->Text2), u"the result"_s); // 実行 did not run
+    QVERIFY(!m_form->findChild<QProgressDialog *>());
+    QCOMPARE(m_form->errors, QStringList());
+
+    // One step undoes the load.
+    m_form->Text1->undo();
+    QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+}
+
+void tst_FileCommands::cancelledSlowLoadKeepsTheSource()
+{
+    const QString file = writeFile(m_dir->filePath(u"source.txt"_s), "the new source"_ba);
+    m_form->dialog().answerFile(file);
+    SlowLoad slow;
+    slow.hold(*m_form);
+    slow.whenShown(*m_form, [](QProgressDialog *progress) {
+        auto *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+
+    load();
+    QVERIFY(slow.dialogShown);
+    QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+    QCOMPARE(m_form->errors, QStringList());
 }
 
 void tst_FileCommands::save_data()

@@ -1,4 +1,6 @@
+#include "app/refusal.h"
 #include "colour/colourfield.h"
+#include "files/textlimits.h"
 #include "gradient/gradient.h"
 #include "testform1.h"
 #include "ui/appstate.h"
@@ -22,6 +24,8 @@
 #include <QTextBrowser>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 class tst_Form1 : public QObject
 {
@@ -47,7 +51,13 @@ private slots:
     void doubleClickClearsCounterOnBackgroundOnly();
     void executeShowsMarkupInBlackAndOverflowInRed();
     void quitAndCloseEndTheProgram();
+    void boxTextJoinsLinesWithCrLf_data();
     void boxTextJoinsLinesWithCrLf();
+    void refusalFromCountsIsTheGenerators_data();
+    void refusalFromCountsIsTheGenerators();
+    void shiftEnterLinesAreLeftToTheGenerator();
+    void resultBeyondTheBoxIsRefused_data();
+    void resultBeyondTheBoxIsRefused();
     void helpViewerShowsFileOrSaysItIsMissing();
     void installedProgramFindsItsHelpFile();
     void everyControlHasAnAccessibleName();
@@ -404,17 +414,162 @@ void tst_Form1::quitAndCloseEndTheProgram()
     QCOMPARE(m_form->dialog().shown.size(), 0); // no question, no save dialog
 }
 
+void tst_Form1::boxTextJoinsLinesWithCrLf_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("read"); // what boxText gives back
+    QTest::addColumn<int>("blocks");
+
+    QTest::newRow("CR LF") << u"a\r\nb\r\n"_s << u"a\r\nb\r\n"_s << 3;
+    QTest::newRow("lone CR") << u"a\rb"_s << u"a\r\nb"_s << 2;
+    QTest::newRow("lone LF") << u"a\nb"_s << u"a\r\nb"_s << 2;
+    QTest::newRow("LF CR is two breaks") << u"a\n\rb"_s << u"a\r\n\r\nb"_s << 3;
+    QTest::newRow("paragraph separator") << u"a\u2029b"_s << u"a\r\nb"_s << 2;
+    // Shift+Enter's line separator stays in its block and reads as a break.
+    QTest::newRow("line separator") << u"a\u2028b"_s << u"a\r\nb"_s << 1;
+    // Non-breaking spaces and tabs come back as they were typed.
+    QTest::newRow("non-breaking space and tab") << u"a\u00A0b\tc"_s << u"a\u00A0b\tc"_s << 1;
+    QTest::newRow("empty") << QString() << QString() << 1;
+    QTest::newRow("only breaks") << u"\r\n\r\n"_s << u"\r\n\r\n"_s << 3;
+}
+
 void tst_Form1::boxTextJoinsLinesWithCrLf()
 {
+    QFETCH(QString, text);
+    QFETCH(QString, read);
+    QFETCH(int, blocks);
+
     QPlainTextEdit box;
-    setBoxText(&box, QStringLiteral("a\r\nb\r\n"));
-    QCOMPARE(box.blockCount(), 3);
-    QCOMPARE(boxText(&box), QStringLiteral("a\r\nb\r\n"));
-    // Non-breaking spaces and tabs come back as they were typed.
-    setBoxText(&box, QStringLiteral("a\u00A0b\tc"));
-    QCOMPARE(boxText(&box), QStringLiteral("a\u00A0b\tc"));
-    setBoxText(&box, QString());
-    QCOMPARE(boxText(&box), QString());
+    setBoxText(&box, u"the earlier text"_s);
+    setBoxText(&box, text);
+    QCOMPARE(box.blockCount(), blocks);
+    QCOMPARE(boxText(&box), read);
+    QCOMPARE(box.textCursor().position(), 0);
+    // Set in pieces, as a load sets it, the text is the same.
+    QPlainTextEdit pieces;
+    setBoxText(&pieces, u"the earlier text"_s);
+    const qsizetype half = text.indexOf(u'\n') + 1;
+    setBoxTextPiece(&pieces, text.first(half), true);
+    setBoxTextPiece(&pieces, text.sliced(half), false);
+    QCOMPARE(boxText(&pieces), read);
+    // Either way one step undoes it.
+    box.undo();
+    QCOMPARE(boxText(&box), u"the earlier text"_s);
+    pieces.undo();
+    QCOMPARE(boxText(&pieces), u"the earlier text"_s);
+}
+
+void tst_Form1::refusalFromCountsIsTheGenerators_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("perLine");
+    QTest::addColumn<bool>("refused");
+
+    const QString line = u"line\r\n"_s;
+    QTest::newRow("200 lines") << line.repeated(199) + u"last"_s << true << false;
+    QTest::newRow("200 lines, CR LF after the last") << line.repeated(200) << true << false;
+    QTest::newRow("201 lines") << line.repeated(200) + u"last"_s << true << true;
+    QTest::newRow("201 lines, CR LF after the last") << line.repeated(201) << true << true;
+    QTest::newRow("200 lines and an empty 201st") << line.repeated(200) + u"\r\n"_s << true << true;
+    QTest::newRow("per line, 200 long lines")
+        << (QString(20'000, u'x') + u"\r\n"_s).repeated(200) << true << false;
+
+    const QString a(200, u'a');
+    QTest::newRow("200 letters") << a << false << false;
+    QTest::newRow("201 letters") << a + u'b' << false << true;
+    QTest::newRow("100 letters, CR LF, 101 letters")
+        << a.first(100) + u"\r\n"_s + a.first(101) << false << true;
+    QTest::newRow("200 letters among line breaks")
+        << u"\r\n\r\n"_s + a.first(100) + u"\r\n\r\n\r\n"_s + a.first(100) + u"\r\n"_s << false
+        << false;
+    QTest::newRow("200 letters, a break after each")
+        << (u"a\r\n"_s).repeated(200) << false << false;
+    QTest::newRow("201 letters, a break after each") << (u"a\r\n"_s).repeated(201) << false << true;
+    // Each of these is one character.
+    const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s;
+    const QString flag = u"\U0001F1EF\U0001F1F5"_s;
+    QTest::newRow("200 family emoji") << family.repeated(200) << false << false;
+    QTest::newRow("201 family emoji") << family.repeated(201) << false << true;
+    QTest::newRow("200 flags") << flag.repeated(200) << false << false;
+    QTest::newRow("201 flags") << flag.repeated(201) << false << true;
+    QTest::newRow("201 flags over lines")
+        << flag.repeated(100) + u"\r\n"_s + flag.repeated(101) << false << true;
+    // Longer than the start of a line that is counted first.
+    QTest::newRow("5,000 letters in a line") << QString(5'000, u'a') << false << true;
+    const QString marks = u'e' + QString(10'000, QChar(0x0301));
+    QTest::newRow("a character of 10,001 code units among 199")
+        << a.first(100) + marks + a.first(99) << false << false;
+    QTest::newRow("a character of 10,001 code units among 200")
+        << a.first(100) + marks + a.first(100) << false << true;
+}
+
+void tst_Form1::refusalFromCountsIsTheGenerators()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, perLine);
+    QFETCH(bool, refused);
+
+    setBoxText(m_form->Text1, source);
+    const GradientMarkup generated = GenerateGradientMarkup(boxText(m_form->Text1), 0, 0, 0, 255,
+                                                            255, 255, 0, 0, perLine ? -1 : 0);
+    QCOMPARE(generated.overflow, refused);
+    QCOMPARE(refusedFromCounts(*m_form->Text1->document(), perLine), refused);
+
+    // And 実行 shows what the generator gives.
+    m_state->PerLine = perLine ? -1 : 0;
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QCOMPARE(boxText(m_form->Text2), generated.text);
+    QCOMPARE(m_form->Text2->palette().color(QPalette::Text),
+             refused ? QColor(255, 0, 0) : QColor(Qt::black));
+}
+
+void tst_Form1::shiftEnterLinesAreLeftToTheGenerator()
+{
+    // A line separator inside a block is a line the block count does not
+    // show: the counts do not refuse, the generator does.
+    setBoxText(m_form->Text1, QString(u"a\u2028"_s).repeated(201) + u'a');
+    QCOMPARE(m_form->Text1->blockCount(), 1);
+    QVERIFY(!refusedFromCounts(*m_form->Text1->document(), true));
+    m_state->PerLine = -1;
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QCOMPARE(boxText(m_form->Text2), OverflowMessage);
+}
+
+void tst_Form1::resultBeyondTheBoxIsRefused_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("perLine");
+    QTest::addColumn<bool>("refused");
+
+    // A line unit adds "<font color=#RRGGBB>" and "</font><br>": 31 characters.
+    const qsizetype longest = MaxLineLength - 31;
+    QTest::newRow("per line, the longest result line")
+        << u"a\r\n"_s + QString(longest, u'x') << true << false;
+    QTest::newRow("per line, a result line too long")
+        << u"a\r\n"_s + QString(longest + 1, u'x') << true << true;
+    // Per character every break of the source is a break of the result.
+    const QString breaks = u"\r\n"_s.repeated(MaxTextLines - 1);
+    QTest::newRow("per character, the most result lines") << u'a' + breaks + u'b' << false << false;
+    QTest::newRow("per character, a result line more")
+        << u'a' + breaks + u"\r\nb"_s << false << true;
+    QTest::newRow("per character, more breaks than a box holds")
+        << u'a' + breaks + u"\r\n\r\n\r\nb"_s << false << true;
+}
+
+void tst_Form1::resultBeyondTheBoxIsRefused()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, perLine);
+    QFETCH(bool, refused);
+
+    setBoxText(m_form->Text1, source);
+    m_state->PerLine = perLine ? -1 : 0;
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QCOMPARE(boxText(m_form->Text2) == OverflowMessage, refused);
+    QCOMPARE(m_form->Text2->palette().color(QPalette::Text),
+             refused ? QColor(255, 0, 0) : QColor(Qt::black));
+    if (!refused)
+        QVERIFY(fitsInBox(boxText(m_form->Text2)));
 }
 
 void tst_Form1::helpViewerShowsFileOrSaysItIsMissing()
