@@ -46,6 +46,8 @@ bool refusedFromCounts(const QTextDocument &source, bool perLine)
         return true;
     qsizetype characters = 0;
     for (QTextBlock block = source.firstBlock(); block.isValid(); block = block.next()) {
+        if (block.length() <= 1) // an empty line, as most lines among many breaks are
+            continue;
         characters += blockCharacters(block, MaxUnits + 1 - characters);
         if (characters > MaxUnits)
             return true;

@@ -58,16 +58,24 @@ struct Window {
     }
 };
 
-// A bare no-wrap box of the source box's size, beside the main window.
+// A bare no-wrap box beside the main window, given the size of the box it
+// stands for before each use, so that both show as many lines.
 struct BareBox {
     QPlainTextEdit box;
 
     BareBox()
     {
         box.setLineWrapMode(QPlainTextEdit::NoWrap);
-        box.setGeometry(600, 100, 462, 140);
+        box.move(600, 100);
         box.show();
         settle(300);
+    }
+
+    QPlainTextEdit &sizedAs(const QPlainTextEdit *other)
+    {
+        box.resize(other->size());
+        settle(50);
+        return box;
     }
 };
 
@@ -138,11 +146,11 @@ void loadInWindow(benchmark::State &state, qsizetype bytes)
 
 void setInBareBox(benchmark::State &state, qsizetype bytes)
 {
-    BareBox &b = bareBox();
+    QPlainTextEdit &box = bareBox().sizedAs(window().form.Text1);
     const QString text = fileText(sourceFile(bytes));
     for (auto _ : state) {
-        state.SetIterationTime(secondsUntilShown(&b.box, [&] { b.box.setPlainText(text); }));
-        clearBox(&b.box);
+        state.SetIterationTime(secondsUntilShown(&box, [&] { box.setPlainText(text); }));
+        clearBox(&box);
     }
 }
 
@@ -219,15 +227,15 @@ QString mostLineBreaks()
 
 void setResultInBareBox(benchmark::State &state, const QString &source, qint16 perLine)
 {
-    BareBox &b = bareBox();
+    QPlainTextEdit &box = bareBox().sizedAs(window().form.Text2);
     const GradientMarkup result = convert(source, perLine);
     if (result.overflow) {
         state.SkipWithError("the source was refused");
         return;
     }
     for (auto _ : state) {
-        state.SetIterationTime(secondsUntilShown(&b.box, [&] { b.box.setPlainText(result.text); }));
-        clearBox(&b.box);
+        state.SetIterationTime(secondsUntilShown(&box, [&] { box.setPlainText(result.text); }));
+        clearBox(&box);
     }
 }
 
@@ -275,9 +283,9 @@ void registerWindowBenchmarks()
         typeAtFirstLine(s, w.form.Text1);
     });
     registerTimed("keystroke/bare box", [](benchmark::State &s) {
-        BareBox &b = bareBox();
-        b.box.setPlainText(fileText(sourceFile(MaxSourceFileSize)));
-        typeAtFirstLine(s, &b.box);
+        QPlainTextEdit &box = bareBox().sizedAs(window().form.Text1);
+        box.setPlainText(fileText(sourceFile(MaxSourceFileSize)));
+        typeAtFirstLine(s, &box);
     });
     addComparison({"a keystroke in the largest text", "keystroke/Quorvane", "keystroke/bare box",
                    "the same in a bare box", 1.0});
