@@ -3,8 +3,8 @@
 // until the text is on screen, and from a keystroke in the box until it is
 // painted, both at the X server. It prints each measurement and, for each of
 // the three, the largest that stays within 2 s to load and 100 ms a keystroke:
-// the figures the program's limits come from. A program to run by hand, under
-// scripts/bench.sh --limits; it takes some minutes.
+// the figures the program's limits come from. A program to run by hand under
+// an X server (xvfb-run -a quorvane_limits); it takes some minutes.
 
 #include "windowtiming.h"
 
