@@ -141,6 +141,9 @@ void Form1::buildControls()
     Text2 = makeTextBox(m_client);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setGeometry(fromTwips(210, 3465, 7080, 2295));
+    // Its text is black by design, and the red message must read too: the
+    // white of a light theme under it.
+    setFieldColours(Text2, Qt::white);
     Label2 = label("Label2", QStringLiteral("■ 変換文字列"), fromTwips(210, 3240, 1335, 255));
     Command1 = new QPushButton(QStringLiteral("実行"), m_client);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -148,9 +151,7 @@ void Form1::buildControls()
     Command1->setAutoDefault(false);
     Command1->setAttribute(Qt::WA_NoMousePropagation);
     Text3 = colourField("Text3", QStringLiteral("000000"), fromTwips(2760, 120, 1095, 270));
-    QPalette white = Text3->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    Text3->setPalette(white);
+    setFieldColours(Text3, Qt::white);
     Label3 = label("Label3", QStringLiteral("色１"), fromTwips(2160, 145, 645, 255));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Text4 = colourField("Text4", QStringLiteral("FFFFFF"), fromTwips(5205, 120, 1095, 270));
@@ -355,9 +356,7 @@ void Form1::Command1_Click()
         GenerateGradientMarkup(source, m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue,
                                m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue,
                                m_state.FoldBack, m_state.StepCount, m_state.PerLine);
-    QPalette palette = Text2->palette();
-    palette.setColor(QPalette::Text, colourFromValue(static_cast<qint32>(result.textColour)));
-    Text2->setPalette(palette);
+    setFieldColours(Text2, Qt::white, colourFromValue(static_cast<qint32>(result.textColour)));
     setBoxText(Text2, result.text);
 }
 

@@ -111,8 +111,7 @@ Form2::Form2(AppState &state, QWidget *parent)
     Label1->setGeometry(0, 0, 257, 153);
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(QFont(QStringLiteral("Comic Sans MS"), 36, QFont::Bold));
-    setTextColour(Label1, QColor(0x00, 0x00, 0xFF));
-    setBackgroundColour(Label1, QColor(0x80, 0xFF, 0xFF));
+    setBackgroundColour(Label1, QColor(0x80, 0xFF, 0xFF), QColor(0x00, 0x00, 0xFF));
     Label1->hide();
 
     Label2 = new QLabel(QStringLiteral("2.05"), this);

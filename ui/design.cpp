@@ -12,12 +12,21 @@ QRect fromTwips(int left, int top, int width, int height)
     return QRect(px(left), px(top), px(width), px(height));
 }
 
-void setBackgroundColour(QWidget *control, const QColor &colour)
+void setBackgroundColour(QWidget *control, const QColor &colour, const QColor &text)
 {
     QPalette palette = control->palette();
     palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::WindowText, text);
     control->setPalette(palette);
     control->setAutoFillBackground(true);
+}
+
+void setFieldColours(QWidget *field, const QColor &base, const QColor &text)
+{
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    field->setPalette(palette);
 }
 
 QIcon programIcon()
