@@ -157,6 +157,8 @@ void Form1::buildControls()
     Text4 = colourField("Text4", QStringLiteral("FFFFFF"), fromTwips(5205, 120, 1095, 270));
     Label4 = label("Label4", QStringLiteral("色２"), fromTwips(4725, 150, 495, 255));
     Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    for (QLabel *caption : {Label1, Label2, Label3, Label4})
+        fitCaption(caption);
     Label5 = swatch("Label5", fromTwips(3990, 105, 375, 255), Qt::black);
     Label6 = swatch("Label6", fromTwips(6405, 120, 375, 255), Qt::white);
     Text3->bind(m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue, Label5);

@@ -124,6 +124,7 @@ Form2::Form2(AppState &state, QWidget *parent)
     Label2->setFont(versionFont);
     setTextColour(Label2, Background); // over the picture: no background of its own
     Label2->setAttribute(Qt::WA_NoMousePropagation);
+    fitCaption(Label2);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

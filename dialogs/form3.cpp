@@ -143,6 +143,9 @@ void Form3::buildControls()
 
     Command1 = button("Command1", QStringLiteral("変更する"), fromTwips(525, 2730, 1380, 435));
     Command2 = button("Command2", QStringLiteral("変更しない"), fromTwips(2835, 2730, 1275, 435));
+    for (QWidget *caption : {static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2),
+                             static_cast<QWidget *>(Check1), static_cast<QWidget *>(Label1)})
+        fitCaption(caption);
 
     for (QWidget *w : {static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2),
                        static_cast<QWidget *>(Check1)})

@@ -22,6 +22,13 @@ void setBackgroundColour(QWidget *control, const QColor &colour, const QColor &t
 // background with a fixed text colour on it.
 void setFieldColours(QWidget *field, const QColor &base, const QColor &text = Qt::black);
 
+// Keeps a caption whole in whatever font the desktop gives it: the control
+// stays at its design place and grows to the width its caption needs, never
+// narrower than designed, now and whenever its font or style changes. A
+// caption that hangs from the top edge grows in height as well; a vertically
+// centred one keeps its design height, which holds its letters.
+void fitCaption(QWidget *control);
+
 // The icon of every window at every size the assets hold, decoded once for
 // the life of the program.
 QIcon programIcon();

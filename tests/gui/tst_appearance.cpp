@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,8 +22,8 @@
 #include <cmath>
 #include <memory>
 
-// What the windows draw on a desktop with a dark theme: every caption, field
-// and box keeps its text readable.
+// What the windows draw on a desktop with a dark theme or larger fonts: every
+// caption, field and box keeps its text readable and whole.
 
 namespace {
 
@@ -128,6 +129,21 @@ QRegion shownTextArea(const QWidget *control)
     return shown;
 }
 
+// How many pixels of the control's own picture stand out from its background
+// as WCAG asks of lettering and marks, by 3 to 1: the ink of its caption, and
+// of an indicator beside it. The faint edge of a stroke is not counted.
+int inkOf(QWidget *control)
+{
+    const QImage image = control->grab().toImage();
+    const QColor background = drawnIn(image, image.rect()).background;
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ink += contrast(image.pixelColor(x, y), background) >= 3;
+    }
+    return ink;
+}
+
 QPalette darkPalette()
 {
     // Fusion's usual dark scheme, as desktop themes give it.
@@ -171,11 +187,14 @@ private slots:
 
     void textReadsUnderEveryTheme_data();
     void textReadsUnderEveryTheme();
+    void captionsStayWholeInLargerFont_data();
+    void captionsStayWholeInLargerFont();
 
 private:
     QWidget *openWindow(const QString &name);
 
     QPalette m_lightPalette;
+    QFont m_font;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<TestForm1> m_form;
     std::unique_ptr<QDialog> m_dialog;
@@ -185,6 +204,7 @@ void tst_Appearance::initTestCase()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     m_lightPalette = QApplication::style()->standardPalette();
+    m_font = QApplication::font();
 }
 
 void tst_Appearance::cleanup()
@@ -193,6 +213,7 @@ void tst_Appearance::cleanup()
     m_form.reset();
     m_state.reset();
     QApplication::setPalette(m_lightPalette);
+    QApplication::setFont(m_font);
 }
 
 // The main window with a source and a converted result, or one of the two
@@ -269,6 +290,84 @@ void tst_Appearance::textReadsUnderEveryTheme()
     QVERIFY2(drawn.ratio >= least, qPrintable(QStringLiteral("%1 on %2: contrast %3")
                                                   .arg(drawn.text.name(), drawn.background.name())
                                                   .arg(drawn.ratio, 0, 'f', 2)));
+}
+
+void tst_Appearance::captionsStayWholeInLargerFont_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("design");
+    QTest::addColumn<bool>("ownFont"); // set by the design, so the desktop's does not reach it
+
+    auto row = [](const char *window, const char *control, QRect design, bool ownFont = false) {
+        QTest::addRow("%s %s", window, control)
+            << QString::fromLatin1(window) << QString::fromLatin1(control) << design << ownFont;
+    };
+    row("Form1", "Label1", QRect(14, 21, 89, 17));
+    row("Form1", "Label2", QRect(14, 190, 89, 17));
+    row("Form1", "Label3", QRect(144, 10, 43, 17));
+    row("Form1", "Label4", QRect(315, 10, 33, 17));
+    row("Form3", "Option1", QRect(35, 35, 71, 22));
+    row("Form3", "Option2", QRect(35, 56, 71, 22));
+    row("Form3", "Label1", QRect(77, 28, 43, 22));
+    row("Form3", "Check1", QRect(35, 126, 190, 29));
+    row("Form2", "Label2", QRect(133, 35, 36, 15), true);
+}
+
+// The desktop's font grows by half while the main window is open, as a change
+// in the desktop's settings does; the dialogs open afterwards.
+void tst_Appearance::captionsStayWholeInLargerFont()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QRect, design);
+    QFETCH(bool, ownFont);
+
+    m_state = std::make_unique<AppState>();
+    m_form = std::make_unique<TestForm1>(*m_state);
+    QVERIFY(showActive(m_form.get()));
+    QFont larger = m_font;
+    larger.setPointSizeF(m_font.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    // The taller menu bar takes from the client area: back to the design's.
+    QTRY_COMPARE(m_form->menuBar()->font(), larger);
+    const int menuHeight = m_form->height() - m_form->clientArea()->height();
+    m_form->resize(490, 400 + menuHeight);
+    QTRY_COMPARE(m_form->clientArea()->size(), QSize(490, 400));
+
+    QWidget *top = m_form.get();
+    if (window == QLatin1String("Form3"))
+        m_dialog = std::make_unique<Form3>(*m_state, m_form.get());
+    else if (window == QLatin1String("Form2"))
+        m_dialog = std::make_unique<Form2>(*m_state, m_form.get());
+    if (m_dialog) {
+        m_dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+        top = m_dialog.get();
+    }
+    auto *widget = top->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    if (!ownFont)
+        QTRY_COMPARE(widget->font(), larger);
+
+    // At its design place, as large as designed at least, and as wide as its
+    // caption needs.
+    QCOMPARE(widget->pos(), design.topLeft());
+    QVERIFY2(widget->width() >= design.width() && widget->height() >= design.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(widget->width()).arg(widget->height())));
+    QVERIFY2(widget->width() >= widget->sizeHint().width(),
+             qPrintable(QStringLiteral("width %1, the caption needs %2")
+                            .arg(widget->width())
+                            .arg(widget->sizeHint().width())));
+    const QString caption = widget->property("text").toString();
+    QVERIFY(textArea(widget).width() >= widget->fontMetrics().horizontalAdvance(caption));
+    // Nothing of it is cut off at any edge: with room to spare it draws no more.
+    const int shown = inkOf(widget);
+    const QSize size = widget->size();
+    widget->resize(size + QSize(60, 40));
+    const int whole = inkOf(widget);
+    widget->resize(size);
+    QCOMPARE(shown, whole);
 }
 
 int main(int argc, char *argv[])
