@@ -13,6 +13,7 @@
 #include "ui/clicklabel.h"
 #include "ui/commondialog.h"
 #include "ui/design.h"
+#include "ui/pushbutton.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,7 +23,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPushButton>
 
 #include <cmath>
 
@@ -145,10 +145,9 @@ void Form1::buildControls()
     // white of a light theme under it.
     setFieldColours(Text2, Qt::white);
     Label2 = label("Label2", QStringLiteral("■ 変換文字列"), fromTwips(210, 3240, 1335, 255));
-    Command1 = new QPushButton(QStringLiteral("実行"), m_client);
+    Command1 = new PushButton(QStringLiteral("実行"), m_client);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(fromTwips(3045, 5985, 1290, 330));
-    Command1->setAutoDefault(false);
     Command1->setAttribute(Qt::WA_NoMousePropagation);
     Text3 = colourField("Text3", QStringLiteral("000000"), fromTwips(2760, 120, 1095, 270));
     setFieldColours(Text3, Qt::white);
@@ -227,6 +226,8 @@ void Form1::buildMenus()
     MenuHelp = menu("MenuHelp", QStringLiteral("ヘルプ(&H)"));
     HelpUsage =
         item(MenuHelp, "HelpUsage", QStringLiteral("使い方(&U)"), Qt::CTRL | Qt::Key_U, true);
+    // F1 is the desktop's help key; the menu shows the design's Ctrl+U.
+    HelpUsage->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_U), QKeySequence(Qt::Key_F1)});
     HelpAbout = item(MenuHelp, "HelpAbout", QStringLiteral("このソフトについて(&G)"),
                      Qt::CTRL | Qt::Key_G, true);
 

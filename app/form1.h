@@ -11,9 +11,9 @@ class ClickLabel;
 class ColourField;
 class QAction;
 class QLabel;
+class PushButton;
 class QMenu;
 class QPlainTextEdit;
-class QPushButton;
 
 // The main window: the source and result boxes, the two colour fields with
 // their swatches, the execute button and the menus. It is the only window
@@ -33,7 +33,7 @@ public:
     QPlainTextEdit *Text1;
     QPlainTextEdit *Text2;
     QLabel *Label2;
-    QPushButton *Command1;
+    PushButton *Command1;
     ColourField *Text3;
     QLabel *Label3;
     ColourField *Text4;

@@ -3,12 +3,12 @@
 #include "ui/appstate.h"
 #include "ui/design.h"
 #include "ui/filteredlineedit.h"
+#include "ui/pushbutton.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QRadioButton>
 
 #include <cmath>
@@ -91,13 +91,10 @@ void Form3::buildControls()
         return o;
     };
     auto button = [this](const char *name, const QString &caption, QRect place) {
-        auto *b = new QPushButton(caption, this);
+        auto *b = new PushButton(caption, this);
         b->setObjectName(QLatin1String(name));
         b->setAccessibleName(caption);
         b->setGeometry(place);
-        // Neither button is the default: Enter presses nothing.
-        b->setAutoDefault(false);
-        b->setDefault(false);
         return b;
     };
 

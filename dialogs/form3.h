@@ -9,16 +9,17 @@ struct AppState;
 class FilteredLineEdit;
 class QCheckBox;
 class QGroupBox;
+class PushButton;
 class QLabel;
-class QPushButton;
 class QRadioButton;
 
 // The conversion mode dialog: the conversion unit, the step count and the
 // fold-back flag. Every opening builds it anew and fills it from the state;
 // only "変更する" writes back, and only when the step field holds a number,
 // so the three settings are always stored together or not at all. Neither
-// button is the default: Enter presses nothing. Escape is the dialog's close
-// key, and like the close box it stores nothing.
+// button is the default: Enter presses the button that has the focus and
+// nothing else. Escape is the dialog's close key, and like the close box it
+// stores nothing.
 class Form3 : public QDialog
 {
     Q_OBJECT
@@ -41,8 +42,8 @@ public:
     QLabel *Label1;
     QGroupBox *Frame3;
     QCheckBox *Check1;
-    QPushButton *Command1;
-    QPushButton *Command2;
+    PushButton *Command1;
+    PushButton *Command2;
 
 private:
     void buildControls();

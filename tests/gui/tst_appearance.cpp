@@ -4,6 +4,7 @@
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/fonts.h"
+#include "ui/pushbutton.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

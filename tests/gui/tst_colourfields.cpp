@@ -5,6 +5,7 @@
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
 #include "ui/fonts.h"
+#include "ui/pushbutton.h"
 
 #include <QAction>
 #include <QClipboard>

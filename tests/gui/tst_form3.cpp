@@ -5,6 +5,7 @@
 #include "ui/boxtext.h"
 #include "ui/filteredlineedit.h"
 #include "ui/fonts.h"
+#include "ui/pushbutton.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -73,7 +74,8 @@ private slots:
     void applyRoundTrip();
     void cancelStoresNothing_data();
     void cancelStoresNothing();
-    void enterPressesNeitherButton();
+    void enterPressesOnlyTheFocusedButton_data();
+    void enterPressesOnlyTheFocusedButton();
     void tabOrder();
     void keyFilter();
     void inputMethodIsOff();
@@ -335,23 +337,53 @@ void tst_Form3::cancelStoresNothing()
     QCOMPARE(d->Text1->text(), QStringLiteral(" 3"));
 }
 
-void tst_Form3::enterPressesNeitherButton()
+void tst_Form3::enterPressesOnlyTheFocusedButton_data()
 {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<int>("result"); // -1: the dialog stays open
+
+    for (bool keypad : {false, true}) {
+        const char *key = keypad ? "keypad Enter" : "Enter";
+        for (const char *focus : {"Check1", "Option1", "Text1"})
+            QTest::addRow("%s on %s", key, focus) << QString::fromLatin1(focus) << keypad << -1;
+        QTest::addRow("%s on 変更する", key)
+            << QStringLiteral("Command1") << keypad << int(QDialog::Accepted);
+        QTest::addRow("%s on 変更しない", key)
+            << QStringLiteral("Command2") << keypad << int(QDialog::Rejected);
+    }
+}
+
+// Neither button is the default, and Enter presses the focused one only.
+void tst_Form3::enterPressesOnlyTheFocusedButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, keypad);
+    QFETCH(int, result);
+
     Form3 *d = open();
     QSignalSpy applied(d->Command1, &QPushButton::clicked);
     QSignalSpy cancelled(d->Command2, &QPushButton::clicked);
-    for (QWidget *w : {static_cast<QWidget *>(d->Check1), static_cast<QWidget *>(d->Option1),
-                       static_cast<QWidget *>(d->Text1)}) {
-        w->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), w);
-        QTest::keyClick(w, Qt::Key_Return);
+    QTest::mouseClick(d->Check1, Qt::LeftButton);
+    auto *w = d->findChild<QWidget *>(focus);
+    w->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), w);
+    if (keypad)
         QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
-        QVERIFY2(d->isVisible(), qPrintable(w->objectName()));
+    else
+        QTest::keyClick(w, Qt::Key_Return);
+
+    QCOMPARE(applied.size(), result == QDialog::Accepted ? 1 : 0);
+    QCOMPARE(cancelled.size(), result == QDialog::Rejected ? 1 : 0);
+    if (result < 0) {
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->Text1->text(), QStringLiteral(" 0"));
+        QVERIFY(d->Check1->isChecked());
+        return;
     }
-    QCOMPARE(applied.size(), 0);
-    QCOMPARE(cancelled.size(), 0);
-    QCOMPARE(d->Text1->text(), QStringLiteral(" 0"));
-    QVERIFY(!d->Check1->isChecked());
+    QVERIFY(!d->isVisible());
+    QCOMPARE(d->result(), result);
+    QCOMPARE(m_state->FoldBack, qint16(result == QDialog::Accepted ? 1 : 0));
 }
 
 void tst_Form3::tabOrder()
