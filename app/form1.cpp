@@ -181,6 +181,9 @@ void Form1::buildControls()
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Label5, &ClickLabel::clicked, this, &Form1::Label5_Click);
     connect(Label6, &ClickLabel::clicked, this, &Form1::Label6_Click);
+    // The keyboard's way to a swatch's chooser, from the field beside it.
+    connect(Text3, &ColourField::chooserAsked, this, &Form1::Label5_Click);
+    connect(Text4, &ColourField::chooserAsked, this, &Form1::Label6_Click);
 }
 
 void Form1::buildMenus()
