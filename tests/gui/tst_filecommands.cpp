@@ -38,6 +38,7 @@ private slots:
     void emptyResultShowsNoDialog();
     void failedSaveChangesNothingAndSaysWhy();
     void failureShowsAWarningBox();
+    void loadIsOneUndoStep();
 
 private:
     void load() { run(m_form->FileRead, QKeySequence(u"Ctrl+R"_s)); }
@@ -266,6 +267,21 @@ void tst_FileCommands::failureShowsAWarningBox()
     QCOMPARE(text, m_form->errors.value(0));
     QVERIFY2(text.contains(QDir::toNativeSeparators(file)), qPrintable(text));
     QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+}
+
+void tst_FileCommands::loadIsOneUndoStep()
+{
+    const QString file = writeFile(m_dir->filePath(u"source.txt"_s), "loaded\r\n"_ba);
+    m_form->Text1->setFocus();
+    QTest::keyClicks(m_form->Text1, u"typed "_s);
+    const QString before = boxText(m_form->Text1);
+    m_form->dialog().answerFile(file);
+    load();
+    QCOMPARE(boxText(m_form->Text1), u"loaded\r\n"_s);
+    QTest::keySequence(m_form->Text1, QKeySequence::Undo);
+    QCOMPARE(boxText(m_form->Text1), before);
+    QTest::keySequence(m_form->Text1, QKeySequence::Redo);
+    QCOMPARE(boxText(m_form->Text1), u"loaded\r\n"_s);
 }
 
 QTEST_MAIN(tst_FileCommands)

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -51,6 +52,7 @@ private slots:
     void executeShowsMarkupInBlackAndOverflowInRed();
     void quitAndCloseEndTheProgram();
     void boxTextJoinsLinesWithCrLf();
+    void executeIsOneUndoStep();
     void helpViewerShowsFileOrSaysItIsMissing();
     void installedProgramFindsItsHelpFile();
     void everyControlHasAnAccessibleName();
@@ -461,6 +463,39 @@ void tst_Form1::boxTextJoinsLinesWithCrLf()
     QCOMPARE(boxText(&box), QStringLiteral("a\u00A0b\tc"));
     setBoxText(&box, QString());
     QCOMPARE(boxText(&box), QString());
+}
+
+// Text typed into the boxes is never lost to a conversion: Ctrl+Z brings it
+// back, and the conversion is one step.
+void tst_Form1::executeIsOneUndoStep()
+{
+    Form1 &f = *m_form;
+    QTest::keyClicks(f.Text1, QStringLiteral("ab"));
+    f.Text2->setFocus();
+    QTest::keyClicks(f.Text2, QStringLiteral("my notes"));
+    QTest::keyClick(f.Text2, Qt::Key_Return);
+    QTest::keyClicks(f.Text2, QStringLiteral("more"));
+    const QString typed = boxText(f.Text2);
+    QCOMPARE(typed, QStringLiteral("my notes\r\nmore"));
+
+    QTest::mouseClick(f.Command1, Qt::LeftButton);
+    const QString markup =
+        QStringLiteral("<font color=#000000>a</font><font color=#FFFFFF>b</font>");
+    QCOMPARE(boxText(f.Text2), markup);
+    // Typing after it is a step of its own; the conversion leaves the cursor
+    // at the start.
+    f.Text2->setFocus();
+    QTest::keyClicks(f.Text2, QStringLiteral("x"));
+    QCOMPARE(boxText(f.Text2), QLatin1Char('x') + markup);
+    QTest::keySequence(f.Text2, QKeySequence::Undo);
+    QCOMPARE(boxText(f.Text2), markup);
+    QTest::keySequence(f.Text2, QKeySequence::Undo);
+    QCOMPARE(boxText(f.Text2), typed);
+    QTest::keySequence(f.Text2, QKeySequence::Redo);
+    QCOMPARE(boxText(f.Text2), markup);
+    // The source box is only read.
+    QCOMPARE(boxText(f.Text1), QStringLiteral("ab"));
+    QVERIFY(f.Text1->document()->isUndoAvailable());
 }
 
 void tst_Form1::helpViewerShowsFileOrSaysItIsMissing()
