@@ -18,13 +18,17 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QUrl>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -41,9 +45,59 @@ void place(QWidget *control, float left, float top, float width, float height)
                          std::max(0, pixel(height)));
 }
 
-QPlainTextEdit *makeTextBox(QWidget *parent)
+// The source box: a file dropped on it from a file manager is loaded, not its
+// address inserted as text; dropped text is inserted as in any box.
+class SourceBox : public QPlainTextEdit
 {
-    auto *box = new QPlainTextEdit(parent);
+public:
+    using FileDrop = std::function<void(const QString &path)>;
+
+    SourceBox(FileDrop fileDrop, QWidget *parent)
+        : QPlainTextEdit(parent)
+        , m_fileDrop(std::move(fileDrop))
+    {}
+
+protected:
+    bool canInsertFromMimeData(const QMimeData *source) const override
+    {
+        return !droppedFile(source).isEmpty() || QPlainTextEdit::canInsertFromMimeData(source);
+    }
+
+    void dropEvent(QDropEvent *event) override
+    {
+        const QString path = droppedFile(event->mimeData());
+        if (path.isEmpty()) {
+            QPlainTextEdit::dropEvent(event);
+            return;
+        }
+        // Ended as a drag that left, so the box draws no drop position.
+        QDragLeaveEvent leave;
+        QPlainTextEdit::dragLeaveEvent(&leave);
+        event->acceptProposedAction();
+        // Once the drop is over: the file manager waits for it to end, and
+        // a failed load shows a modal message.
+        QMetaObject::invokeMethod(
+            this, [this, path] { m_fileDrop(path); }, Qt::QueuedConnection);
+    }
+
+private:
+    // The first local file of a drop of addresses; empty when there is none.
+    static QString droppedFile(const QMimeData *source)
+    {
+        const QList<QUrl> urls = source->urls();
+        for (const QUrl &url : urls) {
+            if (url.isLocalFile())
+                return url.toLocalFile();
+        }
+        return {};
+    }
+
+    FileDrop m_fileDrop;
+};
+
+// The layout of both boxes; box is new, with the window's client area as parent.
+QPlainTextEdit *makeTextBox(QPlainTextEdit *box)
+{
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -135,10 +189,11 @@ void Form1::buildControls()
     // Created in the design's tab order, so Tab walks Text1, Text2, Command1,
     // Text3, Text4 and back.
     Label1 = label("Label1", QStringLiteral("■ 元文字列"), fromTwips(210, 315, 1335, 255));
-    Text1 = makeTextBox(m_client);
+    Text1 =
+        makeTextBox(new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client));
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(fromTwips(210, 585, 7080, 2295));
-    Text2 = makeTextBox(m_client);
+    Text2 = makeTextBox(new QPlainTextEdit(m_client));
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setGeometry(fromTwips(210, 3465, 7080, 2295));
     // Its text is black by design, and the red message must read too: the
@@ -325,18 +380,30 @@ void Form1::showError(const QString &message)
     QMessageBox::warning(this, windowTitle(), message);
 }
 
+void Form1::loadSource(const QString &path)
+{
+    const FileResult loaded = loadSourceFile(path);
+    if (!loaded.ok) {
+        showError(loaded.error);
+        return;
+    }
+    setBoxText(Text1, loaded.text);
+}
+
 void Form1::FileRead_Click()
 {
     CommonDialog1->Filter = QStringLiteral("All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
     CommonDialog1->FilterIndex = 2;
     if (!CommonDialog1->ShowOpen())
         return;
-    const FileResult loaded = loadSourceFile(CommonDialog1->FileName);
-    if (!loaded.ok) {
-        showError(loaded.error);
-        return;
-    }
-    setBoxText(Text1, loaded.text);
+    loadSource(CommonDialog1->FileName);
+}
+
+void Form1::Text1_FileDrop(const QString &path)
+{
+    // As if chosen in the open dialog, which starts on it next time.
+    CommonDialog1->FileName = path;
+    loadSource(path);
 }
 
 void Form1::FileSave_Click()

@@ -76,11 +76,16 @@ private:
     void Form_Resize();
     void Form_DblClick();
 
+    // Loads a source file into Text1, or says why it cannot: what 読み込み
+    // and a file dropped on the box both do with the path they got.
+    void loadSource(const QString &path);
+
     void MenuQuit_Click();
     void HelpUsage_Click();
     void HelpAbout_Click();
     void SetMode_Click();
     void FileRead_Click();
+    void Text1_FileDrop(const QString &path);
     void FileSave_Click();
     void Command1_Click();
     void Label5_Click();
