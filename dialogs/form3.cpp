@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QRadioButton>
 
@@ -218,9 +219,10 @@ void Form3::Text1_KeyPress(int &keyAscii)
 void Form3::Command1_Click()
 {
     // The step text is read first: a text that is no number stores nothing,
-    // and the user is shown what to mend.
+    // and the user is told what it must be and shown what to mend.
     const std::optional<qint16> steps = readStepText(Text1->text());
     if (!steps) {
+        QMessageBox::warning(this, windowTitle(), StepRangeMessage);
         Text1->setFocus();
         Text1->selectAll();
         return;

@@ -16,10 +16,10 @@ class QRadioButton;
 // The conversion mode dialog: the conversion unit, the step count and the
 // fold-back flag. Every opening builds it anew and fills it from the state;
 // only "変更する" writes back, and only when the step field holds a number,
-// so the three settings are always stored together or not at all. Neither
-// button is the default: Enter presses the button that has the focus and
-// nothing else. Escape is the dialog's close key, and like the close box it
-// stores nothing.
+// so the three settings are always stored together or not at all; otherwise a
+// message names the numbers the field takes. Neither button is the default:
+// Enter presses the button that has the focus and nothing else. Escape is the
+// dialog's close key, and like the close box it stores nothing.
 class Form3 : public QDialog
 {
     Q_OBJECT
@@ -33,6 +33,10 @@ public:
     // around it are ignored and blanks alone mean 0. Nothing when the text
     // is not such a number.
     static std::optional<qint16> readStepText(QStringView text);
+
+    // What "変更する" says of a step text that is no such number.
+    static inline const QString StepRangeMessage =
+        QStringLiteral("段階数には -32768 から 32767 までの整数を入力してください。");
 
     QGroupBox *Frame1;
     QRadioButton *Option1;

@@ -16,6 +16,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -532,16 +533,31 @@ void tst_Form3::stepTextOnApply()
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(field->text(), text);
 
-    QTest::mouseClick(d->Command1, Qt::LeftButton);
+    QString message;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    const bool told =
+        actOnModalDialog<QMessageBox>([&] { QTest::mouseClick(d->Command1, Qt::LeftButton); },
+                                      [&](QMessageBox *box) {
+                                          message = box->text();
+                                          icon = box->icon();
+                                          box->button(QMessageBox::Ok)->click();
+                                      });
     if (valid) {
+        QVERIFY(!told);
         QVERIFY(!d->isVisible());
         QCOMPARE(settingsOf(*m_state), (Settings{1, qint16(steps), -1}));
         return;
     }
-    // Nothing is stored, not even the other two settings; the dialog stays
-    // open with the whole text selected for mending.
+    // One short message names the numbers the field takes. Nothing is stored,
+    // not even the other two settings; the dialog stays open with the whole
+    // text selected for mending.
+    QVERIFY(told);
+    QCOMPARE(message, Form3::StepRangeMessage);
+    QVERIFY(message.contains(QStringLiteral("-32768 から 32767")));
+    QCOMPARE(icon, QMessageBox::Warning);
     QVERIFY(d->isVisible());
     QCOMPARE(settingsOf(*m_state), (Settings{0, 5, 0}));
+    d->activateWindow(); // back from the message, as a window manager hands it
     QTRY_COMPARE(QApplication::focusWidget(), field);
     QCOMPARE(field->selectedText(), text);
     QCOMPARE(field->text(), text);
