@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -25,6 +26,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <cmath>
@@ -94,6 +96,25 @@ private:
 
     FileDrop m_fileDrop;
 };
+
+// A path as a message shows it: a line may break after a separator and
+// nowhere else, where the text would allow it inside a name ("ホームページ",
+// "my-pages"). A name too long for a line is still broken where it must be.
+QString breakableAtSeparators(const QString &path)
+{
+    const QChar breakHere(0x200B); // zero-width space
+    const QChar joinHere(0x2060);  // word joiner
+    QString out;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, path);
+    qsizetype start = 0;
+    for (qsizetype end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
+        if (start > 0)
+            out += path.at(start - 1) == QDir::separator() ? breakHere : joinHere;
+        out += QStringView(path).sliced(start, end - start);
+        start = end;
+    }
+    return out;
+}
 
 // The layout of both boxes; box is new, with the window's client area as parent.
 QPlainTextEdit *makeTextBox(QPlainTextEdit *box)
@@ -375,16 +396,21 @@ void Form1::SetMode_Click()
     dialog.exec();
 }
 
-void Form1::showError(const QString &message)
+void Form1::showError(const QString &message, const QString &path)
 {
-    QMessageBox::warning(this, windowTitle(), message);
+    QString shown = message;
+    if (!path.isEmpty()) {
+        const QString named = QDir::toNativeSeparators(path);
+        shown.replace(named, breakableAtSeparators(named));
+    }
+    QMessageBox::warning(this, windowTitle(), shown);
 }
 
 void Form1::loadSource(const QString &path)
 {
     const FileResult loaded = loadSourceFile(path);
     if (!loaded.ok) {
-        showError(loaded.error);
+        showError(loaded.error, path);
         return;
     }
     setBoxText(Text1, loaded.text);
@@ -419,7 +445,7 @@ void Form1::FileSave_Click()
         return;
     const FileResult saved = saveHtmlFile(CommonDialog1->FileName, result);
     if (!saved.ok)
-        showError(saved.error);
+        showError(saved.error, CommonDialog1->FileName);
 }
 
 void Form1::Command1_Click()

@@ -61,8 +61,9 @@ public:
 protected:
     // Ends the whole program; tests override it to stay alive.
     virtual void endProgram();
-    // Tells the user why a command failed, in a warning box; tests record it.
-    virtual void showError(const QString &message);
+    // Tells the user why a command on the file at path failed, in a warning
+    // box that breaks the path's lines at its separators; tests record it.
+    virtual void showError(const QString &message, const QString &path);
 
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

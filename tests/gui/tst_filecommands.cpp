@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <memory>
@@ -42,6 +44,7 @@ private slots:
     void emptyResultShowsNoDialog();
     void failedSaveChangesNothingAndSaysWhy();
     void failureShowsAWarningBox();
+    void warningBreaksPathsAtSeparatorsOnly();
     void loadIsOneUndoStep();
     void droppedFileLoadsAsLoadDoes_data();
     void droppedFileLoadsAsLoadDoes();
@@ -290,9 +293,66 @@ void tst_FileCommands::failureShowsAWarningBox()
                                           }));
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(parent, m_form.get());
+    // The message as the command made it, but for the invisible marks that
+    // tell the box where the path may break.
+    text.remove(QChar(0x200B)).remove(QChar(0x2060));
     QCOMPARE(text, m_form->errors.value(0));
     QVERIFY2(text.contains(QDir::toNativeSeparators(file)), qPrintable(text));
     QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+}
+
+// Where lines of text start when it is wrapped at word boundaries to width in
+// font, as a word-wrapping label lays out its text.
+static QList<qsizetype> lineStarts(QString text, const QFont &font, int width)
+{
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QList<qsizetype> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        starts << line.textStart();
+    }
+    layout.endLayout();
+    return starts;
+}
+
+// A long path breaks into lines after its separators, never inside a name:
+// not at the hyphens of "the-pages", not between the kana of "ホームページ".
+void tst_FileCommands::warningBreaksPathsAtSeparatorsOnly()
+{
+    m_form->realErrorBoxes = true;
+    const QString folder = m_dir->filePath(
+        u"ホームページの素材/very-long-folder-name-for-the-pages/another-deep-folder"_s);
+    m_form->dialog().answerFile(folder + u"/the-source-text-file.txt"_s);
+
+    QString text;
+    QFont font;
+    int width = 0;
+    QVERIFY(actOnModalDialog<QMessageBox>([&] { load(); },
+                                          [&](QMessageBox *box) {
+                                              const auto *label =
+                                                  box->findChild<QLabel *>(u"qt_msgbox_label"_s);
+                                              if (label && label->wordWrap()) {
+                                                  text = label->text();
+                                                  font = label->font();
+                                                  width = label->contentsRect().width();
+                                              }
+                                              box->button(QMessageBox::Ok)->click();
+                                          }));
+    QVERIFY(!text.isEmpty());
+
+    const qsizetype open = text.indexOf(u'「');
+    const qsizetype close = text.indexOf(u'」');
+    int insidePath = 0;
+    for (qsizetype start : lineStarts(text, font, width)) {
+        if (start <= open + 1 || start > close)
+            continue;
+        ++insidePath;
+        QVERIFY2(text.at(start - 1) == QChar(0x200B) && text.at(start - 2) == u'/',
+                 qPrintable(text.mid(start - 8, 16)));
+    }
+    QVERIFY(insidePath >= 2); // the path is long enough to need them
 }
 
 void tst_FileCommands::loadIsOneUndoStep()
