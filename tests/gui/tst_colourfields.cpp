@@ -884,6 +884,7 @@ void tst_ColourFields::realColourDialogIsWiredUp()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     installFontSubstitutions();
     tst_ColourFields test;
     return QTest::qExec(&test, argc, argv);

@@ -454,5 +454,11 @@ void tst_FileCommands::droppedTextIsInserted()
     QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
 }
 
-QTEST_MAIN(tst_FileCommands)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    tst_FileCommands test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_filecommands.moc"

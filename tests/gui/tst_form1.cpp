@@ -578,6 +578,7 @@ void tst_Form1::qtDialogsSpeakJapanese()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     installFontSubstitutions();
     tst_Form1 test;
     return QTest::qExec(&test, argc, argv);

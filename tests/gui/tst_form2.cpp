@@ -144,6 +144,7 @@ private:
 
 void tst_Form2::initTestCase()
 {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     installFontSubstitutions();
 }
 

@@ -648,6 +648,7 @@ void tst_Form3::settingsTakeEffectAtNextConversion()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     installFontSubstitutions();
     tst_Form3 test;
     return QTest::qExec(&test, argc, argv);
