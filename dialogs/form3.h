@@ -7,9 +7,9 @@
 
 struct AppState;
 class FilteredLineEdit;
+class PushButton;
 class QCheckBox;
 class QGroupBox;
-class PushButton;
 class QLabel;
 class QRadioButton;
 
