@@ -1,6 +1,7 @@
 #include "ui/boxtext.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextDocument>
 
 QString boxText(const QPlainTextEdit *box)
@@ -23,5 +24,13 @@ void setBoxText(QPlainTextEdit *box, const QString &text)
 {
     QString plain = text;
     plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    box->setPlainText(plain);
+    // One edit of the whole text, which Ctrl+Z takes back in one step;
+    // setPlainText would forget everything the box held before.
+    QTextCursor cursor = box->textCursor();
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(plain);
+    cursor.endEditBlock();
+    cursor.movePosition(QTextCursor::Start);
+    box->setTextCursor(cursor);
 }
