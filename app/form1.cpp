@@ -14,18 +14,24 @@
 #include "ui/clicklabel.h"
 #include "ui/commondialog.h"
 #include "ui/design.h"
+#include "ui/pushbutton.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPushButton>
+#include <QTextBoundaryFinder>
+#include <QUrl>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -42,9 +48,78 @@ void place(QWidget *control, float left, float top, float width, float height)
                          std::max(0, pixel(height)));
 }
 
-QPlainTextEdit *makeTextBox(QWidget *parent)
+// The source box: a file dropped on it from a file manager is loaded, not its
+// address inserted as text; dropped text is inserted as in any box.
+class SourceBox : public QPlainTextEdit
 {
-    auto *box = new QPlainTextEdit(parent);
+public:
+    using FileDrop = std::function<void(const QString &path)>;
+
+    SourceBox(FileDrop fileDrop, QWidget *parent)
+        : QPlainTextEdit(parent)
+        , m_fileDrop(std::move(fileDrop))
+    {}
+
+protected:
+    bool canInsertFromMimeData(const QMimeData *source) const override
+    {
+        return !droppedFile(source).isEmpty() || QPlainTextEdit::canInsertFromMimeData(source);
+    }
+
+    void dropEvent(QDropEvent *event) override
+    {
+        const QString path = droppedFile(event->mimeData());
+        if (path.isEmpty()) {
+            QPlainTextEdit::dropEvent(event);
+            return;
+        }
+        // Ended as a drag that left, so the box draws no drop position.
+        QDragLeaveEvent leave;
+        QPlainTextEdit::dragLeaveEvent(&leave);
+        event->acceptProposedAction();
+        // Once the drop is over: the file manager waits for it to end, and
+        // a failed load shows a modal message.
+        QMetaObject::invokeMethod(
+            this, [this, path] { m_fileDrop(path); }, Qt::QueuedConnection);
+    }
+
+private:
+    // The first local file of a drop of addresses; empty when there is none.
+    static QString droppedFile(const QMimeData *source)
+    {
+        const QList<QUrl> urls = source->urls();
+        for (const QUrl &url : urls) {
+            if (url.isLocalFile())
+                return url.toLocalFile();
+        }
+        return {};
+    }
+
+    FileDrop m_fileDrop;
+};
+
+// A path as a message shows it: a line may break after a separator and
+// nowhere else, where the text would allow it inside a name ("ホームページ",
+// "my-pages"). A name too long for a line is still broken where it must be.
+QString breakableAtSeparators(const QString &path)
+{
+    const QChar breakHere(0x200B); // zero-width space
+    const QChar joinHere(0x2060);  // word joiner
+    QString out;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, path);
+    qsizetype start = 0;
+    for (qsizetype end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
+        if (start > 0)
+            out += path.at(start - 1) == QDir::separator() ? breakHere : joinHere;
+        out += QStringView(path).sliced(start, end - start);
+        start = end;
+    }
+    return out;
+}
+
+// The layout of both boxes; box is new, with the window's client area as parent.
+QPlainTextEdit *makeTextBox(QPlainTextEdit *box)
+{
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -136,27 +211,30 @@ void Form1::buildControls()
     // Created in the design's tab order, so Tab walks Text1, Text2, Command1,
     // Text3, Text4 and back.
     Label1 = label("Label1", QStringLiteral("■ 元文字列"), fromTwips(210, 315, 1335, 255));
-    Text1 = makeTextBox(m_client);
+    Text1 =
+        makeTextBox(new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client));
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(fromTwips(210, 585, 7080, 2295));
-    Text2 = makeTextBox(m_client);
+    Text2 = makeTextBox(new QPlainTextEdit(m_client));
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setGeometry(fromTwips(210, 3465, 7080, 2295));
+    // Its text is black by design, and the red message must read too: the
+    // white of a light theme under it.
+    setFieldColours(Text2, Qt::white);
     Label2 = label("Label2", QStringLiteral("■ 変換文字列"), fromTwips(210, 3240, 1335, 255));
-    Command1 = new QPushButton(QStringLiteral("実行"), m_client);
+    Command1 = new PushButton(QStringLiteral("実行"), m_client);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(fromTwips(3045, 5985, 1290, 330));
-    Command1->setAutoDefault(false);
     Command1->setAttribute(Qt::WA_NoMousePropagation);
     Text3 = colourField("Text3", QStringLiteral("000000"), fromTwips(2760, 120, 1095, 270));
-    QPalette white = Text3->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    Text3->setPalette(white);
+    setFieldColours(Text3, Qt::white);
     Label3 = label("Label3", QStringLiteral("色１"), fromTwips(2160, 145, 645, 255));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Text4 = colourField("Text4", QStringLiteral("FFFFFF"), fromTwips(5205, 120, 1095, 270));
     Label4 = label("Label4", QStringLiteral("色２"), fromTwips(4725, 150, 495, 255));
     Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    for (QLabel *caption : {Label1, Label2, Label3, Label4})
+        fitCaption(caption);
     Label5 = swatch("Label5", fromTwips(3990, 105, 375, 255), Qt::black);
     Label6 = swatch("Label6", fromTwips(6405, 120, 375, 255), Qt::white);
     Text3->bind(m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue, Label5);
@@ -180,6 +258,9 @@ void Form1::buildControls()
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Label5, &ClickLabel::clicked, this, &Form1::Label5_Click);
     connect(Label6, &ClickLabel::clicked, this, &Form1::Label6_Click);
+    // The keyboard's way to a swatch's chooser, from the field beside it.
+    connect(Text3, &ColourField::chooserAsked, this, &Form1::Label5_Click);
+    connect(Text4, &ColourField::chooserAsked, this, &Form1::Label6_Click);
 }
 
 void Form1::buildMenus()
@@ -225,6 +306,8 @@ void Form1::buildMenus()
     MenuHelp = menu("MenuHelp", QStringLiteral("ヘルプ(&H)"));
     HelpUsage =
         item(MenuHelp, "HelpUsage", QStringLiteral("使い方(&U)"), Qt::CTRL | Qt::Key_U, true);
+    // F1 is the desktop's help key; the menu shows the design's Ctrl+U.
+    HelpUsage->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_U), QKeySequence(Qt::Key_F1)});
     HelpAbout = item(MenuHelp, "HelpAbout", QStringLiteral("このソフトについて(&G)"),
                      Qt::CTRL | Qt::Key_G, true);
 
@@ -314,9 +397,23 @@ void Form1::SetMode_Click()
     dialog.exec();
 }
 
-void Form1::showError(const QString &message)
+void Form1::showError(const QString &message, const QString &path)
 {
-    QMessageBox::warning(this, windowTitle(), message);
+    QString shown = message;
+    if (!path.isEmpty()) {
+        const QString named = QDir::toNativeSeparators(path);
+        shown.replace(named, breakableAtSeparators(named));
+    }
+    QMessageBox::warning(this, windowTitle(), shown);
+}
+
+void Form1::loadSource(const QString &path)
+{
+    SourceLoad load(Text1, this);
+    load.whileReading = whileReading;
+    const FileResult loaded = load.run(path);
+    if (!loaded.ok && !loaded.error.isEmpty()) // a cancel says nothing
+        showError(loaded.error, path);
 }
 
 void Form1::FileRead_Click()
@@ -325,11 +422,14 @@ void Form1::FileRead_Click()
     CommonDialog1->FilterIndex = 2;
     if (!CommonDialog1->ShowOpen())
         return;
-    SourceLoad load(Text1, this);
-    load.whileReading = whileReading;
-    const FileResult loaded = load.run(CommonDialog1->FileName);
-    if (!loaded.ok && !loaded.error.isEmpty())
-        showError(loaded.error);
+    loadSource(CommonDialog1->FileName);
+}
+
+void Form1::Text1_FileDrop(const QString &path)
+{
+    // As if chosen in the open dialog, which starts on it next time.
+    CommonDialog1->FileName = path;
+    loadSource(path);
 }
 
 void Form1::FileSave_Click()
@@ -345,7 +445,7 @@ void Form1::FileSave_Click()
         return;
     const FileResult saved = saveHtmlFile(CommonDialog1->FileName, result);
     if (!saved.ok)
-        showError(saved.error);
+        showError(saved.error, CommonDialog1->FileName);
 }
 
 void Form1::Command1_Click()
@@ -360,9 +460,7 @@ void Form1::Command1_Click()
         if (!result.overflow && !fitsInBox(result.text))
             result = overflowMarkup();
     }
-    QPalette palette = Text2->palette();
-    palette.setColor(QPalette::Text, colourFromValue(static_cast<qint32>(result.textColour)));
-    Text2->setPalette(palette);
+    setFieldColours(Text2, Qt::white, colourFromValue(static_cast<qint32>(result.textColour)));
     setBoxText(Text2, result.text);
 }
 

@@ -12,9 +12,9 @@ class ClickLabel;
 class ColourField;
 class QAction;
 class QLabel;
+class PushButton;
 class QMenu;
 class QPlainTextEdit;
-class QPushButton;
 
 // The main window: the source and result boxes, the two colour fields with
 // their swatches, the execute button and the menus. It is the only window
@@ -34,7 +34,7 @@ public:
     QPlainTextEdit *Text1;
     QPlainTextEdit *Text2;
     QLabel *Label2;
-    QPushButton *Command1;
+    PushButton *Command1;
     ColourField *Text3;
     QLabel *Label3;
     ColourField *Text4;
@@ -66,8 +66,9 @@ public:
 protected:
     // Ends the whole program; tests override it to stay alive.
     virtual void endProgram();
-    // Tells the user why a command failed, in a warning box; tests record it.
-    virtual void showError(const QString &message);
+    // Tells the user why a command on the file at path failed, in a warning
+    // box that breaks the path's lines at its separators; tests record it.
+    virtual void showError(const QString &message, const QString &path);
 
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -81,11 +82,16 @@ private:
     void Form_Resize();
     void Form_DblClick();
 
+    // Loads a source file into Text1, or says why it cannot: what 読み込み
+    // and a file dropped on the box both do with the path they got.
+    void loadSource(const QString &path);
+
     void MenuQuit_Click();
     void HelpUsage_Click();
     void HelpAbout_Click();
     void SetMode_Click();
     void FileRead_Click();
+    void Text1_FileDrop(const QString &path);
     void FileSave_Click();
     void Command1_Click();
     void Label5_Click();

@@ -7,6 +7,7 @@
 #include "gradient/gradient.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
+#include "ui/pushbutton.h"
 
 #include <QApplication>
 #include <QFile>

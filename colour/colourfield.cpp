@@ -5,9 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 
 #include <algorithm>
 #include <limits>
@@ -64,6 +66,30 @@ void ColourField::focusOutEvent(QFocusEvent *event)
     const QWidget *next = QApplication::focusWidget();
     if (next && next != this && next->window() == window())
         LostFocus();
+}
+
+void ColourField::keyPressEvent(QKeyEvent *event)
+{
+    // Alt+Down opens a field's list on every desktop; here the list is the chooser.
+    if (event->key() == Qt::Key_Down &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+        event->accept();
+        emit chooserAsked();
+        return;
+    }
+    FilteredLineEdit::keyPressEvent(event);
+}
+
+void ColourField::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    QAction *choose = menu->addAction(QStringLiteral("色の選択..."));
+    choose->setObjectName(QStringLiteral("chooseColour"));
+    // Queued: the chooser opens once the menu has closed and given the focus back.
+    connect(choose, &QAction::triggered, this, &ColourField::chooserAsked, Qt::QueuedConnection);
+    menu->popup(event->globalPos());
 }
 
 bool ColourField::isWindowShortcut(const QKeyEvent *event) const

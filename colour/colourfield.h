@@ -10,9 +10,13 @@ class QLabel;
 // Typed characters pass a filter that admits only hexadecimal digits and
 // backspace (admitsTypedCharacter); editing keys, pasted and dropped text pass
 // unfiltered, and input methods are off. Every change of the text, by the user
-// or by code, stores the colour when the text is exactly six characters long. When the focus moves to another control of
-// the same window, the text is cleaned up to a full colour text; a menu, a
-// dialog or another window taking the focus leaves it as it is.
+// or by code, stores the colour when the text is exactly six characters long.
+// When the focus moves to another control of the same window, the text is
+// cleaned up to a full colour text; a menu, a dialog or another window taking
+// the focus leaves it as it is.
+//
+// The colour chooser is the swatch's, and a click opens it; from the keyboard
+// the field asks for it with Alt+Down and its context menu's "色の選択...".
 class ColourField : public FilteredLineEdit
 {
     Q_OBJECT
@@ -21,9 +25,15 @@ public:
 
     void bind(qint16 &red, qint16 &green, qint16 &blue, QLabel *swatch);
 
+signals:
+    // The user asked for the colour chooser from the field.
+    void chooserAsked();
+
 protected:
     bool event(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     // The handlers of the field's Change and LostFocus events, shared by

@@ -3,13 +3,12 @@
 #include "ui/appstate.h"
 #include "ui/clicklabel.h"
 #include "ui/design.h"
+#include "ui/pushbutton.h"
 
 #include <QFont>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -39,10 +38,10 @@ qint16 addToCount(qint16 count, int amount)
 
 // A push button whose caption wraps inside it, so the tall narrow buttons
 // show theirs one character under the other.
-class CaptionButton : public QPushButton
+class CaptionButton : public PushButton
 {
 public:
-    using QPushButton::QPushButton;
+    using PushButton::PushButton;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -92,8 +91,6 @@ Form2::Form2(AppState &state, QWidget *parent)
         b->setObjectName(QLatin1String(name));
         b->setAccessibleName(caption);
         b->setGeometry(place);
-        b->setAutoDefault(false);
-        b->setDefault(false);
         b->setAttribute(Qt::WA_NoMousePropagation);
         return b;
     };
@@ -111,8 +108,7 @@ Form2::Form2(AppState &state, QWidget *parent)
     Label1->setGeometry(0, 0, 257, 153);
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(QFont(QStringLiteral("Comic Sans MS"), 36, QFont::Bold));
-    setTextColour(Label1, QColor(0x00, 0x00, 0xFF));
-    setBackgroundColour(Label1, QColor(0x80, 0xFF, 0xFF));
+    setBackgroundColour(Label1, QColor(0x80, 0xFF, 0xFF), QColor(0x00, 0x00, 0xFF));
     Label1->hide();
 
     Label2 = new QLabel(QStringLiteral("2.05"), this);
@@ -125,6 +121,7 @@ Form2::Form2(AppState &state, QWidget *parent)
     Label2->setFont(versionFont);
     setTextColour(Label2, Background); // over the picture: no background of its own
     Label2->setAttribute(Qt::WA_NoMousePropagation);
+    fitCaption(Label2);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -180,16 +177,6 @@ void Form2::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && m_pressedOnWindow)
         Form_DblClick();
     event->accept();
-}
-
-void Form2::keyPressEvent(QKeyEvent *event)
-{
-    // There is no cancel button: Escape leaves the box open.
-    if (event->matches(QKeySequence::Cancel)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void Form2::command1_Click()

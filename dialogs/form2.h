@@ -5,12 +5,13 @@
 
 struct AppState;
 class ClickLabel;
+class PushButton;
 class QLabel;
-class QPushButton;
 
 // The About box: the title picture, the version label and the OK button, with
 // the counter game behind them. Everything but the two counter values of
 // AppState is built from the design at each opening and gone when it closes.
+// Escape closes it as its close box does.
 class Form2 : public QDialog
 {
     Q_OBJECT
@@ -24,9 +25,9 @@ public:
     static constexpr int TargetTop = 63;
     static constexpr qint16 TargetCount = 73;
 
-    QPushButton *command1;
-    QPushButton *Command2;
-    QPushButton *Command3;
+    PushButton *command1;
+    PushButton *Command2;
+    PushButton *Command3;
     ClickLabel *Label1;
     QLabel *Label2;
     QLabel *Image1;
@@ -36,7 +37,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void command1_Click();

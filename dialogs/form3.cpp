@@ -3,12 +3,13 @@
 #include "ui/appstate.h"
 #include "ui/design.h"
 #include "ui/filteredlineedit.h"
+#include "ui/pushbutton.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QRadioButton>
 
 #include <cmath>
@@ -91,13 +92,10 @@ void Form3::buildControls()
         return o;
     };
     auto button = [this](const char *name, const QString &caption, QRect place) {
-        auto *b = new QPushButton(caption, this);
+        auto *b = new PushButton(caption, this);
         b->setObjectName(QLatin1String(name));
         b->setAccessibleName(caption);
         b->setGeometry(place);
-        // Neither button is the default: Enter presses nothing.
-        b->setAutoDefault(false);
-        b->setDefault(false);
         return b;
     };
 
@@ -143,6 +141,9 @@ void Form3::buildControls()
 
     Command1 = button("Command1", QStringLiteral("変更する"), fromTwips(525, 2730, 1380, 435));
     Command2 = button("Command2", QStringLiteral("変更しない"), fromTwips(2835, 2730, 1275, 435));
+    for (QWidget *caption : {static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2),
+                             static_cast<QWidget *>(Check1), static_cast<QWidget *>(Label1)})
+        fitCaption(caption);
 
     for (QWidget *w : {static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2),
                        static_cast<QWidget *>(Check1)})
@@ -218,9 +219,10 @@ void Form3::Text1_KeyPress(int &keyAscii)
 void Form3::Command1_Click()
 {
     // The step text is read first: a text that is no number stores nothing,
-    // and the user is shown what to mend.
+    // and the user is told what it must be and shown what to mend.
     const std::optional<qint16> steps = readStepText(Text1->text());
     if (!steps) {
+        QMessageBox::warning(this, windowTitle(), StepRangeMessage);
         Text1->setFocus();
         Text1->selectAll();
         return;

@@ -7,18 +7,19 @@
 
 struct AppState;
 class FilteredLineEdit;
+class PushButton;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QPushButton;
 class QRadioButton;
 
 // The conversion mode dialog: the conversion unit, the step count and the
 // fold-back flag. Every opening builds it anew and fills it from the state;
 // only "変更する" writes back, and only when the step field holds a number,
-// so the three settings are always stored together or not at all. Neither
-// button is the default: Enter presses nothing. Escape is the dialog's close
-// key, and like the close box it stores nothing.
+// so the three settings are always stored together or not at all; otherwise a
+// message names the numbers the field takes. Neither button is the default:
+// Enter presses the button that has the focus and nothing else. Escape is the
+// dialog's close key, and like the close box it stores nothing.
 class Form3 : public QDialog
 {
     Q_OBJECT
@@ -33,6 +34,10 @@ public:
     // is not such a number.
     static std::optional<qint16> readStepText(QStringView text);
 
+    // What "変更する" says of a step text that is no such number.
+    static inline const QString StepRangeMessage =
+        QStringLiteral("段階数には -32768 から 32767 までの整数を入力してください。");
+
     QGroupBox *Frame1;
     QRadioButton *Option1;
     QRadioButton *Option2;
@@ -41,8 +46,8 @@ public:
     QLabel *Label1;
     QGroupBox *Frame3;
     QCheckBox *Check1;
-    QPushButton *Command1;
-    QPushButton *Command2;
+    PushButton *Command1;
+    PushButton *Command2;
 
 private:
     void buildControls();

@@ -5,6 +5,7 @@
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/fonts.h"
+#include "ui/pushbutton.h"
 
 #include <QApplication>
 #include <QFile>

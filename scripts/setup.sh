@@ -8,6 +8,9 @@ packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libg
 if [[ "${1:-}" == "test" ]]; then
     packages+=(xvfb xauth xdotool x11-xserver-utils clang libclang-rt-14-dev libbenchmark-dev
                unicode-data)
+    # A real window manager for the dialogs' window-manager rules, read back
+    # with xprop (in x11-utils, below).
+    packages+=(openbox)
     # The benchmarks see the frames at the X server through its damage extension.
     packages+=(libxcb-damage0-dev)
     # The package test: cpack's library scan, Debian's and AppStream's checkers,

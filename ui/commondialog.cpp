@@ -119,8 +119,8 @@ HelpViewer *CommonDialog::helpViewer() const
 std::optional<QString> CommonDialog::askFileName(bool save, const QStringList &filters,
                                                  int selected, const QString &start)
 {
+    // The desktop's own file chooser where its platform theme offers one.
     QFileDialog dialog(m_owner);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -1,6 +1,7 @@
 #include "ui/helpviewer.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
@@ -59,4 +60,13 @@ void HelpViewer::showHelpFile(const QString &helpFile, const QString &path)
     show();
     raise();
     activateWindow();
+}
+
+void HelpViewer::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -6,7 +6,8 @@ class QTextBrowser;
 
 // The help window: shows the program's help file beside the main window. It
 // only displays; links lead nowhere but to places inside the page, and no
-// picture or file named by the page is loaded.
+// picture or file named by the page is loaded. Escape closes it as its close
+// box does.
 class HelpViewer : public QWidget
 {
     Q_OBJECT
@@ -17,6 +18,9 @@ public:
     void showHelpFile(const QString &helpFile, const QString &path);
 
     QTextBrowser *browser() const { return m_browser; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QTextBrowser *m_browser;

@@ -201,15 +201,18 @@ if [[ -z ${DISPLAY:-} ]]; then
     log "started Xvfb on $DISPLAY"
 fi
 
-# What the program's file dialog remembers goes to folders of the test's own,
-# not the user's; input methods of the desktop stay out.
+# Whatever the program might write goes to folders of the test's own,
+# not the user's; input methods of the desktop stay out, and so does its
+# platform theme: the save dialog the test drives is Qt's own, which the
+# program shows where the desktop offers no file chooser of its own.
 mkdir -p "$work/config" "$work/cache" "$work/data" "$work/runtime" "$work/saved"
 chmod 700 "$work/runtime"
 saved=$work/saved/result.htm
 (
     cd "$work"
     unset QT_IM_MODULE XMODIFIERS
-    exec env QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=0 XDG_CONFIG_HOME="$work/config" \
+    exec env QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=generic QT_ACCESSIBILITY=0 \
+        XDG_CONFIG_HOME="$work/config" \
         XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" \
         "$program"
 ) >"$work/program.log" 2>&1 &

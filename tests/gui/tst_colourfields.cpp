@@ -5,6 +5,7 @@
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
 #include "ui/fonts.h"
+#include "ui/pushbutton.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -76,6 +77,8 @@ private slots:
     void pickingReplacesAnIncompleteText();
     void cancelledPickLeavesEverything();
     void chooserOpensOnTheLastChosenColour();
+    void chooserFromTheKeyboard_data();
+    void chooserFromTheKeyboard();
     void realColourDialogIsWiredUp();
 
 private:
@@ -616,6 +619,11 @@ void tst_ColourFields::realKeyPressesThroughTheXServer()
     QTRY_COMPARE(m_form->dialog().shown.size(), 1); // the help, not a cleared line
     QCOMPARE(m_form->dialog().shown.at(0).kind, FakeCommonDialog::Kind::Help);
     QCOMPARE(f->text(), QStringLiteral("aF"));
+    keys({"alt+Down"}); // the chooser, which no answer queued cancels
+    QTRY_COMPARE(m_form->dialog().shown.size(), 2);
+    QCOMPARE(m_form->dialog().shown.at(1).kind, FakeCommonDialog::Kind::Color);
+    QCOMPARE(f->text(), QStringLiteral("aF"));
+    QCOMPARE(QApplication::focusWidget(), f);
 
     QGuiApplication::clipboard()->setText(QStringLiteral("#ff8000"));
     keys({"ctrl+a", "ctrl+v"});
@@ -773,6 +781,60 @@ void tst_ColourFields::chooserOpensOnTheLastChosenColour()
     QCOMPARE(m_form->Text4->text(), QStringLiteral("010203"));
 }
 
+void tst_ColourFields::chooserFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("way");
+
+    for (const char *name : {"Text3", "Text4"}) {
+        QTest::addRow("Alt+Down in %s", name) << QString::fromLatin1(name) << "alt+down";
+        QTest::addRow("context menu of %s", name) << QString::fromLatin1(name) << "menu";
+    }
+}
+
+// Exactly what a click on the field's swatch does: the component's chooser,
+// set up as for the click, and the colour written into the field.
+void tst_ColourFields::chooserFromTheKeyboard()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, way);
+
+    ColourField *f = field(name);
+    ColourField *other = f == m_form->Text3 ? m_form->Text4 : m_form->Text3;
+    const QString otherText = other->text();
+    replaceText(f, QStringLiteral("12"));
+    m_form->dialog().answerColor(QColor(255, 128, 0));
+
+    if (way == QLatin1String("alt+down")) {
+        QTest::keyClick(f, Qt::Key_Down, Qt::AltModifier);
+    } else {
+        // The menu opened from the keyboard's menu key, the item chosen with
+        // the arrow keys: it is the last one.
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, f->rect().center(),
+                                f->mapToGlobal(f->rect().center()));
+        QApplication::sendEvent(f, &event);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().constLast()->text(), QStringLiteral("色の選択..."));
+        QTest::keyClick(menu, Qt::Key_Up);
+        QCOMPARE(menu->activeAction(), menu->actions().constLast());
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+
+    QTRY_COMPARE(m_form->dialog().shown.size(), 1);
+    const FakeCommonDialog::Shown &shown = m_form->dialog().shown.at(0);
+    QVERIFY(shown.kind == FakeCommonDialog::Kind::Color);
+    QCOMPARE(shown.Flags, 1);
+    QCOMPARE(shown.CancelError, true);
+    QCOMPARE(f->text(), QStringLiteral("FF8000"));
+    QCOMPARE(stateColour(f), QColor(255, 128, 0));
+    QCOMPARE(swatchColour(swatchOf(f)), QColor(255, 128, 0));
+    QCOMPARE(other->text(), otherText);
+    QTRY_COMPARE(QApplication::focusWidget(), f);
+}
+
 // The real component with Qt's colour dialog: accept, then cancel.
 void tst_ColourFields::realColourDialogIsWiredUp()
 {
@@ -822,6 +884,7 @@ void tst_ColourFields::realColourDialogIsWiredUp()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     installFontSubstitutions();
     tst_ColourFields test;
     return QTest::qExec(&test, argc, argv);

@@ -1,23 +1,30 @@
+#include "files/sourcefile.h"
 #include "files/textlimits.h"
 #include "fixturefiles.h"
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
+#include "ui/pushbutton.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <functional>
@@ -47,12 +54,21 @@ private slots:
     void emptyResultShowsNoDialog();
     void failedSaveChangesNothingAndSaysWhy();
     void failureShowsAWarningBox();
+    void warningBreaksPathsAtSeparatorsOnly();
+    void loadIsOneUndoStep();
+    void droppedFileLoadsAsLoadDoes_data();
+    void droppedFileLoadsAsLoadDoes();
+    void droppedTextIsInserted_data();
+    void droppedTextIsInserted();
 
 private:
     void load() { run(m_form->FileRead, QKeySequence(u"Ctrl+R"_s)); }
     void saveAs() { run(m_form->FileSave, QKeySequence(u"Ctrl+S"_s)); }
     void run(QAction *command, const QKeySequence &keys);
     static QList<qint16> values(const AppState &state);
+    // Drags the data over the source box from outside the program and drops
+    // it at the point, as a file manager does.
+    void drop(QMimeData *data, QPoint at = QPoint(5, 5));
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<AppState> m_state;
@@ -94,6 +110,21 @@ QList<qint16> tst_FileCommands::values(const AppState &s)
     return {s.Color1Red,   s.Color1Green,     s.Color1Blue, s.Color2Red,
             s.Color2Green, s.Color2Blue,      s.FoldBack,   s.StepCount,
             s.PerLine,     s.SecretDirection, s.SecretCount};
+}
+
+void tst_FileCommands::drop(QMimeData *data, QPoint at)
+{
+    QWidget *target = m_form->Text1->viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent dropped(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    QVERIFY(dropped.isAccepted());
+    delete data;
 }
 
 void tst_FileCommands::loadReplacesTheSourceOnly()
@@ -367,10 +398,172 @@ void tst_FileCommands::failureShowsAWarningBox()
                                           }));
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(parent, m_form.get());
+    // The message as the command made it, but for the invisible marks that
+    // tell the box where the path may break.
+    text.remove(QChar(0x200B)).remove(QChar(0x2060));
     QCOMPARE(text, m_form->errors.value(0));
     QVERIFY2(text.contains(QDir::toNativeSeparators(file)), qPrintable(text));
     QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
 }
 
-QTEST_MAIN(tst_FileCommands)
+// Where lines of text start when it is wrapped at word boundaries to width in
+// font, as a word-wrapping label lays out its text.
+static QList<qsizetype> lineStarts(QString text, const QFont &font, int width)
+{
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QList<qsizetype> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        starts << line.textStart();
+    }
+    layout.endLayout();
+    return starts;
+}
+
+// A long path breaks into lines after its separators, never inside a name:
+// not at the hyphens of "the-pages", not between the kana of "ホームページ".
+void tst_FileCommands::warningBreaksPathsAtSeparatorsOnly()
+{
+    m_form->realErrorBoxes = true;
+    const QString folder = m_dir->filePath(
+        u"ホームページの素材/very-long-folder-name-for-the-pages/another-deep-folder"_s);
+    m_form->dialog().answerFile(folder + u"/the-source-text-file.txt"_s);
+
+    QString text;
+    QFont font;
+    int width = 0;
+    QVERIFY(actOnModalDialog<QMessageBox>([&] { load(); },
+                                          [&](QMessageBox *box) {
+                                              const auto *label =
+                                                  box->findChild<QLabel *>(u"qt_msgbox_label"_s);
+                                              if (label && label->wordWrap()) {
+                                                  text = label->text();
+                                                  font = label->font();
+                                                  width = label->contentsRect().width();
+                                              }
+                                              box->button(QMessageBox::Ok)->click();
+                                          }));
+    QVERIFY(!text.isEmpty());
+
+    const qsizetype open = text.indexOf(u'「');
+    const qsizetype close = text.indexOf(u'」');
+    int insidePath = 0;
+    for (qsizetype start : lineStarts(text, font, width)) {
+        if (start <= open + 1 || start > close)
+            continue;
+        ++insidePath;
+        QVERIFY2(text.at(start - 1) == QChar(0x200B) && text.at(start - 2) == u'/',
+                 qPrintable(text.mid(start - 8, 16)));
+    }
+    QVERIFY(insidePath >= 2); // the path is long enough to need them
+}
+
+void tst_FileCommands::loadIsOneUndoStep()
+{
+    const QString file = writeFile(m_dir->filePath(u"source.txt"_s), "loaded\r\n"_ba);
+    m_form->Text1->setFocus();
+    QTest::keyClicks(m_form->Text1, u"typed "_s);
+    const QString before = boxText(m_form->Text1);
+    m_form->dialog().answerFile(file);
+    load();
+    QCOMPARE(boxText(m_form->Text1), u"loaded\r\n"_s);
+    QTest::keySequence(m_form->Text1, QKeySequence::Undo);
+    QCOMPARE(boxText(m_form->Text1), before);
+    QTest::keySequence(m_form->Text1, QKeySequence::Redo);
+    QCOMPARE(boxText(m_form->Text1), u"loaded\r\n"_s);
+}
+
+void tst_FileCommands::droppedFileLoadsAsLoadDoes_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty with size: a file of that many bytes
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("code page 932")
+        << "\x82\xA0\x82\xA2\r\n\x82\xA4"_ba << qint64(0) << u"sjis.txt"_s;
+    QTest::newRow("UTF-8, lines in CR") << "あ\rい"_ba << qint64(0) << u"utf8.txt"_s;
+    QTest::newRow("empty") << ""_ba << qint64(0) << u"empty.txt"_s;
+    QTest::newRow("over the limit") << QByteArray() << MaxSourceFileSize + 1 << u"large.txt"_s;
+    QTest::newRow("missing") << QByteArray() << qint64(-1) << u"absent.txt"_s;
+    QTest::newRow("a folder") << QByteArray() << qint64(-2) << u"folder"_s;
+}
+
+// The same text, or the same message, as 読み込み gives for the same file.
+void tst_FileCommands::droppedFileLoadsAsLoadDoes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, size);
+    QFETCH(QString, name);
+
+    const QString file = m_dir->filePath(name);
+    if (size == -2) {
+        QVERIFY(QDir(m_dir->path()).mkdir(name));
+    } else if (size > 0) {
+        QFile large(file); // sparse: no need to write it
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(size));
+    } else if (size == 0) {
+        writeFile(file, bytes);
+    }
+
+    m_form->dialog().answerFile(file);
+    load();
+    const QString loaded = boxText(m_form->Text1);
+    const QStringList loadErrors = m_form->errors;
+    QCOMPARE(loadErrors.size(), size < 0 || size > MaxSourceFileSize ? 1 : 0);
+
+    setBoxText(m_form->Text1, u"the old source\r\n"_s);
+    m_form->errors.clear();
+    m_form->dialog().FileName.clear();
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(file)});
+    data->setText(QUrl::fromLocalFile(file).toString()); // file managers offer it as text too
+    drop(data);
+    QTRY_COMPARE(m_form->errors, loadErrors);
+    QTRY_COMPARE(boxText(m_form->Text1), loaded);
+    QVERIFY(!boxText(m_form->Text1).contains(u"file:"_s));
+    // As if chosen: the next open dialog starts on it.
+    QCOMPARE(m_form->dialog().FileName, file);
+    QCOMPARE(m_form->dialog().shown.size(), 1); // the drop showed no dialog
+    QCOMPARE(boxText(m_form->Text2), u"the result"_s);
+}
+
+void tst_FileCommands::droppedTextIsInserted_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<QUrl>>("urls");
+
+    QTest::newRow("text") << u"dropped"_s << QList<QUrl>();
+    QTest::newRow("a web address")
+        << u"https://example.org/a.txt"_s << QList<QUrl>{QUrl(u"https://example.org/a.txt"_s)};
+}
+
+void tst_FileCommands::droppedTextIsInserted()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<QUrl>, urls);
+
+    auto *data = new QMimeData;
+    if (!urls.isEmpty())
+        data->setUrls(urls);
+    data->setText(text);
+    // At the start of the box's first line.
+    drop(data, m_form->Text1->cursorRect(QTextCursor(m_form->Text1->document())).center());
+    QCOMPARE(boxText(m_form->Text1), text + u"the old source\r\n"_s);
+    QCOMPARE(m_form->dialog().shown.size(), 0);
+    QCOMPARE(m_form->errors, QStringList());
+    // Dropped text is one step too.
+    m_form->Text1->setFocus();
+    QTest::keySequence(m_form->Text1, QKeySequence::Undo);
+    QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    tst_FileCommands test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_filecommands.moc"

@@ -8,6 +8,7 @@
 #include "ui/clicklabel.h"
 #include "ui/fonts.h"
 #include "ui/helpviewer.h"
+#include "ui/pushbutton.h"
 #include "ui/translations.h"
 
 #include <QAccessible>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -46,6 +48,8 @@ private slots:
     void enabledShortcutsRunFromAnyControl_data();
     void enabledShortcutsRunFromAnyControl();
     void disabledShortcutsAreTheBoxesOwnKeys();
+    void enterPressesOnlyTheExecuteButton_data();
+    void enterPressesOnlyTheExecuteButton();
     void tabOrder();
     void doubleClickClearsCounterOnBackgroundOnly_data();
     void doubleClickClearsCounterOnBackgroundOnly();
@@ -58,6 +62,7 @@ private slots:
     void shiftEnterLinesAreLeftToTheGenerator();
     void resultBeyondTheBoxIsRefused_data();
     void resultBeyondTheBoxIsRefused();
+    void executeIsOneUndoStep();
     void helpViewerShowsFileOrSaysItIsMissing();
     void installedProgramFindsItsHelpFile();
     void everyControlHasAnAccessibleName();
@@ -281,12 +286,14 @@ void tst_Form1::enabledShortcutsRunFromAnyControl_data()
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QKeySequence>("keys");
 
-    const char *actions[][2] = {{"FileRead", "Ctrl+R"},  {"FileSave", "Ctrl+S"},
-                                {"SetMode", "Ctrl+M"},   {"HelpUsage", "Ctrl+U"},
-                                {"HelpAbout", "Ctrl+G"}, {"MenuQuit", "Ctrl+Q"}};
+    // F1 is the desktop's help key beside the design's Ctrl+U.
+    const char *actions[][2] = {{"FileRead", "Ctrl+R"}, {"FileSave", "Ctrl+S"},
+                                {"SetMode", "Ctrl+M"},  {"HelpUsage", "Ctrl+U"},
+                                {"HelpUsage", "F1"},    {"HelpAbout", "Ctrl+G"},
+                                {"MenuQuit", "Ctrl+Q"}};
     for (const auto &a : actions) {
         for (const char *focus : {"Text1", "Text2", "Command1", "Text3", "Text4"}) {
-            QTest::addRow("%s from %s", a[0], focus)
+            QTest::addRow("%s (%s) from %s", a[0], a[1], focus)
                 << QString::fromLatin1(a[0]) << QString::fromLatin1(focus)
                 << QKeySequence(QString::fromLatin1(a[1]));
         }
@@ -336,6 +343,47 @@ void tst_Form1::disabledShortcutsAreTheBoxesOwnKeys()
     qDeleteAll(spies);
     QCOMPARE(m_form->dialog().shown.size(), 0);
     QCOMPARE(m_form->endCount, 0);
+}
+
+void tst_Form1::enterPressesOnlyTheExecuteButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<bool>("converts");
+
+    for (bool keypad : {false, true}) {
+        const char *key = keypad ? "keypad Enter" : "Enter";
+        QTest::addRow("%s on 実行", key) << QStringLiteral("Command1") << keypad << true;
+        for (const char *focus : {"Text1", "Text2", "Text3", "Text4"})
+            QTest::addRow("%s in %s", key, focus) << QString::fromLatin1(focus) << keypad << false;
+    }
+}
+
+// The window has no default button: Enter presses 実行 only while it has
+// the focus, and elsewhere it is the control's own key.
+void tst_Form1::enterPressesOnlyTheExecuteButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, keypad);
+    QFETCH(bool, converts);
+
+    setBoxText(m_form->Text1, QStringLiteral("ab"));
+    QSignalSpy pressed(m_form->Command1, &QPushButton::clicked);
+    auto *target = m_form->findChild<QWidget *>(focus);
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    if (keypad)
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+    else
+        QTest::keyClick(target, Qt::Key_Return);
+
+    QCOMPARE(pressed.size(), converts ? 1 : 0);
+    const QString result = boxText(m_form->Text2);
+    if (converts)
+        QCOMPARE(result,
+                 QStringLiteral("<font color=#000000>a</font><font color=#FFFFFF>b</font>"));
+    else
+        QVERIFY2(!result.contains(QLatin1String("<font")), qPrintable(result));
 }
 
 void tst_Form1::tabOrder()
@@ -572,6 +620,39 @@ void tst_Form1::resultBeyondTheBoxIsRefused()
         QVERIFY(fitsInBox(boxText(m_form->Text2)));
 }
 
+// Text typed into the boxes is never lost to a conversion: Ctrl+Z brings it
+// back, and the conversion is one step.
+void tst_Form1::executeIsOneUndoStep()
+{
+    Form1 &f = *m_form;
+    QTest::keyClicks(f.Text1, QStringLiteral("ab"));
+    f.Text2->setFocus();
+    QTest::keyClicks(f.Text2, QStringLiteral("my notes"));
+    QTest::keyClick(f.Text2, Qt::Key_Return);
+    QTest::keyClicks(f.Text2, QStringLiteral("more"));
+    const QString typed = boxText(f.Text2);
+    QCOMPARE(typed, QStringLiteral("my notes\r\nmore"));
+
+    QTest::mouseClick(f.Command1, Qt::LeftButton);
+    const QString markup =
+        QStringLiteral("<font color=#000000>a</font><font color=#FFFFFF>b</font>");
+    QCOMPARE(boxText(f.Text2), markup);
+    // Typing after it is a step of its own; the conversion leaves the cursor
+    // at the start.
+    f.Text2->setFocus();
+    QTest::keyClicks(f.Text2, QStringLiteral("x"));
+    QCOMPARE(boxText(f.Text2), QLatin1Char('x') + markup);
+    QTest::keySequence(f.Text2, QKeySequence::Undo);
+    QCOMPARE(boxText(f.Text2), markup);
+    QTest::keySequence(f.Text2, QKeySequence::Undo);
+    QCOMPARE(boxText(f.Text2), typed);
+    QTest::keySequence(f.Text2, QKeySequence::Redo);
+    QCOMPARE(boxText(f.Text2), markup);
+    // The source box is only read.
+    QCOMPARE(boxText(f.Text1), QStringLiteral("ab"));
+    QVERIFY(f.Text1->document()->isUndoAvailable());
+}
+
 void tst_Form1::helpViewerShowsFileOrSaysItIsMissing()
 {
     m_form->HelpUsage->trigger();
@@ -596,8 +677,14 @@ void tst_Form1::helpViewerShowsFileOrSaysItIsMissing()
     QVERIFY(real.helpViewer()->browser()->toPlainText().contains(QStringLiteral("使い方")));
     QVERIFY(m_form->isEnabled()); // the main window stays usable beside it
 
+    // Escape closes it as its close box does; the next help shows it again.
+    QTest::keyClick(real.helpViewer()->browser(), Qt::Key_Escape);
+    QVERIFY(!real.helpViewer()->isVisible());
+    QVERIFY(m_form->isVisible());
+
     real.HelpFile = QStringLiteral("NoSuchFile.hlp");
     real.ShowHelp();
+    QTRY_VERIFY(real.helpViewer()->isVisible());
     QVERIFY(real.helpViewer()->browser()->toPlainText().contains(QStringLiteral("NoSuchFile.hlp")));
     QVERIFY(real.helpViewer()->browser()->toPlainText().contains(QStringLiteral("見つかりません")));
 
@@ -646,6 +733,7 @@ void tst_Form1::qtDialogsSpeakJapanese()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     installFontSubstitutions();
     tst_Form1 test;
     return QTest::qExec(&test, argc, argv);

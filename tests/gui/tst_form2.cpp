@@ -4,6 +4,7 @@
 #include "ui/appstate.h"
 #include "ui/clicklabel.h"
 #include "ui/fonts.h"
+#include "ui/pushbutton.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -114,8 +115,9 @@ private slots:
     void opensAsDesigned_data();
     void opensAsDesigned();
     void windowOpensAsDesigned();
-    void onlyOkAndTheCloseBoxClose_data();
-    void onlyOkAndTheCloseBoxClose();
+    void closedByOkEnterEscapeOrTheCloseBox_data();
+    void closedByOkEnterEscapeOrTheCloseBox();
+    void enterPressesTheHiddenButtons();
     void firstDoubleClickShowsFirstHiddenButton();
     void movesAndBounces_data();
     void movesAndBounces();
@@ -142,6 +144,7 @@ private:
 
 void tst_Form2::initTestCase()
 {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     installFontSubstitutions();
 }
 
@@ -295,29 +298,65 @@ void tst_Form2::windowOpensAsDesigned()
     QCOMPARE(m_state->SecretDirection, qint16(-1));
 }
 
-void tst_Form2::onlyOkAndTheCloseBoxClose_data()
+void tst_Form2::closedByOkEnterEscapeOrTheCloseBox_data()
 {
-    QTest::addColumn<bool>("closeBox");
-    QTest::newRow("OK button") << false;
-    QTest::newRow("close box") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("OK clicked") << "click";
+    QTest::newRow("Enter on OK") << "return";
+    QTest::newRow("keypad Enter on OK") << "enter";
+    // Escape is the desktop's key for a close box.
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close box") << "close";
 }
 
-void tst_Form2::onlyOkAndTheCloseBoxClose()
+void tst_Form2::closedByOkEnterEscapeOrTheCloseBox()
 {
-    QFETCH(bool, closeBox);
+    QFETCH(QString, how);
+    m_state->SecretCount = 5;
     QVERIFY(openBox());
     Form2 &box = *m_box;
+    box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    QTRY_COMPARE(QApplication::focusWidget(), box.command1);
+    QWidget *focus = QApplication::focusWidget();
 
-    // Neither key has a button to press.
-    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
-        QTest::keyClick(box.command1, key);
+    if (how == QLatin1String("click"))
+        clickAt(box, box.command1->geometry().center());
+    else if (how == QLatin1String("return"))
+        QTest::keyClick(focus, Qt::Key_Return);
+    else if (how == QLatin1String("enter"))
+        QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(focus, Qt::Key_Escape);
+    else
+        QVERIFY(box.close());
+    QVERIFY(box.isHidden());
+    QCOMPARE(m_state->SecretCount, qint16(5));
+}
+
+// Enter presses whichever button has the focus, the hidden ones once shown.
+void tst_Form2::enterPressesTheHiddenButtons()
+{
+    QVERIFY(openBox());
+    Form2 &box = *m_box;
+    box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    dblClickAt(box, Background);
+    auto enterOn = [](QWidget *button) {
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Return);
+    };
+
+    enterOn(box.Command2);
+    QCOMPARE(box.command1->pos(), QPoint(104, 103));
     QVERIFY(box.isVisible());
 
-    if (closeBox)
-        QVERIFY(box.close());
-    else
-        clickAt(box, box.command1->geometry().center());
-    QVERIFY(box.isHidden());
+    QVERIFY(reachCounting(box));
+    enterOn(box.Command3);
+    QVERIFY(box.Label1->isVisible());
+    QCOMPARE(box.Label1->text(), QString::number(m_state->SecretCount));
+    QVERIFY(box.isVisible());
 }
 
 void tst_Form2::firstDoubleClickShowsFirstHiddenButton()

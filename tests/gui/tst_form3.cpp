@@ -5,7 +5,9 @@
 #include "ui/boxtext.h"
 #include "ui/filteredlineedit.h"
 #include "ui/fonts.h"
+#include "ui/pushbutton.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -14,6 +16,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -72,7 +75,8 @@ private slots:
     void applyRoundTrip();
     void cancelStoresNothing_data();
     void cancelStoresNothing();
-    void enterPressesNeitherButton();
+    void enterPressesOnlyTheFocusedButton_data();
+    void enterPressesOnlyTheFocusedButton();
     void tabOrder();
     void keyFilter();
     void inputMethodIsOff();
@@ -154,7 +158,15 @@ void tst_Form3::looksAsDesigned()
     Form3 &d = *open();
     const auto *control = d.findChild<QWidget *>(name);
     QVERIFY(control);
-    QCOMPARE(control->geometry(), place);
+    // A caption beside an indicator or on its own is as wide as it needs, at
+    // its design place: "文字ごと" takes 2 pixels more in the desktop's font.
+    QRect shown = place;
+    if (qobject_cast<const QAbstractButton *>(control) &&
+        !qobject_cast<const QPushButton *>(control))
+        shown.setWidth(std::max(place.width(), control->sizeHint().width()));
+    if (qobject_cast<const QLabel *>(control))
+        shown.setSize(place.size().expandedTo(control->sizeHint()));
+    QCOMPARE(control->geometry(), shown);
     QCOMPARE(control->parentWidget()->objectName(), parent);
     const char *text = qobject_cast<const QGroupBox *>(control) ? "title" : "text";
     QCOMPARE(control->property(text).toString(), caption);
@@ -326,23 +338,53 @@ void tst_Form3::cancelStoresNothing()
     QCOMPARE(d->Text1->text(), QStringLiteral(" 3"));
 }
 
-void tst_Form3::enterPressesNeitherButton()
+void tst_Form3::enterPressesOnlyTheFocusedButton_data()
 {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<int>("result"); // -1: the dialog stays open
+
+    for (bool keypad : {false, true}) {
+        const char *key = keypad ? "keypad Enter" : "Enter";
+        for (const char *focus : {"Check1", "Option1", "Text1"})
+            QTest::addRow("%s on %s", key, focus) << QString::fromLatin1(focus) << keypad << -1;
+        QTest::addRow("%s on 変更する", key)
+            << QStringLiteral("Command1") << keypad << int(QDialog::Accepted);
+        QTest::addRow("%s on 変更しない", key)
+            << QStringLiteral("Command2") << keypad << int(QDialog::Rejected);
+    }
+}
+
+// Neither button is the default, and Enter presses the focused one only.
+void tst_Form3::enterPressesOnlyTheFocusedButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, keypad);
+    QFETCH(int, result);
+
     Form3 *d = open();
     QSignalSpy applied(d->Command1, &QPushButton::clicked);
     QSignalSpy cancelled(d->Command2, &QPushButton::clicked);
-    for (QWidget *w : {static_cast<QWidget *>(d->Check1), static_cast<QWidget *>(d->Option1),
-                       static_cast<QWidget *>(d->Text1)}) {
-        w->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), w);
-        QTest::keyClick(w, Qt::Key_Return);
+    QTest::mouseClick(d->Check1, Qt::LeftButton);
+    auto *w = d->findChild<QWidget *>(focus);
+    w->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), w);
+    if (keypad)
         QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
-        QVERIFY2(d->isVisible(), qPrintable(w->objectName()));
+    else
+        QTest::keyClick(w, Qt::Key_Return);
+
+    QCOMPARE(applied.size(), result == QDialog::Accepted ? 1 : 0);
+    QCOMPARE(cancelled.size(), result == QDialog::Rejected ? 1 : 0);
+    if (result < 0) {
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->Text1->text(), QStringLiteral(" 0"));
+        QVERIFY(d->Check1->isChecked());
+        return;
     }
-    QCOMPARE(applied.size(), 0);
-    QCOMPARE(cancelled.size(), 0);
-    QCOMPARE(d->Text1->text(), QStringLiteral(" 0"));
-    QVERIFY(!d->Check1->isChecked());
+    QVERIFY(!d->isVisible());
+    QCOMPARE(d->result(), result);
+    QCOMPARE(m_state->FoldBack, qint16(result == QDialog::Accepted ? 1 : 0));
 }
 
 void tst_Form3::tabOrder()
@@ -491,16 +533,31 @@ void tst_Form3::stepTextOnApply()
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(field->text(), text);
 
-    QTest::mouseClick(d->Command1, Qt::LeftButton);
+    QString message;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    const bool told =
+        actOnModalDialog<QMessageBox>([&] { QTest::mouseClick(d->Command1, Qt::LeftButton); },
+                                      [&](QMessageBox *box) {
+                                          message = box->text();
+                                          icon = box->icon();
+                                          box->button(QMessageBox::Ok)->click();
+                                      });
     if (valid) {
+        QVERIFY(!told);
         QVERIFY(!d->isVisible());
         QCOMPARE(settingsOf(*m_state), (Settings{1, qint16(steps), -1}));
         return;
     }
-    // Nothing is stored, not even the other two settings; the dialog stays
-    // open with the whole text selected for mending.
+    // One short message names the numbers the field takes. Nothing is stored,
+    // not even the other two settings; the dialog stays open with the whole
+    // text selected for mending.
+    QVERIFY(told);
+    QCOMPARE(message, Form3::StepRangeMessage);
+    QVERIFY(message.contains(QStringLiteral("-32768 から 32767")));
+    QCOMPARE(icon, QMessageBox::Warning);
     QVERIFY(d->isVisible());
     QCOMPARE(settingsOf(*m_state), (Settings{0, 5, 0}));
+    d->activateWindow(); // back from the message, as a window manager hands it
     QTRY_COMPARE(QApplication::focusWidget(), field);
     QCOMPARE(field->selectedText(), text);
     QCOMPARE(field->text(), text);
@@ -591,6 +648,7 @@ void tst_Form3::settingsTakeEffectAtNextConversion()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     installFontSubstitutions();
     tst_Form3 test;
     return QTest::qExec(&test, argc, argv);

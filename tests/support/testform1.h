@@ -25,11 +25,11 @@ public:
 
 protected:
     void endProgram() override { ++endCount; }
-    void showError(const QString &message) override
+    void showError(const QString &message, const QString &path) override
     {
         errors << message;
         if (realErrorBoxes)
-            Form1::showError(message);
+            Form1::showError(message, path);
     }
 };
 

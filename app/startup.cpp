@@ -1,0 +1,26 @@
+#include "app/startup.h"
+
+#include "ui/fonts.h"
+#include "ui/translations.h"
+
+#include <QApplication>
+#include <QSettings>
+
+void setUpApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QApplication::setApplicationVersion(QStringLiteral("2.05"));
+    // Lets a Wayland dock match the window to the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvane.quorvane"));
+    installFontSubstitutions();
+    installQtTranslations();
+
+    // Qt's own dialogs remember things in QtProject.conf in the user's
+    // settings folder (the colour chooser its custom colours, the file dialog
+    // its last folder and history) and read them back in the next run. The
+    // program saves nothing: Qt is told to keep that file below /dev/null,
+    // where no folder can ever be made, so it is neither read nor written.
+    // Within a run the dialogs still remember.
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}

@@ -1,0 +1,201 @@
+#include "dialogs/form2.h"
+#include "dialogs/form3.h"
+#include "modaldialog.h"
+#include "testform1.h"
+#include "ui/appstate.h"
+#include "ui/fonts.h"
+
+#include <QAction>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+// What a real window manager makes of the three windows: the two dialogs ask
+// for a close box only, and get neither a maximise box nor a resizable frame;
+// the main window keeps every box. Runs on an X server with openbox, which
+// with_openbox.sh starts for it, and reads the windows' properties with xprop.
+
+namespace {
+
+// A property of a window as xprop prints it: its items, or the window id it
+// names. Empty when the window has no such property.
+QStringList propertyOf(WId window, const char *name)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-notype"), QStringLiteral("-id"),
+                                          QString::number(window), QString::fromLatin1(name)});
+    if (!xprop.waitForFinished(10000))
+        return {};
+    const QString out = QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+    if (const qsizetype id = out.indexOf(QLatin1String("# ")); id >= 0)
+        return {out.mid(id + 2)};
+    const qsizetype equals = out.indexOf(QLatin1String(" = "));
+    if (equals < 0)
+        return {};
+    return out.mid(equals + 3).split(QStringLiteral(", "), Qt::SkipEmptyParts);
+}
+
+// The Motif hints a window asks its frame for: flags, functions, decorations.
+struct MotifHints {
+    quint32 flags = 0;
+    quint32 functions = 0;
+    quint32 decorations = 0;
+};
+
+MotifHints motifHintsOf(WId window)
+{
+    const QStringList items = propertyOf(window, "_MOTIF_WM_HINTS");
+    MotifHints hints;
+    if (items.size() >= 3) {
+        hints.flags = items.at(0).toUInt(nullptr, 16);
+        hints.functions = items.at(1).toUInt(nullptr, 16);
+        hints.decorations = items.at(2).toUInt(nullptr, 16);
+    }
+    return hints;
+}
+
+// The bits of the Motif hints.
+constexpr quint32 HasFunctions = 1;
+constexpr quint32 HasDecorations = 2;
+constexpr quint32 FunctionMinimize = 8;
+constexpr quint32 FunctionMaximize = 16;
+constexpr quint32 FunctionClose = 32;
+constexpr quint32 DecorationMinimize = 32;
+constexpr quint32 DecorationMaximize = 64;
+
+QString hex(WId window)
+{
+    return QStringLiteral("0x") + QString::number(window, 16);
+}
+
+} // namespace
+
+class tst_WindowManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void dialogsHaveACloseBoxOnly_data();
+    void dialogsHaveACloseBoxOnly();
+    void mainWindowHasEveryBox();
+
+private:
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<TestForm1> m_form;
+};
+
+void tst_WindowManager::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the X server");
+    // A window manager names itself on the root window.
+    QProcess root;
+    root.start(QStringLiteral("xprop"),
+               {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    QVERIFY(root.waitForFinished(10000));
+    if (!root.readAllStandardOutput().contains("window id"))
+        QSKIP("needs a window manager: run it through with_openbox.sh");
+}
+
+void tst_WindowManager::init()
+{
+    m_state = std::make_unique<AppState>();
+    m_form = std::make_unique<TestForm1>(*m_state);
+    QVERIFY(showActive(m_form.get()));
+}
+
+void tst_WindowManager::cleanup()
+{
+    m_form.reset();
+    m_state.reset();
+}
+
+void tst_WindowManager::dialogsHaveACloseBoxOnly_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("変換モード設定画面") << QStringLiteral("SetMode");
+    QTest::newRow("Quorvaneについて") << QStringLiteral("HelpAbout");
+}
+
+void tst_WindowManager::dialogsHaveACloseBoxOnly()
+{
+    QFETCH(QString, command);
+    auto *action = m_form->findChild<QAction *>(command);
+    QVERIFY(action);
+    const QMetaObject &type =
+        command == QLatin1String("SetMode") ? Form3::staticMetaObject : Form2::staticMetaObject;
+
+    QStringList allowed;
+    QStringList windowType;
+    QStringList state;
+    QStringList transientFor;
+    MotifHints hints;
+    QVERIFY(actOnModalDialog(
+        type, [&] { action->trigger(); },
+        [&](QDialog *dialog) {
+            const WId window = dialog->winId();
+            // The window manager says what it allows once it manages the window.
+            QTRY_VERIFY(!propertyOf(window, "_NET_WM_ALLOWED_ACTIONS").isEmpty());
+            allowed = propertyOf(window, "_NET_WM_ALLOWED_ACTIONS");
+            windowType = propertyOf(window, "_NET_WM_WINDOW_TYPE");
+            state = propertyOf(window, "_NET_WM_STATE");
+            transientFor = propertyOf(window, "WM_TRANSIENT_FOR");
+            hints = motifHintsOf(window);
+            dialog->close();
+        }));
+    const QString seen = allowed.join(QLatin1String(", "));
+    qInfo("allowed: %s", qPrintable(seen));
+
+    // A modal dialog of the main window.
+    QCOMPARE(windowType.value(0), QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG"));
+    QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_MODAL")), qPrintable(state.join(u' ')));
+    QCOMPARE(transientFor, QStringList{hex(m_form->winId())});
+
+    // What it asks for: a close box, no minimise and no maximise.
+    QVERIFY(hints.flags & HasFunctions);
+    QVERIFY(hints.flags & HasDecorations);
+    QVERIFY(hints.functions & FunctionClose);
+    QCOMPARE(hints.functions & (FunctionMinimize | FunctionMaximize), 0u);
+    QCOMPARE(hints.decorations & (DecorationMinimize | DecorationMaximize), 0u);
+
+    // What the window manager grants: moving and closing, a frame of fixed
+    // size and no maximising. Openbox offers minimise to every dialog
+    // whatever its hints ask; it then hides the main window with it.
+    QVERIFY2(allowed.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(seen));
+    QVERIFY2(allowed.contains(QStringLiteral("_NET_WM_ACTION_MOVE")), qPrintable(seen));
+    for (const char *refused :
+         {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        QVERIFY2(!allowed.contains(QString::fromLatin1(refused)), qPrintable(seen));
+}
+
+// The same reading of the main window, which keeps all its boxes: the check
+// above sees what a window manager allows.
+void tst_WindowManager::mainWindowHasEveryBox()
+{
+    const WId window = m_form->winId();
+    QTRY_VERIFY(!propertyOf(window, "_NET_WM_ALLOWED_ACTIONS").isEmpty());
+    const QStringList allowed = propertyOf(window, "_NET_WM_ALLOWED_ACTIONS");
+    const QString seen = allowed.join(QLatin1String(", "));
+    for (const char *action :
+         {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+          "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_CLOSE"})
+        QVERIFY2(allowed.contains(QString::fromLatin1(action)), qPrintable(seen));
+    QCOMPARE(propertyOf(window, "_NET_WM_WINDOW_TYPE").value(0),
+             QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL"));
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    installFontSubstitutions();
+    tst_WindowManager test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_windowmanager.moc"
