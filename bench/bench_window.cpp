@@ -27,17 +27,6 @@ namespace {
 
 constexpr qsizetype MB = 1'000'000;
 
-// Home-page text: Japanese and Latin letters, so that a line is laid out in
-// two fonts, as most of the program's texts are.
-const QString Letters =
-    QStringLiteral("ホームページの文字に色のグラデーションを付ける gradient 0123");
-
-QString repeatedTo(const QString &piece, qsizetype length)
-{
-    QString text = piece.repeated(length / piece.size() + 1);
-    text.truncate(length);
-    return text;
-}
 
 // Lines of 80 characters, CR LF ended, filling about bytes in UTF-8.
 QByteArray sourceBytes(qsizetype bytes)

@@ -33,17 +33,6 @@ namespace {
 constexpr double LoadTarget = 2.0;
 constexpr double KeyTarget = 0.100;
 
-// Home-page text: Japanese and Latin letters, so that a line is laid out in
-// two fonts, as most of the program's texts are. 40 characters.
-const QString Letters =
-    QStringLiteral("ホームページの文字に色のグラデーションを付ける gradient 0123");
-
-QString repeatedTo(const QString &piece, qsizetype length)
-{
-    QString text = piece.repeated(length / piece.size() + 1);
-    text.truncate(length);
-    return text;
-}
 
 // About bytes of Latin letters in lines of length characters, CR LF ended.
 QByteArray latinLines(qsizetype bytes, qsizetype length)

@@ -24,6 +24,19 @@ void syncWithServer();
 // Runs the event loop for the given time, so that a window shown settles.
 void settle(int milliseconds);
 
+// Home-page text: Japanese and Latin letters, 40 characters, so that a line is
+// laid out in two fonts, as most of the program's texts are.
+inline const QString Letters =
+    QStringLiteral("ホームページの文字に色のグラデーションを付ける gradient 0123");
+
+// The piece repeated and cut to length characters.
+inline QString repeatedTo(const QString &piece, qsizetype length)
+{
+    QString text = piece.repeated(length / piece.size() + 1);
+    text.truncate(length);
+    return text;
+}
+
 // The dialog component answering every open dialog with one file.
 class AnsweringDialog : public CommonDialog
 {
