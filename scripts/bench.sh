@@ -14,7 +14,7 @@ if [[ "${1:-}" != "--inside-xvfb" ]]; then
     cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_BENCH=ON \
           -DQUORVANE_BUILD_TESTS=OFF
     cmake --build build/bench -j "$(nproc)" --target quorvane_bench
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside-xvfb "$@"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" --inside-xvfb "$@"
 fi
 shift
 

@@ -19,7 +19,9 @@ if [[ "${1:-}" != "--inside-xvfb" ]]; then
     cmake --build build/fuzz -j "$jobs" --target quorvane_fuzzers
     # Never on the display of whoever runs it, even when one is set: the
     # end-to-end test rebinds keys and types into whatever has the focus.
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside-xvfb
+    # The server is never reset: a reset, when one test's last window goes,
+    # refuses the next test's program that connects at that moment.
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" --inside-xvfb
 fi
 
 ctest --test-dir build/test --output-on-failure -j "$jobs"
