@@ -192,7 +192,7 @@ if [[ -z ${DISPLAY:-} ]]; then
         echo "e2e: SKIPPED: no display is set and Xvfb is not installed"
         exit 77
     fi
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_until "display number from Xvfb" test -s "$work/display"

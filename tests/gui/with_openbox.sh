@@ -21,8 +21,9 @@ xvfb_pid=''
 wm_pid=''
 cleanup() {
     local status=$?
-    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    # Either may have ended already; the log below says why.
+    [[ -z $wm_pid ]] || kill "$wm_pid" 2>/dev/null || true
+    [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     if ((status != 0 && status != 77)); then
         echo "with_openbox: the window manager's output:" >&2
@@ -45,7 +46,7 @@ wait_for() {
     return 1
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 wait_for "display number from Xvfb" test -s "$work/display"
 export DISPLAY=:$(<"$work/display")
@@ -55,7 +56,10 @@ XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 # It manages windows once it names itself on the root window.
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wm_running() {
+    kill -0 "$wm_pid" 2>/dev/null || { echo "with_openbox: openbox ended" >&2; exit 1; }
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
 wait_for "window manager" wm_running
 
 status=0

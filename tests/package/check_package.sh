@@ -107,7 +107,7 @@ release_version=$(sed -nE 's/.*<release version="([^"]+)".*/\1/p' "$metainfo" | 
     || fail "the metainfo's latest release is \"$release_version\", the package $version"
 log "changelog and metainfo: version $version"
 
-sizes=$(xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+sizes=$(xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" \
             bash "$0" --icon-sizes "$tree/usr/bin/quorvane" "$work/program.log") \
     || { cat "$work/program.log" >&2; fail "could not read the window's icon"; }
 for side in "${icon_sides[@]}"; do
