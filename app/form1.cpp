@@ -109,7 +109,9 @@ QString breakableAtSeparators(const QString &path)
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, path);
     qsizetype start = 0;
     for (qsizetype end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
-        if (start > 0)
+        // Qt's finder can end a character inside a surrogate pair after some
+        // scripts; nothing goes between the two halves.
+        if (start > 0 && !path.at(start).isLowSurrogate())
             out += path.at(start - 1) == QDir::separator() ? breakHere : joinHere;
         out += QStringView(path).sliced(start, end - start);
         start = end;

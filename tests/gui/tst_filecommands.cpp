@@ -55,6 +55,7 @@ private slots:
     void failedSaveChangesNothingAndSaysWhy();
     void failureShowsAWarningBox();
     void warningBreaksPathsAtSeparatorsOnly();
+    void warningKeepsEveryCharacterOfAPathWhole();
     void loadIsOneUndoStep();
     void droppedFileLoadsAsLoadDoes_data();
     void droppedFileLoadsAsLoadDoes();
@@ -458,6 +459,34 @@ void tst_FileCommands::warningBreaksPathsAtSeparatorsOnly()
                  qPrintable(text.mid(start - 8, 16)));
     }
     QVERIFY(insidePath >= 2); // the path is long enough to need them
+}
+
+// Qt's character finder ends a character inside an emoji's surrogate pair
+// after a Hindi word; the marks that keep a path together must not go there.
+void tst_FileCommands::warningKeepsEveryCharacterOfAPathWhole()
+{
+    m_form->realErrorBoxes = true;
+    const QString missing =
+        m_dir->filePath(u"हिन्दी😀/नमस्ते👍🏽.txt"_s);
+    m_form->dialog().answerFile(missing);
+
+    QString text;
+    QVERIFY(actOnModalDialog<QMessageBox>([&] { load(); },
+                                          [&](QMessageBox *box) {
+                                              text = box->text();
+                                              box->button(QMessageBox::Ok)->click();
+                                          }));
+    QVERIFY(!text.isEmpty());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate())
+            QVERIFY2(i + 1 < text.size() && text.at(i + 1).isLowSurrogate(), qPrintable(text));
+        if (text.at(i).isLowSurrogate())
+            QVERIFY2(i > 0 && text.at(i - 1).isHighSurrogate(), qPrintable(text));
+    }
+    // Nothing but the marks is added to the path.
+    QString shown = text;
+    shown.remove(QChar(0x200B)).remove(QChar(0x2060));
+    QVERIFY2(shown.contains(QDir::toNativeSeparators(missing)), qPrintable(text));
 }
 
 void tst_FileCommands::loadIsOneUndoStep()
