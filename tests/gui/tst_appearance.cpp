@@ -1,9 +1,9 @@
+#include "app/startup.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
-#include "ui/fonts.h"
 #include "ui/pushbutton.h"
 
 #include <QAbstractButton>

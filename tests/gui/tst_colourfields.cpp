@@ -1,10 +1,10 @@
+#include "app/startup.h"
 #include "colour/colourfield.h"
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
-#include "ui/fonts.h"
 #include "ui/pushbutton.h"
 
 #include <QAction>

@@ -6,10 +6,9 @@
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
-#include "ui/fonts.h"
 #include "ui/helpviewer.h"
 #include "ui/pushbutton.h"
-#include "ui/translations.h"
+#include "app/startup.h"
 
 #include <QAccessible>
 #include <QAction>

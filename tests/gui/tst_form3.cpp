@@ -1,10 +1,10 @@
+#include "app/startup.h"
 #include "dialogs/form3.h"
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/filteredlineedit.h"
-#include "ui/fonts.h"
 #include "ui/pushbutton.h"
 
 #include <QAbstractButton>

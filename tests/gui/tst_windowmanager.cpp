@@ -1,9 +1,9 @@
+#include "app/startup.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
-#include "ui/fonts.h"
 
 #include <QAction>
 #include <QProcess>
