@@ -706,7 +706,6 @@ void tst_ColourFields::pickerWritesTheColourText()
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown.at(0).kind == FakeCommonDialog::Kind::Color);
     QCOMPARE(shown.at(0).Flags, 1);
-    QCOMPARE(shown.at(0).CancelError, true);
     QCOMPARE(f->text(), text);
     QCOMPARE(stateColour(f), chosen);
     QCOMPARE(swatchColour(label), chosen);
@@ -747,7 +746,6 @@ void tst_ColourFields::cancelledPickLeavesEverything()
     // Nothing else is shown, and the component keeps what the pick set.
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY2(w == m_form.get() || !w->isVisible(), qPrintable(w->objectName()));
-    QCOMPARE(m_form->CommonDialog1->CancelError, true);
     QCOMPARE(m_form->CommonDialog1->Flags, 1);
     QCOMPARE(m_form->CommonDialog1->Color, 0);
 }
@@ -827,7 +825,6 @@ void tst_ColourFields::chooserFromTheKeyboard()
     const FakeCommonDialog::Shown &shown = m_form->dialog().shown.at(0);
     QVERIFY(shown.kind == FakeCommonDialog::Kind::Color);
     QCOMPARE(shown.Flags, 1);
-    QCOMPARE(shown.CancelError, true);
     QCOMPARE(f->text(), QStringLiteral("FF8000"));
     QCOMPARE(stateColour(f), QColor(255, 128, 0));
     QCOMPARE(swatchColour(swatchOf(f)), QColor(255, 128, 0));

@@ -25,6 +25,8 @@ endif()
 
 # source | header it includes | whether that must build
 set(cases
+    "core/colourtext.cpp|gradient/gradient.h|no"
+    "core/colourtext.cpp|files/fileresult.h|no"
     "gradient/gradient.cpp|files/fileresult.h|no"
     "gradient/gradient.cpp|ui/design.h|no"
     "files/savefile.cpp|gradient/gradient.h|no"
