@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "colour/colourfield.h"
+#include "guitest.h"
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
@@ -43,13 +44,12 @@ void reactivate(QWidget *window)
 
 } // namespace
 
-class tst_ColourFields : public QObject
+class tst_ColourFields : public MainWindowTest
 {
     Q_OBJECT
 
 private slots:
     void init();
-    void cleanup();
 
     void fieldsAndSwatchesAsDesigned();
     void typedCharactersAreFiltered_data();
@@ -88,23 +88,14 @@ private:
     void focusInto(QWidget *widget);
     void replaceText(ColourField *field, const QString &typed);
     void typeText(QWidget *widget, const QString &typed);
-
-    std::unique_ptr<AppState> m_state;
-    std::unique_ptr<TestForm1> m_form;
 };
 
 void tst_ColourFields::init()
 {
-    m_state = std::make_unique<AppState>();
-    m_form = std::make_unique<TestForm1>(*m_state);
-    QVERIFY(showActive(m_form.get()));
+    openMainWindow();
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
-}
-
-void tst_ColourFields::cleanup()
-{
-    m_form.reset();
-    m_state.reset();
 }
 
 ColourField *tst_ColourFields::field(const QString &name) const
@@ -534,9 +525,12 @@ void tst_ColourFields::pasteThroughTheContextMenu()
                             f->mapToGlobal(f->rect().center()));
     QApplication::sendEvent(f, &event);
     QTRY_VERIFY(QApplication::activePopupWidget());
+    // Found by its shortcut, whatever the language of its caption.
+    const QString pasteKeys =
+        u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
     QAction *paste = nullptr;
     for (QAction *a : QApplication::activePopupWidget()->actions()) {
-        if (a->text().startsWith(QLatin1String("&Paste")))
+        if (a->text().endsWith(pasteKeys))
             paste = a;
     }
     QVERIFY(paste);
@@ -878,13 +872,6 @@ void tst_ColourFields::realColourDialogIsWiredUp()
     QTRY_COMPARE(QApplication::focusWidget(), form.Text4);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    installFontSubstitutions();
-    tst_ColourFields test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORVANE_GUI_TEST_MAIN(tst_ColourFields)
 
 #include "tst_colourfields.moc"

@@ -1,6 +1,7 @@
 #include "files/sourcefile.h"
 #include "files/textlimits.h"
 #include "fixturefiles.h"
+#include "guitest.h"
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
@@ -34,7 +35,7 @@ using namespace Qt::StringLiterals;
 
 // The load and save commands of the main window, driven by their shortcuts
 // and answered by the dialog double.
-class tst_FileCommands : public QObject
+class tst_FileCommands : public MainWindowTest
 {
     Q_OBJECT
 
@@ -72,8 +73,6 @@ private:
     void drop(QMimeData *data, QPoint at = QPoint(5, 5));
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<AppState> m_state;
-    std::unique_ptr<TestForm1> m_form;
 };
 
 const QString LoadFilter = u"All Files (*.*)|*.*|Text Files (*.txt)|*.txt"_s;
@@ -82,20 +81,19 @@ const QString SaveFilter =
 
 void tst_FileCommands::init()
 {
+    openMainWindow();
+    if (QTest::currentTestFailed())
+        return;
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_state = std::make_unique<AppState>();
-    m_form = std::make_unique<TestForm1>(*m_state);
-    QVERIFY(showActive(m_form.get()));
     setBoxText(m_form->Text1, u"the old source\r\n"_s);
     setBoxText(m_form->Text2, u"the result"_s);
 }
 
 void tst_FileCommands::cleanup()
 {
-    m_form.reset();
-    m_state.reset();
     m_dir.reset();
+    closeMainWindow();
 }
 
 void tst_FileCommands::run(QAction *command, const QKeySequence &keys)
@@ -588,11 +586,5 @@ void tst_FileCommands::droppedTextIsInserted()
     QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    tst_FileCommands test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORVANE_GUI_TEST_MAIN(tst_FileCommands)
 #include "tst_filecommands.moc"

@@ -1,14 +1,15 @@
 #include "app/refusal.h"
+#include "app/startup.h"
 #include "colour/colourfield.h"
 #include "files/textlimits.h"
 #include "gradient/gradient.h"
+#include "guitest.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
 #include "ui/helpviewer.h"
 #include "ui/pushbutton.h"
-#include "app/startup.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -28,13 +29,11 @@
 
 using namespace Qt::StringLiterals;
 
-class tst_Form1 : public QObject
+class tst_Form1 : public MainWindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
 
     void startsAsDesigned_data();
     void startsAsDesigned();
@@ -69,23 +68,7 @@ private slots:
 
 private:
     void setClientSize(int width, int height);
-
-    std::unique_ptr<AppState> m_state;
-    std::unique_ptr<TestForm1> m_form;
 };
-
-void tst_Form1::init()
-{
-    m_state = std::make_unique<AppState>();
-    m_form = std::make_unique<TestForm1>(*m_state);
-    QVERIFY(showActive(m_form.get()));
-}
-
-void tst_Form1::cleanup()
-{
-    m_form.reset();
-    m_state.reset();
-}
 
 void tst_Form1::setClientSize(int width, int height)
 {
@@ -729,13 +712,6 @@ void tst_Form1::qtDialogsSpeakJapanese()
              QStringLiteral("色を選択"));
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    installFontSubstitutions();
-    tst_Form1 test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORVANE_GUI_TEST_MAIN(tst_Form1)
 
 #include "tst_form1.moc"
