@@ -1,15 +1,12 @@
 #include "gradient/gradient.h"
 
+#include "gradient/characters.h"
 #include "gradient/fontmarkup.h"
-
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -32,54 +29,6 @@ int roundHalfEven(double value)
 {
     return int(std::nearbyint(value));
 }
-
-// The characters of a per-character conversion, one at a time from the first:
-// extended grapheme clusters as ICU finds them, so that a flag, an emoji
-// sequence or a letter with its marks is one character; CR and LF each alone.
-// ICU reads the source's own buffer and finds each cluster only when it is
-// asked for, so counting that stops early never reads the rest of a long text.
-class Characters
-{
-public:
-    explicit Characters(QStringView source)
-        : m_source(source)
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        m_text.reset(utext_openUChars(nullptr, source.utf16(), source.size(), &status));
-        m_clusters.reset(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_SUCCESS(status))
-            m_clusters->setText(m_text.get(), status);
-        // Only running out of memory gets here, as it would in any allocation.
-        if (U_FAILURE(status))
-            qFatal("Cannot find the characters of the source: %s", u_errorName(status));
-    }
-
-    // The next character; empty after the last.
-    QStringView next()
-    {
-        if (m_pos == m_source.size())
-            return {};
-        if (m_pos == m_clusterEnd)
-            m_clusterEnd = m_clusters->next();
-        // ICU keeps CR LF together as one cluster; here they are two characters.
-        const qsizetype end = isLineBreak(m_source[m_pos]) ? m_pos + 1 : m_clusterEnd;
-        const QStringView character = m_source.sliced(m_pos, end - m_pos);
-        m_pos = end;
-        return character;
-    }
-
-private:
-    struct CloseText {
-        void operator()(UText *text) const { utext_close(text); }
-    };
-
-    QStringView m_source;
-    std::unique_ptr<UText, CloseText> m_text;
-    std::unique_ptr<icu::BreakIterator> m_clusters;
-    qsizetype m_pos = 0;
-    qsizetype m_clusterEnd = 0;
-};
 
 // Counting per character: one less than the number of characters other than CR
 // and LF. Counting stops at the first character beyond the limit.

@@ -1,10 +1,12 @@
 #include "app/startup.h"
+#include "core/contrast.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "guitest.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
+#include "ui/design.h"
 #include "ui/pushbutton.h"
 
 #include <QAbstractButton>
@@ -29,21 +31,10 @@
 
 namespace {
 
-double luminance(const QColor &colour)
-{
-    auto linear = [](double channel) {
-        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
-           0.0722 * linear(colour.blueF());
-}
-
 // The contrast ratio of two colours as WCAG defines it, from 1 to 21.
 double contrast(const QColor &a, const QColor &b)
 {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return contrastRatio(fromQColor(a), fromQColor(b));
 }
 
 struct Drawn {

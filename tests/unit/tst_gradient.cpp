@@ -1,5 +1,6 @@
 #include "gradient/fontmarkup.h"
 #include "gradient/gradient.h"
+#include "gradient/markupreader.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -86,6 +87,22 @@ const QString Grin = QStringLiteral(u"\U0001F600");
 const QString DevanagariKi = QStringLiteral(u"\u0915\u093F"); // ka with the vowel sign i
 const QString Thai = QStringLiteral(u"\u0E44\u0E17\u0E22");   // "Thai", three letters
 
+// Runs as the tables write them: a unit as its characters, a blank and its
+// colour, a line break as its characters named; "|" between them.
+QString describe(const QList<GradientRun> &runs)
+{
+    QStringList seen;
+    for (const GradientRun &run : runs) {
+        if (run.lineBreak) {
+            QString characters = run.text;
+            seen << characters.replace(Cr, QStringLiteral("CR")).replace(Lf, QStringLiteral("LF"));
+        } else {
+            seen << run.text + u' ' + formatColourText(run.colour);
+        }
+    }
+    return seen.join(u'|');
+}
+
 } // namespace
 
 class tst_Gradient : public QObject
@@ -108,6 +125,8 @@ private slots:
     void acceptedAfterOverflow();
     void runs_data();
     void runs();
+    void readingBack_data();
+    void readingBack();
 
 private:
     void addMarkupColumns();
@@ -575,18 +594,13 @@ void tst_Gradient::runs()
         settings.perLine};
     const GradientRuns result = gradientRuns(source, gradient);
     QVERIFY(!result.overflow);
-    QStringList seen;
-    for (const GradientRun &run : result.runs) {
-        if (run.lineBreak) {
-            QString characters = run.text;
-            seen << characters.replace(Cr, QStringLiteral("CR")).replace(Lf, QStringLiteral("LF"));
-        } else {
-            seen << run.text + u' ' + formatColourText(run.colour);
-        }
-    }
-    QCOMPARE(seen.join(u'|'), runs);
+    QCOMPARE(describe(result.runs), runs);
     // The design's markup is these runs written out.
     QCOMPARE(writeFontMarkup(result.runs), generate(source, settings).text);
+    // And reads back as them.
+    const std::optional<QList<GradientRun>> read = readFontMarkup(writeFontMarkup(result.runs));
+    QVERIFY(read);
+    QCOMPARE(describe(*read), runs);
 
     // A refused source has no runs at all.
     const QString tooMany =
@@ -594,6 +608,53 @@ void tst_Gradient::runs()
     const GradientRuns refused = gradientRuns(tooMany + source, gradient);
     QVERIFY(refused.overflow);
     QVERIFY(refused.runs.isEmpty());
+}
+
+void tst_Gradient::readingBack_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QString>("runs");
+
+    QTest::newRow("nothing") << "" << true << "";
+    QTest::newRow("a colour edited, in lower case")
+        << "<font color=#00ff7f>a</font><font color=#FFFFFF>b</font>" << true
+        << "a 00FF7F|b FFFFFF";
+    QTest::newRow("the breaks: <br> and CR LF, either alone")
+        << "<font color=#000000>a</font><br>\r\n<br><font color=#FFFFFF>b</font>\r\n" << true
+        << "a 000000|CRLF|CR|b FFFFFF|LF";
+    QTest::newRow("per line, HTML inside a line as it stands")
+        << lineUnit("000000", "<b>bold</b> &amp; more") + lineUnit("FFFFFF", "") << true
+        << "<b>bold</b> &amp; more 000000|CRLF| FFFFFF|CRLF";
+    QTest::newRow("a < alone per character")
+        << unit("000000", "<") + unit("FFFFFF", "&") << true << "< 000000|& FFFFFF";
+    QTest::newRow("a blank between two units") << unit("000000", "a") + " " + unit("FFFFFF", "b")
+                                               << false << "";
+    QTest::newRow("text before the first unit") << "x" + unit("000000", "a") << false << "";
+    QTest::newRow("another element around") << "<b>" + unit("000000", "a") + "</b>" << false << "";
+    QTest::newRow("a font element inside a unit")
+        << "<font color=#000000><FONT color=red>a</font></font>" << false << "";
+    QTest::newRow("a unit left open") << "<font color=#000000>a" << false << "";
+    QTest::newRow("five digits") << "<font color=#00000>a</font>" << false << "";
+    QTest::newRow("a digit that is none") << "<font color=#00000G>a</font>" << false << "";
+    QTest::newRow("the tag cut off") << "<font color=#000000" << false << "";
+    QTest::newRow("a lone LF") << unit("000000", "a") + "\n" << false << "";
+}
+
+void tst_Gradient::readingBack()
+{
+    QFETCH(QString, markup);
+    QFETCH(bool, read);
+    QFETCH(QString, runs);
+
+    const std::optional<QList<GradientRun>> result = readFontMarkup(markup);
+    QCOMPARE(result.has_value(), read);
+    if (!result)
+        return;
+    QCOMPARE(describe(*result), runs);
+    // The reading is exact: written again, it is the text it was read from,
+    // the colour's digits in upper case.
+    QCOMPARE(writeFontMarkup(*result).toUpper(), markup.toUpper());
 }
 
 QTEST_GUILESS_MAIN(tst_Gradient)

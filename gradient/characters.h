@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStringView>
+
+#include <memory>
+
+// The characters of a text, one at a time from the first, as a reader sees
+// them: extended grapheme clusters as ICU finds them, so that a flag, an
+// emoji sequence or a letter with its marks is one character; CR and LF each
+// alone. ICU reads the text's own buffer and finds each cluster only when it
+// is asked for, so a walk that stops early never reads the rest of a long
+// text. The text must outlive the walk.
+class Characters
+{
+public:
+    explicit Characters(QStringView text);
+    ~Characters();
+    Characters(const Characters &) = delete;
+    Characters &operator=(const Characters &) = delete;
+
+    // The next character; empty after the last.
+    QStringView next();
+
+private:
+    struct Clusters;
+
+    QStringView m_text;
+    std::unique_ptr<Clusters> m_clusters;
+    qsizetype m_pos = 0;
+    qsizetype m_clusterEnd = 0;
+};
