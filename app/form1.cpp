@@ -8,26 +8,26 @@
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "files/htmlfile.h"
+#include "gradient/fontmarkup.h"
 #include "gradient/gradient.h"
+#include "preview/previewwindow.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
 #include "ui/commondialog.h"
 #include "ui/design.h"
+#include "ui/filewarning.h"
 #include "ui/pushbutton.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <cmath>
@@ -97,27 +97,6 @@ private:
 
     FileDrop m_fileDrop;
 };
-
-// A path as a message shows it: a line may break after a separator and
-// nowhere else, where the text would allow it inside a name ("ホームページ",
-// "my-pages"). A name too long for a line is still broken where it must be.
-QString breakableAtSeparators(const QString &path)
-{
-    const QChar breakHere(0x200B); // zero-width space
-    const QChar joinHere(0x2060);  // word joiner
-    QString out;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, path);
-    qsizetype start = 0;
-    for (qsizetype end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
-        // Qt's finder can end a character inside a surrogate pair after some
-        // scripts; nothing goes between the two halves.
-        if (start > 0 && !path.at(start).isLowSurrogate())
-            out += path.at(start - 1) == QDir::separator() ? breakHere : joinHere;
-        out += QStringView(path).sliced(start, end - start);
-        start = end;
-    }
-    return out;
-}
 
 // The layout of both boxes; box is new, with the window's client area as parent.
 QPlainTextEdit *makeTextBox(QPlainTextEdit *box)
@@ -286,8 +265,10 @@ void Form1::buildMenus()
     FileSave = item(FileMenu, "FileSave", QStringLiteral("名前をつけて保存(&S)"),
                     Qt::CTRL | Qt::Key_S, true);
     FileMenu->addSeparator()->setObjectName(QStringLiteral("FM_Bar0"));
-    preview =
-        item(FileMenu, "preview", QStringLiteral("プレヴュー(&P)"), Qt::CTRL | Qt::Key_V, false);
+    // The design's Ctrl+V pastes in every box and field; the preview answers
+    // Ctrl+Shift+V, which none of them uses.
+    preview = item(FileMenu, "preview", QStringLiteral("プレヴュー(&P)"),
+                   Qt::CTRL | Qt::SHIFT | Qt::Key_V, true);
     FileMenu->addSeparator()->setObjectName(QStringLiteral("FM_Bar1"));
     MenuQuit = item(FileMenu, "MenuQuit", QStringLiteral("終了(&Q)"), Qt::CTRL | Qt::Key_Q, true);
 
@@ -314,6 +295,7 @@ void Form1::buildMenus()
 
     connect(FileRead, &QAction::triggered, this, &Form1::FileRead_Click);
     connect(FileSave, &QAction::triggered, this, &Form1::FileSave_Click);
+    connect(preview, &QAction::triggered, this, &Form1::preview_Click);
     connect(MenuQuit, &QAction::triggered, this, &Form1::MenuQuit_Click);
     connect(SetMode, &QAction::triggered, this, &Form1::SetMode_Click);
     connect(HelpUsage, &QAction::triggered, this, &Form1::HelpUsage_Click);
@@ -392,6 +374,26 @@ void Form1::HelpAbout_Click()
     box.exec();
 }
 
+void Form1::preview_Click()
+{
+    if (!m_preview) {
+        m_preview = new PreviewWindow(
+            *CommonDialog1, [this] { return previewResult(); }, this);
+        // Whatever changes the result, 実行, typing, a paste or an undo.
+        connect(Text2->document(), &QTextDocument::contentsChanged, m_preview,
+                &PreviewWindow::resultChanged);
+    }
+    m_preview->showBeside(this);
+}
+
+PreviewResult Form1::previewResult() const
+{
+    PreviewResult result{boxText(Text2), std::nullopt};
+    if (m_lastConversion && result.text == m_lastConversion->markup)
+        result.runs = m_lastConversion->runs;
+    return result;
+}
+
 void Form1::SetMode_Click()
 {
     Form3 dialog(m_state, this);
@@ -400,12 +402,7 @@ void Form1::SetMode_Click()
 
 void Form1::showError(const QString &message, const QString &path)
 {
-    QString shown = message;
-    if (!path.isEmpty()) {
-        const QString named = QDir::toNativeSeparators(path);
-        shown.replace(named, breakableAtSeparators(named));
-    }
-    QMessageBox::warning(this, windowTitle(), shown);
+    showFileWarning(this, message, path);
 }
 
 void Form1::loadSource(const QString &path)
@@ -452,15 +449,26 @@ void Form1::FileSave_Click()
 void Form1::Command1_Click()
 {
     GradientMarkup result = overflowMarkup();
+    GradientRuns gradient{{}, true};
     if (!refusedFromCounts(*Text1->document(), m_state.PerLine != 0)) {
-        result = GenerateGradientMarkup(boxText(Text1), m_state.Color1Red, m_state.Color1Green,
-                                        m_state.Color1Blue, m_state.Color2Red, m_state.Color2Green,
-                                        m_state.Color2Blue, m_state.FoldBack, m_state.StepCount,
-                                        m_state.PerLine);
+        // GenerateGradientMarkup in its two steps, so that the preview gets
+        // the runs.
+        gradient = gradientRuns(boxText(Text1), {{m_state.Color1Red, m_state.Color1Green,
+                                                  m_state.Color1Blue},
+                                                 {m_state.Color2Red, m_state.Color2Green,
+                                                  m_state.Color2Blue},
+                                                 m_state.FoldBack,
+                                                 m_state.StepCount,
+                                                 m_state.PerLine});
+        if (!gradient.overflow)
+            result = {writeFontMarkup(gradient.runs), false, 0};
         // A result that a box could not hold responsively is refused as well.
         if (!result.overflow && !fitsInBox(result.text))
             result = overflowMarkup();
     }
+    m_lastConversion.reset();
+    if (!result.overflow)
+        m_lastConversion = LastConversion{std::move(gradient.runs), result.text};
     setFieldColours(Text2, Qt::white, toQColor(splitColourValue(qint32(result.textColour))));
     setBoxText(Text2, result.text);
 }

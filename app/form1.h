@@ -1,17 +1,21 @@
 #pragma once
 
+#include "gradient/gradient.h"
+#include "preview/previewpage.h"
 #include "ui/commondialog.h"
 
 #include <QMainWindow>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct AppState;
 class ClickLabel;
 class ColourField;
 class QAction;
 class QLabel;
+class PreviewWindow;
 class PushButton;
 class QMenu;
 class QPlainTextEdit;
@@ -29,6 +33,8 @@ public:
     ~Form1() override;
 
     QWidget *clientArea() const { return m_client; }
+    // The preview window, once プレヴュー has opened it.
+    PreviewWindow *previewWindow() const { return m_preview; }
 
     QLabel *Label1;
     QPlainTextEdit *Text1;
@@ -89,6 +95,7 @@ private:
     void MenuQuit_Click();
     void HelpUsage_Click();
     void HelpAbout_Click();
+    void preview_Click();
     void SetMode_Click();
     void FileRead_Click();
     void Text1_FileDrop(const QString &path);
@@ -97,6 +104,17 @@ private:
     void Label5_Click();
     void Label6_Click();
 
+    PreviewResult previewResult() const;
+
     AppState &m_state;
     QWidget *m_client;
+    PreviewWindow *m_preview = nullptr;
+
+    // The runs of the last 実行 and the markup it wrote from them: the
+    // preview draws the runs while Text2 holds exactly that markup.
+    struct LastConversion {
+        QList<GradientRun> runs;
+        QString markup;
+    };
+    std::optional<LastConversion> m_lastConversion;
 };

@@ -20,6 +20,26 @@ std::optional<ColourComponents> readDigits(QStringView text)
     return readColourText(text);
 }
 
+// Where the font element whose content begins the text ends: at the
+// </font> that closes it, past the font elements of a line's own HTML
+// inside it; -1 when it is left open.
+qsizetype closingTag(QStringView content)
+{
+    int depth = 0;
+    for (qsizetype pos = content.indexOf(u'<'); pos >= 0; pos = content.indexOf(u'<', pos + 1)) {
+        const QStringView tag = content.sliced(pos);
+        if (tag.startsWith(FontTail, Qt::CaseInsensitive)) {
+            if (depth == 0)
+                return pos;
+            --depth;
+        } else if (tag.startsWith(u"<font", Qt::CaseInsensitive) &&
+                   (tag.size() == 5 || tag[5] == u'>' || tag[5].isSpace())) {
+            ++depth;
+        }
+    }
+    return -1;
+}
+
 GradientRun lineBreak(QStringView characters)
 {
     return {characters.toString(), {}, true};
@@ -46,13 +66,10 @@ std::optional<QList<GradientRun>> readFontMarkup(QStringView markup)
                 return std::nullopt;
             const std::optional<ColourComponents> colour = readDigits(rest.sliced(digits, 6));
             const QStringView inside = rest.sliced(digits + 7);
-            const qsizetype tail = inside.indexOf(FontTail);
+            const qsizetype tail = closingTag(inside);
             if (!colour || tail < 0)
                 return std::nullopt;
-            const QStringView text = inside.first(tail);
-            if (text.contains(u"<font", Qt::CaseInsensitive))
-                return std::nullopt;
-            runs.append({text.toString(), *colour, false});
+            runs.append({inside.first(tail).toString(), *colour, false});
             pos += digits + 7 + tail + FontTail.size();
         } else {
             return std::nullopt;

@@ -16,7 +16,7 @@
 // The design's form (fontmarkup.h): font elements with six hexadecimal digits
 // of either case, <br> for a CR, CR LF for an LF (after a <br>, the two are
 // one CR LF break), and nothing else between them. A unit's characters are
-// everything up to its </font>, so HTML inside a line reads back as it
-// stands. Nothing for text or another element between the units, a font
-// element inside one, or an element left open.
+// everything up to the </font> that closes it, font elements of its own
+// included, so HTML inside a line reads back as it stands. Nothing for text
+// or another element between the units, or an element left open.
 std::optional<QList<GradientRun>> readFontMarkup(QStringView markup);

@@ -1,5 +1,7 @@
 #include "ui/helpviewer.h"
 
+#include "ui/offlinedocument.h"
+
 #include <QFile>
 #include <QKeyEvent>
 #include <QTextBrowser>
@@ -8,19 +10,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Every picture, style sheet or file that the page names answers empty. The
-// document is where this must be said: when its viewer gives nothing, Qt's
-// document opens a named local file itself, and /dev/zero or a pipe would
-// never end.
-class HelpDocument : public QTextDocument
-{
-public:
-    using QTextDocument::QTextDocument;
-
-protected:
-    QVariant loadResource(int, const QUrl &) override { return {}; }
-};
 
 // The help file is our own short page; anything far larger is not it.
 constexpr qint64 MaxHelpFileSize = 4 * 1024 * 1024;
@@ -31,7 +20,8 @@ HelpViewer::HelpViewer(QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_browser(new QTextBrowser(this))
 {
-    m_browser->setDocument(new HelpDocument(m_browser));
+    // Nothing that the page names is loaded: not a picture, not a style sheet.
+    m_browser->setDocument(new OfflineDocument(m_browser));
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(QStringLiteral("Quorvane ヘルプ"));
     m_browser->setOpenLinks(false);

@@ -632,8 +632,11 @@ void tst_Gradient::readingBack_data()
                                                << false << "";
     QTest::newRow("text before the first unit") << "x" + unit("000000", "a") << false << "";
     QTest::newRow("another element around") << "<b>" + unit("000000", "a") + "</b>" << false << "";
-    QTest::newRow("a font element inside a unit")
-        << "<font color=#000000><FONT color=red>a</font></font>" << false << "";
+    QTest::newRow("a font element of the line's own inside a unit")
+        << "<font color=#000000><FONT color=red>a</font><font>b</FONT>c</font>" << true
+        << "<FONT color=red>a</font><font>b</FONT>c 000000";
+    QTest::newRow("a font element inside a unit left open")
+        << "<font color=#000000><font color=red>a</font>" << false << "";
     QTest::newRow("a unit left open") << "<font color=#000000>a" << false << "";
     QTest::newRow("five digits") << "<font color=#00000>a</font>" << false << "";
     QTest::newRow("a digit that is none") << "<font color=#00000G>a</font>" << false << "";

@@ -1,0 +1,280 @@
+#include "preview/previewpage.h"
+
+#include "gradient/characters.h"
+#include "gradient/markupreader.h"
+#include "preview/emoji.h"
+#include "ui/design.h"
+#include "ui/offlinedocument.h"
+
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+
+namespace {
+
+// A piece of the page before it goes into the document: text in a format,
+// belonging to a unit, or a line break that the page shows.
+struct Piece {
+    QString text;
+    QTextCharFormat format;
+    int unit = -1; // -1 for the blank of a line feed
+    bool lineBreak = false;
+};
+
+Piece lineBreak()
+{
+    return {{}, {}, -1, true};
+}
+
+// The white space of HTML, which a browser shrinks; a no-break space is text.
+bool isHtmlSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+bool isOneCharacter(QStringView text)
+{
+    Characters characters(text);
+    return !characters.next().isEmpty() && characters.next().isEmpty();
+}
+
+// HTML as Qt reads it, as pieces in base's format where the HTML sets none
+// of its own. Every paragraph and every <br> ends a line; pictures are left
+// out. Every piece belongs to the unit unit, or when that is -1 each stretch
+// of one format with text is a unit of its own, numbered from nextUnit on.
+void readHtml(const QString &html, const QTextCharFormat &base, int unit, int &nextUnit,
+              QList<Piece> &pieces)
+{
+    OfflineDocument document;
+    document.setHtml(html);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            pieces.append(lineBreak());
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = base;
+            format.merge(fragment.charFormat());
+            int owner = unit; // a stretch of its own is a unit once it has text
+            const QString text = fragment.text();
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= text.size(); ++i) {
+                if (i < text.size() && text[i] != QChar::LineSeparator &&
+                    text[i] != QChar::ObjectReplacementCharacter)
+                    continue;
+                if (i > start) {
+                    if (owner < 0)
+                        owner = nextUnit++;
+                    pieces.append({text.sliced(start, i - start), format, owner, false});
+                }
+                if (i < text.size() && text[i] == QChar::LineSeparator)
+                    pieces.append(lineBreak());
+                start = i + 1;
+            }
+        }
+    }
+}
+
+// The runs as pieces: each unit its text in its colour, read as HTML where
+// it is more than one character and holds any; a CR of a break is the <br>
+// that ends a line, an LF only white space.
+QList<Piece> runPieces(const QList<GradientRun> &runs, int &units)
+{
+    QList<Piece> pieces;
+    for (const GradientRun &run : runs) {
+        if (run.lineBreak) {
+            for (QChar c : run.text)
+                pieces.append(c == u'\r' ? lineBreak() : Piece{QStringLiteral(" "), {}, -1, false});
+            continue;
+        }
+        QTextCharFormat format;
+        format.setForeground(toQColor(run.colour));
+        const int unit = units++;
+        const bool markup = run.text.contains(u'<') || run.text.contains(u'&');
+        if (markup && !isOneCharacter(run.text))
+            readHtml(run.text, format, unit, units, pieces);
+        else
+            pieces.append({run.text, format, unit, false});
+    }
+    return pieces;
+}
+
+// White space as a browser shows it: every stretch of blanks, tabs and line
+// feeds one blank, in the format of its first, and none at the start or
+// the end of a line.
+QList<Piece> shrinkWhiteSpace(const QList<Piece> &pieces)
+{
+    QList<Piece> out;
+    out.reserve(pieces.size());
+    bool lineStart = true;
+    std::optional<Piece> blank; // the blank that waits for more text on its line
+    for (const Piece &piece : pieces) {
+        if (piece.lineBreak) {
+            blank.reset();
+            lineStart = true;
+            out.append(piece);
+            continue;
+        }
+        QString text;
+        auto endText = [&] {
+            if (!text.isEmpty())
+                out.append({text, piece.format, piece.unit, false});
+            text.clear();
+        };
+        for (QChar c : piece.text) {
+            if (isHtmlSpace(c)) {
+                if (!lineStart && !blank) {
+                    endText();
+                    blank = Piece{QStringLiteral(" "), piece.format, piece.unit, false};
+                }
+                continue;
+            }
+            if (blank) {
+                out.append(*blank);
+                blank.reset();
+            }
+            text += c;
+            lineStart = false;
+        }
+        endText();
+    }
+    return out;
+}
+
+// Writes pieces into a document, line by line, and records each unit's ink.
+class PageWriter
+{
+public:
+    PageWriter(PreviewPage &page, const QString &emojiFamily)
+        : m_page(page)
+        , m_cursor(page.document.get())
+        , m_emojiFamily(emojiFamily)
+    {}
+
+    void write(const Piece &piece)
+    {
+        if (piece.lineBreak) {
+            ++m_breaks;
+            m_inkGoesOn = false;
+            return;
+        }
+        if (piece.text.isEmpty())
+            return;
+        if (piece.unit != m_lastUnit)
+            m_inkGoesOn = false;
+        m_lastUnit = piece.unit;
+        if (m_breaks > 0) {
+            m_cursor.insertText(QString(m_breaks, QChar::ParagraphSeparator));
+            m_breaks = 0;
+        }
+        // Emoji in the colour font, the rest as it stands; the ink is every
+        // stretch from the first character to be read to the last, blanks
+        // between them included.
+        QTextCharFormat emojiFormat = piece.format;
+        emojiFormat.setFontFamilies(QStringList{m_emojiFamily});
+        Characters characters(piece.text);
+        qsizetype start = 0;
+        qsizetype pos = 0;
+        bool emoji = false;
+        qsizetype inkStart = -1;
+        qsizetype inkEnd = -1;
+        auto flush = [&](qsizetype end) {
+            if (end > start)
+                m_cursor.insertText(piece.text.sliced(start, end - start),
+                                    emoji ? emojiFormat : piece.format);
+            start = end;
+        };
+        const int base = m_cursor.position();
+        for (QStringView c = characters.next(); !c.isEmpty(); c = characters.next()) {
+            const bool isEmoji = !m_emojiFamily.isEmpty() && showsAsEmoji(c);
+            if (isEmoji != emoji) {
+                flush(pos);
+                emoji = isEmoji;
+            }
+            const bool blank = std::all_of(c.begin(), c.end(), [](QChar ch) { return ch.isSpace(); });
+            if (!isEmoji && !blank) {
+                if (inkStart < 0 || inkEnd < 0)
+                    inkStart = pos;
+                inkEnd = pos + c.size();
+            } else if (isEmoji) {
+                if (inkStart >= 0)
+                    addInk(piece, base + inkStart, inkEnd - inkStart);
+                inkStart = inkEnd = -1;
+                m_inkGoesOn = false;
+            }
+            pos += c.size();
+        }
+        flush(pos);
+        if (inkStart >= 0)
+            addInk(piece, base + inkStart, inkEnd - inkStart);
+    }
+
+    // A last break ends the last line; a browser starts no line after it.
+    void finish()
+    {
+        if (m_breaks > 1)
+            m_cursor.insertText(QString(m_breaks - 1, QChar::ParagraphSeparator));
+        m_breaks = 0;
+    }
+
+private:
+    // A unit's ink in one colour on one line is one stretch, whatever its
+    // formats and the blanks in it.
+    void addInk(const Piece &piece, qsizetype position, qsizetype length)
+    {
+        if (piece.unit < 0)
+            return;
+        if (m_page.units.size() <= piece.unit)
+            m_page.units.resize(piece.unit + 1);
+        const QColor colour = piece.format.hasProperty(QTextFormat::ForegroundBrush)
+                                  ? piece.format.foreground().color()
+                                  : QColor(Qt::black);
+        const PageInk ink{int(position), int(length), fromQColor(colour)};
+        QList<PageInk> &unit = m_page.units[piece.unit];
+        if (m_inkGoesOn && !unit.isEmpty() && unit.back().colour == ink.colour)
+            unit.back().length = ink.position + ink.length - unit.back().position;
+        else
+            unit.append(ink);
+        m_inkGoesOn = true;
+    }
+
+    PreviewPage &m_page;
+    QTextCursor m_cursor;
+    QString m_emojiFamily;
+    qsizetype m_breaks = 0;
+    int m_lastUnit = -1;
+    bool m_inkGoesOn = false; // the last unit's last stretch may grow
+};
+
+} // namespace
+
+PreviewPage buildPreviewPage(const PreviewResult &result, const QString &emojiFamily,
+                             const std::atomic<bool> &cancel)
+{
+    PreviewPage page;
+    page.document = std::make_unique<QTextDocument>();
+    page.document->setUndoRedoEnabled(false);
+
+    int units = 0;
+    QList<Piece> pieces;
+    std::optional<QList<GradientRun>> runs = result.runs;
+    if (!runs)
+        runs = readFontMarkup(result.text);
+    if (runs) {
+        pieces = shrinkWhiteSpace(runPieces(*runs, units));
+    } else {
+        // Qt's reading shrinks the white space itself, and keeps it in <pre>.
+        readHtml(result.text, {}, -1, units, pieces);
+    }
+    page.units.resize(units);
+
+    PageWriter writer(page, emojiFamily);
+    for (const Piece &piece : std::as_const(pieces)) {
+        if (cancel)
+            break;
+        writer.write(piece);
+    }
+    writer.finish();
+    return page;
+}

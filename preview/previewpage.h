@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/colourtext.h"
+#include "gradient/gradient.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class QTextDocument;
+
+// What the preview is asked to show: the result box's text, and the runs
+// that 実行 wrote into the box, while the box holds exactly what was written.
+struct PreviewResult {
+    QString text;
+    std::optional<QList<GradientRun>> runs;
+};
+
+// A stretch of a unit on the page that a reader has to read, in one colour:
+// its characters other than blanks and emoji drawn in their own colours.
+struct PageInk {
+    int position = 0; // in the page's document
+    int length = 0;
+    ColourComponents colour;
+};
+
+// A result as its destination shows it: a document of one block a line, each
+// stretch of text in its format, and the units with their ink. A unit without
+// ink (blanks, an emoji in its own colours) is never hard to read.
+struct PreviewPage {
+    std::unique_ptr<QTextDocument> document;
+    QList<QList<PageInk>> units;
+};
+
+// The page of a result, as a browser shows the design's HTML: from the runs
+// when there are any, else from the text read back as the design's markup
+// (units and colours as the markup has them), else from the text read as
+// any HTML (each stretch of one format a unit). A unit's characters stand
+// for themselves, and a unit of several that holds HTML of its own (a line
+// with <b>, an &amp;) is read as HTML; blanks and line feeds between them
+// shrink to one blank, and none is left at the start or the end of a line,
+// as in a browser. emojiFamily, when not empty, is the colour emoji font in
+// which every emoji is drawn. Nothing that the text names (a picture, a style
+// sheet) is loaded. Setting cancel ends the building early, with an
+// incomplete page. Runs on any thread; the document belongs to the thread
+// that calls.
+PreviewPage buildPreviewPage(const PreviewResult &result, const QString &emojiFamily,
+                             const std::atomic<bool> &cancel);

@@ -1,0 +1,517 @@
+#include "preview/previewwindow.h"
+
+#include "core/contrast.h"
+#include "files/filemessages.h"
+#include "files/savefile.h"
+#include "preview/emoji.h"
+#include "ui/commondialog.h"
+#include "ui/design.h"
+#include "ui/filewarning.h"
+#include "ui/pushbutton.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QImageWriter>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+// How long the result must rest before the page follows it: a word typed
+// in one go is one new page.
+constexpr int RestMilliseconds = 150;
+
+// The sizes of the page, in percent of the desktop's font, as a browser's
+// zoom steps through them.
+constexpr int ZoomLevels[] = {50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400};
+constexpr int DesktopZoom = 5; // 100 %
+constexpr int ZoomCount = int(std::size(ZoomLevels));
+
+// The page's own margin around the text, as a browser leaves one.
+constexpr qreal PageMargin = 8;
+
+const ColourComponents White{255, 255, 255};
+const ColourComponents Black{0, 0, 0};
+
+// The mark under a unit that is hard to read: red, the colour of a fault,
+// where red reads on the background; else black or white, whichever reads
+// better.
+QColor markColour(const ColourComponents &background)
+{
+    const ColourComponents red{255, 0, 0};
+    if (readsOn(red, background))
+        return toQColor(red);
+    return contrastRatio(Black, background) >= contrastRatio(White, background) ? Qt::black
+                                                                                 : Qt::white;
+}
+
+// The main window's dialog component lent to the preview for one question:
+// the dialog is shown over the preview, and afterwards every property is as
+// the main window's commands left it, so their dialogs start where they
+// would have started.
+class BorrowedDialog
+{
+public:
+    BorrowedDialog(CommonDialog &dialog, QWidget *borrower, QWidget *owner)
+        : m_dialog(dialog)
+        , m_owner(owner)
+        , m_fileName(dialog.FileName)
+        , m_filter(dialog.Filter)
+        , m_filterIndex(dialog.FilterIndex)
+        , m_flags(dialog.Flags)
+        , m_color(dialog.Color)
+    {
+        m_dialog.setOwner(borrower);
+    }
+    ~BorrowedDialog()
+    {
+        m_dialog.FileName = m_fileName;
+        m_dialog.Filter = m_filter;
+        m_dialog.FilterIndex = m_filterIndex;
+        m_dialog.Flags = m_flags;
+        m_dialog.Color = m_color;
+        m_dialog.setOwner(m_owner);
+    }
+    BorrowedDialog(const BorrowedDialog &) = delete;
+    BorrowedDialog &operator=(const BorrowedDialog &) = delete;
+
+    CommonDialog *operator->() { return &m_dialog; }
+
+private:
+    CommonDialog &m_dialog;
+    QWidget *m_owner;
+    QString m_fileName;
+    QString m_filter;
+    int m_filterIndex;
+    qint32 m_flags;
+    qint32 m_color;
+};
+
+// A small square of the colour, for the option that stands for it.
+QIcon swatch(const ColourComponents &colour)
+{
+    QPixmap picture(16, 16);
+    picture.fill(toQColor(colour));
+    QPainter painter(&picture);
+    painter.setPen(Qt::gray);
+    painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+    return QIcon(picture);
+}
+
+std::optional<QByteArray> encodePng(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+PreviewWindow::PreviewWindow(CommonDialog &dialog, ResultSource result, QWidget *parent)
+    : QMainWindow(parent)
+    , m_dialog(dialog)
+    , m_result(std::move(result))
+    , m_emojiFamily(colourEmojiFamily())
+    , m_desktopFontSize(QApplication::font().pointSizeF())
+    , m_zoomLevel(DesktopZoom)
+{
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setWindowTitle(QStringLiteral("Quorvane プレヴュー"));
+    setAccessibleName(windowTitle());
+    setWindowIcon(programIcon());
+    buildControls();
+    buildKeys();
+
+    m_rest = new QTimer(this);
+    m_rest->setSingleShot(true);
+    m_rest->setInterval(RestMilliseconds);
+    connect(m_rest, &QTimer::timeout, this, &PreviewWindow::build);
+
+    showError = [this](const QString &message, const QString &path) {
+        showFileWarning(this, message, path);
+    };
+    setBackgroundColour(White);
+    setZoom(DesktopZoom);
+    m_saveImage->setEnabled(false);
+    m_copyImage->setEnabled(false);
+    resize(480, 440);
+}
+
+PreviewWindow::~PreviewWindow()
+{
+    m_cancel = true;
+    if (m_builder)
+        m_builder->wait();
+}
+
+void PreviewWindow::buildControls()
+{
+    auto *client = new QWidget(this);
+    setCentralWidget(client);
+    auto *layout = new QVBoxLayout(client);
+
+    auto *backgrounds = new QHBoxLayout;
+    auto *caption = new QLabel(QStringLiteral("背景:"), client);
+    m_white = new QRadioButton(QStringLiteral("白(&W)"), client);
+    m_black = new QRadioButton(QStringLiteral("黒(&K)"), client);
+    m_chosen = new QRadioButton(QStringLiteral("選んだ色(&O)"), client);
+    m_chosen->setEnabled(false); // until a colour is chosen
+    m_chosen->setIcon(swatch(m_chosenColour));
+    m_chooseColour = new PushButton(QStringLiteral("色の選択(&C)..."), client);
+    auto *group = new QButtonGroup(client);
+    for (QRadioButton *option : {m_white, m_black, m_chosen})
+        group->addButton(option);
+    m_white->setChecked(true);
+    caption->setBuddy(m_white);
+    backgrounds->addWidget(caption);
+    backgrounds->addWidget(m_white);
+    backgrounds->addWidget(m_black);
+    backgrounds->addWidget(m_chosen);
+    backgrounds->addWidget(m_chooseColour);
+    backgrounds->addStretch();
+    layout->addLayout(backgrounds);
+
+    m_page = new QPlainTextEdit(client);
+    m_page->setObjectName(QStringLiteral("page"));
+    m_page->setAccessibleName(QStringLiteral("プレヴュー"));
+    m_page->setReadOnly(true);
+    // A picture of the page: nothing to select or to copy as text, and the
+    // keyboard scrolls it.
+    m_page->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_page->setFocusPolicy(Qt::StrongFocus);
+    m_page->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_page->viewport()->installEventFilter(this);
+    layout->addWidget(m_page, 1);
+
+    auto *bottom = new QHBoxLayout;
+    m_hardToReadLabel = new QLabel(client);
+    m_hardToReadLabel->setObjectName(QStringLiteral("hardToRead"));
+    m_saveImage = new PushButton(QStringLiteral("画像として保存..."), client);
+    m_saveImage->setToolTip(QStringLiteral("プレヴューを PNG 画像として保存します (Ctrl+S)"));
+    m_copyImage = new PushButton(QStringLiteral("画像をコピー"), client);
+    m_copyImage->setToolTip(QStringLiteral("プレヴューを画像としてクリップボードにコピーします (Ctrl+C)"));
+    bottom->addWidget(m_hardToReadLabel, 1);
+    bottom->addWidget(m_saveImage);
+    bottom->addWidget(m_copyImage);
+    layout->addLayout(bottom);
+
+    connect(m_white, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            setBackgroundColour(White);
+    });
+    connect(m_black, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            setBackgroundColour(Black);
+    });
+    connect(m_chosen, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            setBackgroundColour(m_chosenColour);
+    });
+    connect(m_chooseColour, &QPushButton::clicked, this, &PreviewWindow::chooseBackground);
+    connect(m_saveImage, &QPushButton::clicked, this, &PreviewWindow::saveImage);
+    connect(m_copyImage, &QPushButton::clicked, this, &PreviewWindow::copyImage);
+}
+
+void PreviewWindow::buildKeys()
+{
+    auto keys = [this](const QList<QKeySequence> &shortcuts, auto handler) {
+        auto *action = new QAction(this);
+        action->setShortcuts(shortcuts);
+        addAction(action);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    // Ctrl++ as a browser takes it: with the key's own Shift, or the = and ;
+    // that carry the + on US and Japanese keyboards.
+    keys({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal),
+          QKeySequence(Qt::CTRL | Qt::Key_Semicolon)},
+         [this] { setZoom(m_zoomLevel + 1); });
+    keys({QKeySequence::ZoomOut}, [this] { setZoom(m_zoomLevel - 1); });
+    keys({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setZoom(DesktopZoom); });
+    keys({QKeySequence::Save}, [this] { saveImage(); });
+    keys({QKeySequence::Copy}, [this] { copyImage(); });
+    keys({QKeySequence::Close}, [this] { close(); });
+}
+
+void PreviewWindow::showBeside(const QWidget *window)
+{
+    if (!m_placed && window) {
+        // To the right of the main window, else to its left, as high as it;
+        // on the screen in any case.
+        const QRect main = window->frameGeometry();
+        const QRect screen = window->screen()->availableGeometry();
+        resize(width(), window->height());
+        const QSize frame = frameGeometry().size().expandedTo(size());
+        constexpr int Gap = 8;
+        QPoint place(main.right() + 1 + Gap, main.top());
+        if (place.x() + frame.width() - 1 > screen.right())
+            place.setX(main.left() - Gap - frame.width());
+        place.setX(std::clamp(place.x(), screen.left(),
+                              std::max(screen.left(), screen.right() + 1 - frame.width())));
+        place.setY(std::clamp(place.y(), screen.top(),
+                              std::max(screen.top(), screen.bottom() + 1 - frame.height())));
+        move(place);
+        m_placed = true;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void PreviewWindow::resultChanged()
+{
+    if (isVisible())
+        m_rest->start();
+}
+
+void PreviewWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Hidden, the window followed nothing.
+    build();
+}
+
+void PreviewWindow::build()
+{
+    m_rest->stop();
+    if (m_builder) {
+        // The page being built is out of date: it is given up, and built anew
+        // once its thread has ended.
+        m_cancel = true;
+        m_buildAgain = true;
+        return;
+    }
+    m_cancel = false;
+    m_buildAgain = false;
+    auto page = std::make_shared<PreviewPage>();
+    m_builder.reset(QThread::create(
+        [this, page, result = m_result(), family = m_emojiFamily, target = thread()] {
+            *page = buildPreviewPage(result, family, m_cancel);
+            page->document->moveToThread(target);
+        }));
+    connect(m_builder.get(), &QThread::finished, this, [this, page] { takePage(page); });
+    m_builder->start();
+}
+
+void PreviewWindow::takePage(const std::shared_ptr<PreviewPage> &page)
+{
+    m_builder->wait();
+    m_builder.reset();
+    if (m_buildAgain) {
+        build();
+        return;
+    }
+
+    // The new page, with the scroll bar where it was, so that editing a
+    // line far down keeps it in view.
+    const int scrolled = m_page->verticalScrollBar()->value();
+    page->document->setDocumentLayout(new QPlainTextDocumentLayout(page->document.get()));
+    page->document->setDefaultFont(m_page->font());
+    page->document->setDocumentMargin(PageMargin);
+    m_page->setDocument(page->document.get());
+    m_document = std::move(page->document);
+    m_units = std::move(page->units);
+    m_page->verticalScrollBar()->setValue(scrolled);
+    const bool empty = m_document->isEmpty();
+    m_saveImage->setEnabled(!empty);
+    m_copyImage->setEnabled(!empty);
+    markHardToRead();
+    emit pageShown();
+}
+
+ColourComponents PreviewWindow::background() const
+{
+    return fromQColor(m_page->palette().color(QPalette::Base));
+}
+
+void PreviewWindow::setBackgroundColour(const ColourComponents &colour)
+{
+    // Text that sets no colour of its own is black, as a browser shows it.
+    setFieldColours(m_page, toQColor(colour), Qt::black);
+    markHardToRead();
+}
+
+void PreviewWindow::markHardToRead()
+{
+    const ColourComponents paper = background();
+    QTextCharFormat mark;
+    mark.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    mark.setUnderlineColor(markColour(paper));
+    QList<QTextEdit::ExtraSelection> marks;
+    m_hardToRead = 0;
+    for (const QList<PageInk> &unit : std::as_const(m_units)) {
+        bool hard = false;
+        for (const PageInk &ink : unit) {
+            if (readsOn(ink.colour, paper))
+                continue;
+            hard = true;
+            QTextCursor stretch(m_page->document());
+            stretch.setPosition(ink.position);
+            stretch.setPosition(ink.position + ink.length, QTextCursor::KeepAnchor);
+            marks.append({stretch, mark});
+        }
+        m_hardToRead += hard;
+    }
+    m_page->setExtraSelections(marks);
+    m_hardToReadLabel->setText(QStringLiteral("背景に対して読みにくい文字: %1").arg(m_hardToRead));
+}
+
+int PreviewWindow::zoom() const
+{
+    return ZoomLevels[m_zoomLevel];
+}
+
+void PreviewWindow::setZoom(int level)
+{
+    m_zoomLevel = std::clamp(level, 0, ZoomCount - 1);
+    QFont font = m_page->font();
+    font.setPointSizeF(m_desktopFontSize * ZoomLevels[m_zoomLevel] / 100.0);
+    m_page->setFont(font);
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl and the wheel zoom the page by the same steps as the keys.
+    if (watched == m_page->viewport() && event->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (wheel->angleDelta().y() != 0)
+                setZoom(m_zoomLevel + (wheel->angleDelta().y() > 0 ? 1 : -1));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QImage PreviewWindow::pageImage() const
+{
+    // Every line laid out at the page's width, as the page lays it out on
+    // screen; the measuring stops at the first line beyond the limit, so a
+    // page of thousands of lines is refused at once.
+    const qreal scale = 2 * devicePixelRatioF();
+    const QTextDocument *document = m_page->document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    const qreal width = m_page->viewport()->width();
+    qreal height = document->documentMargin();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        height += layout->blockBoundingRect(block).height();
+        if (std::ceil(height * scale) > MaxImageSide)
+            return {};
+    }
+
+    QImage image(QSize(int(std::ceil(width * scale)), int(std::ceil(height * scale))),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.setDotsPerMeterX(int(std::lround(logicalDpiX() * scale / devicePixelRatioF() / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(logicalDpiY() * scale / devicePixelRatioF() / 0.0254)));
+    image.fill(toQColor(background()));
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    QPointF offset(0, document->documentMargin());
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        block.layout()->draw(&painter, offset);
+        offset.ry() += layout->blockBoundingRect(block).height();
+    }
+    return image;
+}
+
+void PreviewWindow::chooseBackground()
+{
+    std::optional<qint32> chosen;
+    {
+        // The chooser opens on the page's colour.
+        BorrowedDialog dialog(m_dialog, this, parentWidget());
+        dialog->Color = colourValue(background());
+        dialog->Flags = CommonDialog::StartOnColor;
+        if (dialog->ShowColor())
+            chosen = dialog->Color;
+    }
+    if (!chosen)
+        return;
+    m_chosenColour = splitColourValue(*chosen);
+    m_chosen->setIcon(swatch(m_chosenColour));
+    m_chosen->setEnabled(true);
+    if (m_chosen->isChecked())
+        setBackgroundColour(m_chosenColour);
+    else
+        m_chosen->setChecked(true);
+}
+
+QImage PreviewWindow::imageOrSayWhyNot()
+{
+    const QImage image = pageImage();
+    if (image.isNull())
+        showError(QStringLiteral("プレヴューが長すぎて画像にできません（高さ %L1 ピクセルまで）。")
+                      .arg(MaxImageSide),
+                  QString());
+    return image;
+}
+
+void PreviewWindow::saveImage()
+{
+    if (m_page->document()->isEmpty())
+        return;
+    const QImage image = imageOrSayWhyNot();
+    if (image.isNull())
+        return;
+    QString path;
+    {
+        BorrowedDialog dialog(m_dialog, this, parentWidget());
+        dialog->Filter = QStringLiteral("PNG files (*.png)|*.png|All Files (*.*)|*.*");
+        dialog->FilterIndex = 1;
+        dialog->FileName = m_lastImagePath;
+        if (!dialog->ShowSave())
+            return;
+        path = dialog->FileName;
+    }
+    m_lastImagePath = path;
+    const std::optional<QByteArray> bytes = encodePng(image);
+    const FileResult saved =
+        bytes ? saveFile(path, *bytes)
+              : commandFailure(FileCommand::Save, path,
+                               QStringLiteral("画像を PNG にできませんでした。"));
+    if (!saved.ok)
+        showError(saved.error, path);
+}
+
+void PreviewWindow::copyImage()
+{
+    if (m_page->document()->isEmpty())
+        return;
+    const QImage image = imageOrSayWhyNot();
+    if (!image.isNull())
+        QGuiApplication::clipboard()->setImage(image);
+}

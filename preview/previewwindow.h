@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/colourtext.h"
+#include "preview/previewpage.h"
+
+#include <QImage>
+#include <QMainWindow>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class CommonDialog;
+class PushButton;
+class QLabel;
+class QPlainTextEdit;
+class QRadioButton;
+class QThread;
+class QTimer;
+
+// The preview: the result as the page it goes on shows it, beside the main
+// window, which stays usable. The coloured units with their line breaks, in
+// the desktop's font at a size that Ctrl++ and Ctrl+- change, emoji in their
+// own colours; on a white or black background or one of the user's choice,
+// with every unit that is hard to read on it marked and counted. It follows
+// the result by itself: a change rests for a moment, then the page is built
+// on a thread of its own and replaces the old one, so the window answers
+// all the while. The page goes out as a PNG file or on the clipboard, at
+// twice the screen's pixel density. Escape closes it as its close box does;
+// nothing of it is kept beyond the run.
+class PreviewWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Gives the result as it is now; asked once a change has rested.
+    using ResultSource = std::function<PreviewResult()>;
+
+    // dialog is the main window's dialog component, for the colour chooser
+    // and the save dialog.
+    PreviewWindow(CommonDialog &dialog, ResultSource result, QWidget *parent = nullptr);
+    ~PreviewWindow() override;
+
+    // Shows the window and brings it to the front: beside window the first
+    // time, where the user left it afterwards.
+    void showBeside(const QWidget *window);
+
+    // The result has changed: the page follows once the changes rest.
+    void resultChanged();
+
+    // The whole page as a picture, without the marks, at twice the screen's
+    // pixel density; null when it would be taller than MaxImageSide pixels.
+    QImage pageImage() const;
+    static constexpr int MaxImageSide = 32767;
+
+    QPlainTextEdit *page() const { return m_page; }
+    QLabel *hardToReadLabel() const { return m_hardToReadLabel; }
+    // The units marked as hard to read on the background.
+    int hardToRead() const { return m_hardToRead; }
+    const QList<QList<PageInk>> &units() const { return m_units; }
+    ColourComponents background() const;
+    // The zoom of the page in percent of the desktop's font.
+    int zoom() const;
+
+    QRadioButton *white() const { return m_white; }
+    QRadioButton *black() const { return m_black; }
+    QRadioButton *chosen() const { return m_chosen; }
+    PushButton *chooseColour() const { return m_chooseColour; }
+    PushButton *saveImageButton() const { return m_saveImage; }
+    PushButton *copyImageButton() const { return m_copyImage; }
+
+    // Tells the user why a picture could not be made or saved; tests record it.
+    std::function<void(const QString &message, const QString &path)> showError;
+
+signals:
+    // A new page is on screen.
+    void pageShown();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildKeys();
+
+    void build();
+    void takePage(const std::shared_ptr<PreviewPage> &page);
+    void markHardToRead();
+    void setZoom(int level);
+    void setBackgroundColour(const ColourComponents &colour);
+
+    // The page's picture, or null once the user is told why there is none.
+    QImage imageOrSayWhyNot();
+
+    void chooseBackground();
+    void saveImage();
+    void copyImage();
+
+    CommonDialog &m_dialog;
+    ResultSource m_result;
+    QString m_emojiFamily;
+
+    QRadioButton *m_white;
+    QRadioButton *m_black;
+    QRadioButton *m_chosen;
+    PushButton *m_chooseColour;
+    QPlainTextEdit *m_page;
+    QLabel *m_hardToReadLabel;
+    PushButton *m_saveImage;
+    PushButton *m_copyImage;
+
+    QTimer *m_rest;
+    std::unique_ptr<QThread> m_builder;
+    std::atomic<bool> m_cancel = false;
+    bool m_buildAgain = false;
+    bool m_placed = false;
+
+    std::unique_ptr<QTextDocument> m_document;
+    QList<QList<PageInk>> m_units;
+    int m_hardToRead = 0;
+    ColourComponents m_chosenColour{255, 255, 255};
+    qreal m_desktopFontSize;
+    int m_zoomLevel;
+    QString m_lastImagePath;
+};

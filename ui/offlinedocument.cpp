@@ -1,0 +1,6 @@
+#include "ui/offlinedocument.h"
+
+QVariant OfflineDocument::loadResource(int, const QUrl &)
+{
+    return {};
+}
