@@ -254,7 +254,9 @@ void PreviewWindow::buildKeys()
     keys({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setZoom(DesktopZoom); });
     keys({QKeySequence::Save}, [this] { saveImage(); });
     keys({QKeySequence::Copy}, [this] { copyImage(); });
-    keys({QKeySequence::Close}, [this] { close(); });
+    // Ctrl+W as on every Linux desktop, whichever keys the platform's own
+    // closing has.
+    keys({QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); });
 }
 
 void PreviewWindow::showBeside(const QWidget *window)
@@ -286,6 +288,11 @@ void PreviewWindow::resultChanged()
 {
     if (isVisible())
         m_rest->start();
+}
+
+bool PreviewWindow::isUpToDate() const
+{
+    return !m_rest->isActive() && !m_builder;
 }
 
 void PreviewWindow::showEvent(QShowEvent *event)
@@ -329,6 +336,8 @@ void PreviewWindow::takePage(const std::shared_ptr<PreviewPage> &page)
     // The new page, with the scroll bar where it was, so that editing a
     // line far down keeps it in view.
     const int scrolled = m_page->verticalScrollBar()->value();
+    // The marks point into the old page, which goes.
+    m_page->setExtraSelections({});
     page->document->setDocumentLayout(new QPlainTextDocumentLayout(page->document.get()));
     page->document->setDefaultFont(m_page->font());
     page->document->setDocumentMargin(PageMargin);

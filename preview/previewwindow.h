@@ -46,6 +46,10 @@ public:
 
     // The result has changed: the page follows once the changes rest.
     void resultChanged();
+    // Whether the page shows the result as it is: no change waits to be
+    // followed and no page is being built.
+    bool isUpToDate() const;
+    bool isBuilding() const { return bool(m_builder); }
 
     // The whole page as a picture, without the marks, at twice the screen's
     // pixel density; null when it would be taller than MaxImageSide pixels.

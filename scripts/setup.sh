@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev
-          fonts-ipafont-gothic fonts-comic-neue qt6-translations-l10n)
+          fonts-ipafont-gothic fonts-comic-neue qt6-translations-l10n fonts-noto-color-emoji)
 if [[ "${1:-}" == "test" ]]; then
     packages+=(xvfb xauth xdotool x11-xserver-utils clang libclang-rt-14-dev libbenchmark-dev
                unicode-data)

@@ -169,7 +169,8 @@ void tst_Form1::menus_data()
     };
     row("FileRead", "読み込み(&R)", "Ctrl+R", true);
     row("FileSave", "名前をつけて保存(&S)", "Ctrl+S", true);
-    row("preview", "プレヴュー(&P)", "Ctrl+V", false);
+    // Ctrl+V pastes in every box and field; the preview answers Ctrl+Shift+V.
+    row("preview", "プレヴュー(&P)", "Ctrl+Shift+V", true);
     row("MenuQuit", "終了(&Q)", "Ctrl+Q", true);
     row("EditPaste", "貼り付け(&P)", "Ctrl+P", false);
     row("EditAll", "全てを選択(&A)", "Ctrl+A", false);
@@ -269,10 +270,10 @@ void tst_Form1::enabledShortcutsRunFromAnyControl_data()
     QTest::addColumn<QKeySequence>("keys");
 
     // F1 is the desktop's help key beside the design's Ctrl+U.
-    const char *actions[][2] = {{"FileRead", "Ctrl+R"}, {"FileSave", "Ctrl+S"},
-                                {"SetMode", "Ctrl+M"},  {"HelpUsage", "Ctrl+U"},
-                                {"HelpUsage", "F1"},    {"HelpAbout", "Ctrl+G"},
-                                {"MenuQuit", "Ctrl+Q"}};
+    const char *actions[][2] = {{"FileRead", "Ctrl+R"},  {"FileSave", "Ctrl+S"},
+                                {"preview", "Ctrl+Shift+V"}, {"SetMode", "Ctrl+M"},
+                                {"HelpUsage", "Ctrl+U"}, {"HelpUsage", "F1"},
+                                {"HelpAbout", "Ctrl+G"}, {"MenuQuit", "Ctrl+Q"}};
     for (const auto &a : actions) {
         for (const char *focus : {"Text1", "Text2", "Command1", "Text3", "Text4"}) {
             QTest::addRow("%s (%s) from %s", a[0], a[1], focus)

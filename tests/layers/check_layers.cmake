@@ -36,7 +36,12 @@ set(cases
     "colour/colourfield.cpp|dialogs/form3.h|no"
     "dialogs/form3.cpp|colour/colourfield.h|no"
     "dialogs/form3.cpp|app/refusal.h|no"
+    "preview/previewpage.cpp|colour/colourfield.h|no"
+    "preview/previewwindow.cpp|app/form1.h|no"
+    "dialogs/form3.cpp|preview/previewwindow.h|no"
+    "ui/design.cpp|preview/previewpage.h|no"
     "colour/colourfield.cpp|ui/design.h|yes"
+    "preview/emoji.cpp|gradient/characters.h|yes"
     "app/refusal.cpp|dialogs/form3.h|yes"
 )
 set(failures "")

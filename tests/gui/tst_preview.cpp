@@ -1,0 +1,698 @@
+#include "colour/colourfield.h"
+#include "core/contrast.h"
+#include "fixturefiles.h"
+#include "gradient/gradient.h"
+#include "guitest.h"
+#include "preview/emoji.h"
+#include "preview/previewwindow.h"
+#include "testform1.h"
+#include "ui/appstate.h"
+#include "ui/boxtext.h"
+#include "ui/clicklabel.h"
+#include "ui/design.h"
+#include "ui/pushbutton.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The preview window, driven through the main window and its own keys and
+// buttons: what its page shows where, how it follows the result, what it
+// counts as hard to read, and the picture it saves and copies.
+class tst_Preview : public MainWindowTest
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opensBesideTheMainWindow_data();
+    void opensBesideTheMainWindow();
+    void isAWindowBesideTheMainWindow();
+    void windowKeys();
+    void zoomKeys();
+    void pictureShowsEachUnitsColour_data();
+    void pictureShowsEachUnitsColour();
+    void followsTheResult();
+    void largeResultKeepsTheWindowAnswering();
+    void hardToRead_data();
+    void hardToRead();
+    void backgroundFromTheColourChooser();
+    void savedPictureReadsBack();
+    void failedSaveSaysWhy();
+    void cancelledSaveWritesNothing();
+    void tooLongAPageIsNoPicture();
+
+private:
+    // Opens the preview with Ctrl+Shift+V from the control, active.
+    PreviewWindow *openPreview(QWidget *from = nullptr);
+    // Converts the source with 実行 and waits until the preview follows.
+    void convert(PreviewWindow *preview, const QString &source);
+    void setColours(const ColourComponents &colour1, const ColourComponents &colour2);
+    // Where a stretch of the page stands in its viewport.
+    static QRect placeOf(const PreviewWindow *preview, int position, int length);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_errors; // what the preview told the user
+};
+
+namespace {
+
+// A pixel of exactly the colour within the area.
+bool shows(const QImage &image, const QRect &area, const QColor &colour)
+{
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (image.pixelColor(x, y) == colour)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The pixels of a strong hue within the area: an emoji's own colours, which
+// neither a grey unit nor a white page has.
+int colourfulPixels(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int high = std::max({c.red(), c.green(), c.blue()});
+            const int low = std::min({c.red(), c.green(), c.blue()});
+            count += high - low >= 100;
+        }
+    }
+    return count;
+}
+
+int redPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+        }
+    }
+    return count;
+}
+
+const ColourComponents White{255, 255, 255};
+const ColourComponents Black{0, 0, 0};
+
+} // namespace
+
+void tst_Preview::init()
+{
+    openMainWindow();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_errors.clear();
+}
+
+void tst_Preview::cleanup()
+{
+    closeMainWindow();
+    m_dir.reset();
+}
+
+PreviewWindow *tst_Preview::openPreview(QWidget *from)
+{
+    if (!from)
+        from = m_form->Text1;
+    from->setFocus();
+    QTest::keySequence(from, QKeySequence(u"Ctrl+Shift+V"_s));
+    PreviewWindow *preview = m_form->previewWindow();
+    if (!preview || !QTest::qWaitForWindowActive(preview))
+        return nullptr;
+    preview->showError = [this](const QString &message, const QString &) { m_errors << message; };
+    return QTest::qWaitFor([preview] { return preview->isUpToDate(); }) ? preview : nullptr;
+}
+
+void tst_Preview::convert(PreviewWindow *preview, const QString &source)
+{
+    setBoxText(m_form->Text1, source);
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QVERIFY(!preview->isUpToDate()); // the change is seen at once
+    QTRY_VERIFY(preview->isUpToDate());
+}
+
+void tst_Preview::setColours(const ColourComponents &colour1, const ColourComponents &colour2)
+{
+    m_form->Text3->setText(formatColourText(colour1));
+    m_form->Text4->setText(formatColourText(colour2));
+}
+
+QRect tst_Preview::placeOf(const PreviewWindow *preview, int position, int length)
+{
+    QTextCursor cursor(preview->page()->document());
+    cursor.setPosition(position);
+    const QRect start = preview->page()->cursorRect(cursor);
+    cursor.setPosition(position + length);
+    const QRect end = preview->page()->cursorRect(cursor);
+    return QRect(QPoint(start.left(), start.top()), QPoint(end.left(), start.bottom()));
+}
+
+void tst_Preview::opensBesideTheMainWindow_data()
+{
+    QTest::addColumn<int>("mainLeft");
+    QTest::addColumn<bool>("right"); // to the right of the main window, else to its left
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::newRow("room on the right") << screen.left() << true;
+    QTest::newRow("at the screen's right edge") << screen.right() - 260 << false;
+}
+
+void tst_Preview::opensBesideTheMainWindow()
+{
+    QFETCH(int, mainLeft);
+    QFETCH(bool, right);
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    m_form->resize(250, m_form->height());
+    m_form->move(mainLeft, screen.top());
+    QTRY_COMPARE(m_form->frameGeometry().left(), mainLeft);
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    const QRect main = m_form->frameGeometry();
+    const QRect beside = preview->frameGeometry();
+    QVERIFY(screen.contains(beside));
+    QCOMPARE(beside.top(), main.top());
+    if (right)
+        QVERIFY2(beside.left() > main.right(), qPrintable(u"%1 %2"_s.arg(beside.left()).arg(main.right())));
+    else
+        QVERIFY2(beside.right() < main.left(), qPrintable(u"%1 %2"_s.arg(beside.right()).arg(main.left())));
+}
+
+void tst_Preview::isAWindowBesideTheMainWindow()
+{
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    QCOMPARE(preview->windowTitle(), u"Quorvane プレヴュー"_s);
+    QVERIFY(preview->isWindow());
+    // A window of its own for a screen reader, named.
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(preview);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Window);
+    QCOMPARE(accessible->text(QAccessible::Name), u"Quorvane プレヴュー"_s);
+
+    // Not modal: the main window takes input while it is open.
+    QVERIFY(!preview->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(showActive(m_form.get()));
+    m_form->Text1->setFocus();
+    QTest::keyClicks(m_form->Text1, u"typed"_s);
+    QCOMPARE(boxText(m_form->Text1), u"typed"_s);
+    QVERIFY(preview->isVisible());
+}
+
+void tst_Preview::windowKeys()
+{
+    // Ctrl+Shift+V from every control of the main window opens the one
+    // preview; Escape, Ctrl+W and the close box close it, and it opens
+    // again as the user left it.
+    PreviewWindow *first = nullptr;
+    int closing = 0;
+    for (const char *name : {"Text1", "Text2", "Command1", "Text3", "Text4"}) {
+        QVERIFY(showActive(m_form.get()));
+        auto *control = m_form->findChild<QWidget *>(QLatin1String(name));
+        PreviewWindow *preview = openPreview(control);
+        QVERIFY2(preview, name);
+        if (!first) {
+            first = preview;
+            preview->black()->click();
+        }
+        QCOMPARE(preview, first);
+        QVERIFY(preview->black()->isChecked());
+        switch (closing++ % 3) {
+        case 0:
+            QTest::keyClick(preview, Qt::Key_Escape);
+            break;
+        case 1:
+            QTest::keySequence(preview, QKeySequence(u"Ctrl+W"_s));
+            break;
+        default:
+            QVERIFY(preview->close());
+        }
+        QVERIFY2(!preview->isVisible(), name);
+    }
+    // Closing the preview ends nothing else.
+    QCOMPARE(m_form->endCount, 0);
+    QVERIFY(m_form->isVisible());
+}
+
+void tst_Preview::zoomKeys()
+{
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    const qreal desktop = QApplication::font().pointSizeF();
+    auto size = [preview] { return preview->page()->font().pointSizeF(); };
+    QCOMPARE(preview->zoom(), 100);
+    QCOMPARE(size(), desktop);
+
+    QTest::keySequence(preview, QKeySequence::ZoomIn);
+    QCOMPARE(preview->zoom(), 110);
+    QTest::keyClick(preview, Qt::Key_Equal, Qt::ControlModifier); // the + key without Shift
+    QCOMPARE(preview->zoom(), 125);
+    QCOMPARE(size(), desktop * 1.25);
+    QCOMPARE(preview->page()->document()->defaultFont().pointSizeF(), desktop * 1.25);
+    QTest::keySequence(preview, QKeySequence::ZoomOut);
+    QCOMPARE(preview->zoom(), 110);
+    QTest::keyClick(preview, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(preview->zoom(), 100);
+    for (int i = 0; i < 20; ++i)
+        QTest::keySequence(preview, QKeySequence::ZoomOut);
+    QCOMPARE(preview->zoom(), 50);
+    for (int i = 0; i < 20; ++i)
+        QTest::keySequence(preview, QKeySequence::ZoomIn);
+    QCOMPARE(preview->zoom(), 400);
+    QCOMPARE(size(), desktop * 4);
+
+    // Ctrl and the wheel take the same steps.
+    QTest::keyClick(preview, Qt::Key_0, Qt::ControlModifier);
+    QWidget *viewport = preview->page()->viewport();
+    const QPoint at = viewport->rect().center();
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QCOMPARE(preview->zoom(), 110);
+}
+
+Q_DECLARE_METATYPE(ColourComponents)
+
+void tst_Preview::pictureShowsEachUnitsColour_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<ColourComponents>("colour1");
+    QTest::addColumn<ColourComponents>("colour2");
+    QTest::addColumn<bool>("perLine");
+    QTest::addColumn<bool>("foldBack");
+    QTest::addColumn<bool>("black"); // on a black page, else a white one
+
+    const ColourComponents red{255, 0, 0};
+    const ColourComponents blue{0, 0, 255};
+    const ColourComponents green{0, 255, 0};
+    QTest::newRow("per character") << u"abcdef"_s << Black << red << false << false << false;
+    QTest::newRow("per character, two lines")
+        << u"abc\r\ndef"_s << red << blue << false << false << false;
+    QTest::newRow("per line") << u"one\r\ntwo\r\nthree"_s << red << blue << true << false << false;
+    QTest::newRow("fold-back") << u"abcde"_s << red << blue << false << true << false;
+    QTest::newRow("Japanese") << u"あいうえお"_s << Black << blue << false << false << false;
+    QTest::newRow("on black") << u"abc"_s << White << green << false << false << true;
+    QTest::newRow("emoji") << u"a\U0001F600b"_s << Black << blue << false << false << false;
+    QTest::newRow("a flag") << u"a\U0001F1EF\U0001F1F5b"_s << Black << blue << false << false
+                            << false;
+    QTest::newRow("a heart asked as a picture")
+        << u"a\u2764\uFE0Fb"_s << Black << blue << false << false << false;
+}
+
+void tst_Preview::pictureShowsEachUnitsColour()
+{
+    QFETCH(QString, source);
+    QFETCH(ColourComponents, colour1);
+    QFETCH(ColourComponents, colour2);
+    QFETCH(bool, perLine);
+    QFETCH(bool, foldBack);
+    QFETCH(bool, black);
+
+    // The test command installs a colour emoji font (fonts-noto-color-emoji).
+    QVERIFY2(!colourEmojiFamily().isEmpty(), "no colour emoji font");
+    setColours(colour1, colour2);
+    m_state->PerLine = perLine ? -1 : 0;
+    m_state->FoldBack = foldBack ? 1 : 0;
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    if (black)
+        preview->black()->click();
+    // Large, so that every stroke has pixels of its colour alone.
+    for (int i = 0; i < 7; ++i)
+        QTest::keySequence(preview, QKeySequence::ZoomIn);
+    QCOMPARE(preview->zoom(), 300);
+    convert(preview, source);
+
+    const GradientRuns runs = gradientRuns(
+        source, {colour1, colour2, m_state->FoldBack, 0, m_state->PerLine});
+    QList<GradientRun> units;
+    for (const GradientRun &run : runs.runs) {
+        if (!run.lineBreak)
+            units << run;
+    }
+    QCOMPARE(preview->units().size(), units.size());
+    const QImage picture = preview->page()->viewport()->grab().toImage();
+    const QString lines = preview->page()->document()->toPlainText();
+    int searchFrom = 0;
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        const QString text = units.at(i).text;
+        const QList<PageInk> &ink = preview->units().at(i);
+        if (showsAsEmoji(text)) {
+            // In its own colours, from the colour font: no ink to be read.
+            QVERIFY(ink.isEmpty());
+            const int at = int(lines.indexOf(text, searchFrom));
+            QVERIFY(at >= 0);
+            const QRect place = placeOf(preview, at, int(text.size()));
+            QVERIFY2(colourfulPixels(picture, place) >= 20, qPrintable(text));
+            searchFrom = at + int(text.size());
+            continue;
+        }
+        QCOMPARE(ink.size(), 1);
+        QCOMPARE(ink.front().colour, units.at(i).colour);
+        QCOMPARE(lines.mid(ink.front().position, ink.front().length), text);
+        const QRect place = placeOf(preview, ink.front().position, ink.front().length);
+        QVERIFY2(shows(picture, place, toQColor(units.at(i).colour)),
+                 qPrintable(text + u' ' + formatColourText(units.at(i).colour)));
+        searchFrom = ink.front().position + ink.front().length;
+    }
+    // The page itself.
+    QCOMPARE(picture.pixelColor(1, 1), black ? QColor(Qt::black) : QColor(Qt::white));
+}
+
+void tst_Preview::followsTheResult()
+{
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    QVERIFY(preview->page()->document()->isEmpty());
+    QVERIFY(!preview->saveImageButton()->isEnabled());
+
+    // After 実行.
+    convert(preview, u"ab"_s);
+    QCOMPARE(preview->page()->document()->toPlainText(), u"ab"_s);
+    QCOMPARE(preview->units().size(), 2);
+    QCOMPARE(preview->units().at(1).front().colour, White);
+    QVERIFY(preview->saveImageButton()->isEnabled());
+    const QString markup = boxText(m_form->Text2);
+
+    // After an edit in the result box: a unit typed in front.
+    QVERIFY(showActive(m_form.get()));
+    m_form->Text2->setFocus();
+    m_form->Text2->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(m_form->Text2, u"<font color=#FF0000>c</font>"_s);
+    QVERIFY(!preview->isUpToDate());
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"cab"_s);
+    QCOMPARE(preview->units().size(), 3);
+    QCOMPARE(preview->units().at(0).front().colour, (ColourComponents{255, 0, 0}));
+
+    // After an undo, back to what 実行 wrote.
+    for (int i = 0; i < 40 && boxText(m_form->Text2) != markup; ++i)
+        QTest::keySequence(m_form->Text2, QKeySequence::Undo);
+    QCOMPARE(boxText(m_form->Text2), markup);
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"ab"_s);
+
+    // A load changes the source, not the result: the page stays.
+    m_form->dialog().answerFile(writeFile(m_dir->filePath(u"source.txt"_s), "xyz\r\n"_ba));
+    m_form->Text1->setFocus();
+    QTest::keySequence(m_form->Text1, QKeySequence(u"Ctrl+R"_s));
+    QCOMPARE(boxText(m_form->Text1), u"xyz\r\n"_s);
+    QVERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"ab"_s);
+
+    // The overflow message is shown as the text it is.
+    convert(preview, QString(MaxUnits + 1, u'x'));
+    QCOMPARE(preview->page()->document()->toPlainText(), OverflowMessage);
+
+    // While the window is closed it follows nothing; opened, it shows the
+    // result as it is then.
+    QTest::keyClick(preview, Qt::Key_Escape);
+    setBoxText(m_form->Text1, u"new"_s);
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QVERIFY(preview->isUpToDate());
+    QCOMPARE(openPreview(), preview);
+    QCOMPARE(preview->page()->document()->toPlainText(), u"new"_s);
+}
+
+void tst_Preview::largeResultKeepsTheWindowAnswering()
+{
+    // The largest result per character: 499,999 line breaks. The page is
+    // built on a thread while the window goes on with its events.
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    setBoxText(m_form->Text1, u"a"_s + u"\r\n"_s.repeated(499'999) + u"b"_s);
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QTRY_VERIFY(preview->isBuilding());
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(5);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isBuilding(), 30000);
+    QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->blockCount(), 500'000);
+}
+
+void tst_Preview::hardToRead_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<ColourComponents>("colour1");
+    QTest::addColumn<ColourComponents>("colour2");
+    QTest::addColumn<bool>("perLine");
+    QTest::addColumn<ColourComponents>("background");
+    QTest::addColumn<int>("count");
+
+    // The eleven letters take 000000, 1A1A1A, 333333, 4C4C4C, 666666, 808080,
+    // 999999, B2B2B2, CCCCCC, E6E6E6 and FFFFFF: on white the last five are
+    // below 3:1 (999999 has 2.85:1), on black the first four (666666 has
+    // 3.66:1), on 808080 the six in the middle.
+    const QString eleven = u"abcdefghijk"_s;
+    const ColourComponents grey{128, 128, 128};
+    const ColourComponents yellow{255, 255, 0};
+    QTest::newRow("abc on white") << u"abc"_s << Black << White << false << White << 1;
+    QTest::newRow("abc on black") << u"abc"_s << Black << White << false << Black << 1;
+    QTest::newRow("eleven on white") << eleven << Black << White << false << White << 5;
+    QTest::newRow("eleven on black") << eleven << Black << White << false << Black << 4;
+    QTest::newRow("eleven on grey") << eleven << Black << White << false << grey << 6;
+    QTest::newRow("per line, a line is a unit")
+        << u"one\r\ntwo\r\nthree"_s << Black << White << true << White << 1;
+    QTest::newRow("yellow on white") << u"abcd"_s << yellow << yellow << false << White << 4;
+    QTest::newRow("all read") << u"abcd"_s << Black << grey << false << White << 0;
+    QTest::newRow("blanks and emoji have nothing to read")
+        << u"a b\U0001F600"_s << White << White << false << White << 2;
+    QTest::newRow("nothing") << QString() << Black << White << false << White << 0;
+}
+
+void tst_Preview::hardToRead()
+{
+    QFETCH(QString, source);
+    QFETCH(ColourComponents, colour1);
+    QFETCH(ColourComponents, colour2);
+    QFETCH(bool, perLine);
+    QFETCH(ColourComponents, background);
+    QFETCH(int, count);
+
+    setColours(colour1, colour2);
+    m_state->PerLine = perLine ? -1 : 0;
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    if (background == Black) {
+        preview->black()->click();
+    } else if (background != White) {
+        m_form->dialog().answerColor(toQColor(background));
+        preview->chooseColour()->click();
+    }
+    QCOMPARE(preview->background(), background);
+    convert(preview, source);
+
+    QCOMPARE(preview->hardToRead(), count);
+    QCOMPARE(preview->hardToReadLabel()->text(), u"背景に対して読みにくい文字: %1"_s.arg(count));
+    // Marked is every stretch below 3:1 by WCAG's formula, and nothing else.
+    QList<QPair<int, int>> marked;
+    for (const QTextEdit::ExtraSelection &mark : preview->page()->extraSelections())
+        marked.append({mark.cursor.selectionStart(), mark.cursor.selectionEnd()});
+    QList<QPair<int, int>> hard;
+    for (const QList<PageInk> &unit : preview->units()) {
+        for (const PageInk &ink : unit) {
+            if (contrastRatio(ink.colour, background) < 3.0)
+                hard.append({ink.position, ink.position + ink.length});
+        }
+    }
+    QCOMPARE(marked, hard);
+
+    // The same units on another background are counted again at once.
+    preview->white()->click();
+    QCOMPARE(preview->background(), White);
+    int onWhite = 0;
+    for (const QList<PageInk> &unit : preview->units())
+        onWhite += std::any_of(unit.begin(), unit.end(), [](const PageInk &ink) {
+            return contrastRatio(ink.colour, White) < 3.0;
+        });
+    QCOMPARE(preview->hardToRead(), onWhite);
+}
+
+void tst_Preview::backgroundFromTheColourChooser()
+{
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    FakeCommonDialog &dialog = m_form->dialog();
+    // What the swatches' chooser goes on from stays as it was.
+    dialog.Color = 0x0000FF;
+    dialog.Flags = 0;
+    QVERIFY(!preview->chosen()->isEnabled());
+
+    dialog.answerCancel();
+    preview->chooseColour()->click();
+    QCOMPARE(dialog.shown.size(), 1);
+    QCOMPARE(dialog.shown.at(0).kind, FakeCommonDialog::Kind::Color);
+    QCOMPARE(dialog.shown.at(0).initialColour, QColor(Qt::white)); // the page's colour
+    QCOMPARE(preview->background(), White);
+    QVERIFY(!preview->chosen()->isEnabled());
+
+    dialog.answerColor(QColor(0x12, 0x34, 0x56));
+    preview->chooseColour()->click();
+    QCOMPARE(preview->background(), (ColourComponents{0x12, 0x34, 0x56}));
+    QVERIFY(preview->chosen()->isEnabled());
+    QVERIFY(preview->chosen()->isChecked());
+    QCOMPARE(dialog.Color, 0x0000FF);
+    QCOMPARE(dialog.Flags, 0);
+
+    // Back and forth between the three.
+    preview->black()->click();
+    QCOMPARE(preview->background(), Black);
+    preview->chosen()->click();
+    QCOMPARE(preview->background(), (ColourComponents{0x12, 0x34, 0x56}));
+
+    // The swatch's chooser opens where it would have.
+    QTest::mouseClick(m_form->Label6, Qt::LeftButton);
+    QCOMPARE(dialog.shown.size(), 3);
+    QCOMPARE(dialog.shown.at(2).initialColour, QColor(Qt::red));
+}
+
+void tst_Preview::savedPictureReadsBack()
+{
+    // a in 000000 is hard to read on black and marked in red on screen; the
+    // picture has the page without its marks.
+    setColours(Black, {0, 255, 0});
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    preview->black()->click();
+    for (int i = 0; i < 7; ++i)
+        QTest::keySequence(preview, QKeySequence::ZoomIn);
+    convert(preview, u"abc"_s);
+    QCOMPARE(preview->hardToRead(), 1);
+    QVERIFY(redPixels(preview->page()->viewport()->grab().toImage()) > 0);
+
+    FakeCommonDialog &dialog = m_form->dialog();
+    const QString earlier = m_dir->filePath(u"earlier.htm"_s);
+    dialog.FileName = earlier;
+    dialog.Filter = u"All Files (*.*)|*.*"_s;
+    dialog.FilterIndex = 2;
+    const QString path = m_dir->filePath(u"preview.png"_s);
+    dialog.answerFile(path);
+    QTest::keySequence(preview, QKeySequence(u"Ctrl+S"_s));
+    QCOMPARE(dialog.shown.size(), 1);
+    QCOMPARE(dialog.shown.at(0).kind, FakeCommonDialog::Kind::Save);
+    QCOMPARE(dialog.shown.at(0).Filter, u"PNG files (*.png)|*.png|All Files (*.*)|*.*"_s);
+    QCOMPARE(dialog.shown.at(0).FilterIndex, 1);
+    QCOMPARE(m_errors, QStringList());
+    // The main window's commands find the component as they left it.
+    QCOMPARE(dialog.FileName, earlier);
+    QCOMPARE(dialog.Filter, u"All Files (*.*)|*.*"_s);
+    QCOMPARE(dialog.FilterIndex, 2);
+
+    QImage saved(path);
+    QVERIFY(!saved.isNull());
+    QCOMPARE(QFile(path).size() > 0, true);
+    // Twice the screen's pixel density, the whole page.
+    const qreal scale = 2 * preview->devicePixelRatioF();
+    const QWidget *viewport = preview->page()->viewport();
+    QCOMPARE(saved.width(), qRound(viewport->width() * scale));
+    const QRectF lastLine = preview->page()->document()->documentLayout()->blockBoundingRect(
+        preview->page()->document()->lastBlock());
+    QVERIFY(saved.height() >= qRound(lastLine.height() * scale));
+    QCOMPARE(saved.dotsPerMeterX(), qRound(preview->logicalDpiX() * 2 / 0.0254));
+    QCOMPARE(saved.pixelColor(0, 0), QColor(Qt::black));
+    QCOMPARE(saved.pixelColor(saved.width() - 1, saved.height() - 1), QColor(Qt::black));
+    QCOMPARE(redPixels(saved), 0);
+    const QList<QList<PageInk>> &units = preview->units();
+    QCOMPARE(units.size(), 3);
+    for (const QList<PageInk> &unit : units) {
+        const PageInk &ink = unit.front();
+        const QRect place = placeOf(preview, ink.position, ink.length);
+        const QRect scaled(place.topLeft() * scale, place.size() * scale);
+        if (ink.colour != Black)
+            QVERIFY2(shows(saved, scaled, toQColor(ink.colour)),
+                     qPrintable(formatColourText(ink.colour)));
+    }
+
+    // The same picture on the clipboard.
+    QTest::keySequence(preview, QKeySequence::Copy);
+    QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    copied.setDevicePixelRatio(1);
+    QCOMPARE(copied, saved.convertToFormat(QImage::Format_RGB32));
+
+    // Saving again over the file replaces it, and the dialog starts on it.
+    dialog.answerFile(path);
+    preview->saveImageButton()->click();
+    QCOMPARE(dialog.shown.at(1).FileName, path);
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32),
+             saved.convertToFormat(QImage::Format_RGB32));
+}
+
+void tst_Preview::failedSaveSaysWhy()
+{
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    convert(preview, u"abc"_s);
+    const QString path = m_dir->filePath(u"missing/preview.png"_s);
+    m_form->dialog().answerFile(path);
+    preview->saveImageButton()->click();
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.at(0).contains(QDir::toNativeSeparators(path)), qPrintable(m_errors.at(0)));
+    QVERIFY2(m_errors.at(0).contains(u"フォルダーが見つかりません"_s), qPrintable(m_errors.at(0)));
+    QVERIFY(!QFile::exists(path));
+}
+
+void tst_Preview::cancelledSaveWritesNothing()
+{
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    // With nothing on the page there is no picture and no dialog.
+    QTest::keySequence(preview, QKeySequence(u"Ctrl+S"_s));
+    QCOMPARE(m_form->dialog().shown.size(), 0);
+
+    convert(preview, u"abc"_s);
+    m_form->dialog().answerCancel();
+    preview->saveImageButton()->click();
+    QCOMPARE(m_form->dialog().shown.size(), 1);
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
+}
+
+void tst_Preview::tooLongAPageIsNoPicture()
+{
+    // 2,001 lines are far taller than the tallest picture.
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    convert(preview, u"a"_s + u"\r\n"_s.repeated(2000) + u"b"_s);
+    QVERIFY(preview->pageImage().isNull());
+    QGuiApplication::clipboard()->setText(u"kept"_s);
+    preview->copyImageButton()->click();
+    preview->saveImageButton()->click();
+    QCOMPARE(m_form->dialog().shown.size(), 0);
+    const QString refusal = u"プレヴューが長すぎて画像にできません（高さ 32,767 ピクセルまで）。"_s;
+    QCOMPARE(m_errors, QStringList({refusal, refusal}));
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"kept"_s);
+}
+
+QUORVANE_GUI_TEST_MAIN(tst_Preview)
+#include "tst_preview.moc"
