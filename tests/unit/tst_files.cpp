@@ -440,6 +440,9 @@ void tst_Files::loadUpToTheLineLimits_data()
     QTest::newRow("the longest line in kana")
         << u"あ"_s.repeated(MaxLineLength).toUtf8() << QString();
     QTest::newRow("a kana longer") << u"あ"_s.repeated(MaxLineLength + 1).toUtf8() << tooLong;
+    // The largest file loads; a byte more is refused before it is read (setup).
+    QTest::newRow("the largest file")
+        << (QByteArray(1022, 'a') + "\r\n"_ba).repeated(MaxSourceFileSize / 1024) << QString();
 }
 
 void tst_Files::loadUpToTheLineLimits()
