@@ -23,3 +23,10 @@
 // inside a line keeps working. Merging lets neighbouring units of one colour
 // share one pair, the CR LF between them inside it.
 QString writeBBCode(const QList<GradientRun> &runs, const MarkupOptions &options);
+
+// BBCode read back into pieces: the text between a [color=#RRGGBB] or
+// [color=#RGB] (the name in either case, the value perhaps in quotes) and the
+// [/color] that closes it is in that colour, nested pairs inside in theirs.
+// A tag without its partner, and every other tag, is text as it stands; so
+// is the "[" that escaping closes off.
+QList<MarkupPiece> readBBCode(QStringView markup);

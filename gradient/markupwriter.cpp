@@ -1,5 +1,7 @@
 #include "gradient/markupwriter.h"
 
+#include <algorithm>
+
 QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &options,
                         const MarkupSyntax &syntax)
 {
@@ -68,4 +70,44 @@ QString escapeHtmlText(QStringView text)
             out += c;
     }
     return out;
+}
+
+void appendPieceText(QList<MarkupPiece> &pieces, QStringView text,
+                     const std::optional<ColourComponents> &colour)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            const qsizetype length = text.sliced(i).startsWith(u"\r\n") ? 2 : 1;
+            pieces.append({text.sliced(i, length).toString(), std::nullopt, true});
+            i += length;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        if (!pieces.isEmpty() && !pieces.back().lineBreak && pieces.back().colour == colour)
+            pieces.back().text += text.sliced(i, end - i);
+        else
+            pieces.append({text.sliced(i, end - i).toString(), colour, false});
+        i = end;
+    }
+}
+
+std::optional<ColourComponents> readHexColour(QStringView digits)
+{
+    const auto isHexDigit = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    if ((digits.size() != 3 && digits.size() != 6) ||
+        !std::all_of(digits.begin(), digits.end(), isHexDigit))
+        return std::nullopt;
+    const int step = int(digits.size() / 3);
+    int value[3];
+    for (int i = 0; i < 3; ++i) {
+        value[i] = digits.sliced(i * step, step).toInt(nullptr, 16);
+        if (step == 1)
+            value[i] *= 17;
+    }
+    return ColourComponents{value[0], value[1], value[2]};
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 // What every writer of the runs shares: the two options that the user sets
 // for the form, and the walk over the runs that opens, fills and closes one
 // element per unit, or per group of neighbouring units of one colour. Each
@@ -53,3 +55,23 @@ QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &opt
 // HTML's three characters of markup in text, & < >, as the references
 // &amp; &lt; &gt;; every other character as it stands.
 QString escapeHtmlText(QStringView text);
+
+// A piece of markup read back (readBBCode, readMfm): characters as they
+// show, in the colour of the element around them or, outside any, in none of
+// their own; or a line break with its characters. Neighbouring characters of
+// one colour come as one piece.
+struct MarkupPiece {
+    QString text;
+    std::optional<ColourComponents> colour;
+    bool lineBreak = false;
+    friend bool operator==(const MarkupPiece &, const MarkupPiece &) = default;
+};
+
+// Adds characters in a colour to the pieces, to the last piece when it is of
+// the same colour; CR LF, CR and LF among them become line breaks.
+void appendPieceText(QList<MarkupPiece> &pieces, QStringView text,
+                     const std::optional<ColourComponents> &colour);
+
+// The colour of a text of three or six hexadecimal digits, #RGB read as
+// #RRGGBB; nothing for any other text.
+std::optional<ColourComponents> readHexColour(QStringView digits);

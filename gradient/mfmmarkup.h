@@ -33,3 +33,14 @@ inline constexpr QStringView mfmMarkupCharacters = u"$[]<>*_~`\\@#:";
 // A unit's characters as escaping writes them: inside <plain>…</plain> when
 // they hold any of mfmMarkupCharacters, as they stand otherwise.
 QString mfmPlainText(QStringView text);
+
+// MFM read back into pieces: the content of $[fg.color=… content] is in its
+// colour, as Misskey shows it: three or six digits as RGB, four as RGB and
+// alpha (the alpha left out), any other value red (FF0000), which is
+// Misskey's own fallback. Other functions ($[x2 …], $[bold …]) take the
+// colour around them, their names left out. A function is name, arguments
+// after ".", one blank and content up to its "]"; one with no content, or
+// whose "]" never comes, is text as it stands. <plain>…</plain> is its
+// content as text (a line break right after the opening tag and right before
+// the closing one left out, as MFM does); all other syntax is text.
+QList<MarkupPiece> readMfm(QStringView markup);

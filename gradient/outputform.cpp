@@ -30,11 +30,22 @@ QString writeMarkup(const QList<GradientRun> &runs, OutputForm form, const Marku
     return writeFontMarkup(runs, options);
 }
 
-GradientMarkup generateMarkup(QStringView source, const GradientSettings &settings,
-                              OutputForm form, const MarkupOptions &options)
+GradientMarkup generateMarkup(QStringView source, const GradientSettings &settings, OutputForm form,
+                              const MarkupOptions &options)
 {
     const GradientRuns gradient = gradientRuns(source, settings);
     if (gradient.overflow)
         return overflowMarkup();
     return {writeMarkup(gradient.runs, form, options), false, 0};
+}
+
+QString clipboardHtml(QStringView markup, OutputForm form)
+{
+    QString html = QStringLiteral("<meta charset=\"utf-8\">");
+    if (isHtmlForm(form)) {
+        html += markup;
+        return html;
+    }
+    html += writeSpanPieces(form == OutputForm::BBCode ? readBBCode(markup) : readMfm(markup));
+    return html;
 }

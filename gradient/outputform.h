@@ -40,5 +40,14 @@ QString writeMarkup(const QList<GradientRun> &runs, OutputForm form, const Marku
 
 // A conversion written in the form: the markup in black, or the overflow
 // message in red, as GenerateGradientMarkup gives it for the design's form.
-GradientMarkup generateMarkup(QStringView source, const GradientSettings &settings,
-                              OutputForm form, const MarkupOptions &options);
+GradientMarkup generateMarkup(QStringView source, const GradientSettings &settings, OutputForm form,
+                              const MarkupOptions &options);
+
+// The HTML that a copy of markup in the form puts on the clipboard beside
+// the markup itself, for the programs that paste coloured text (word
+// processors, mail): the HTML forms' markup as it stands, BBCode and MFM read
+// back and written as HTML5 spans, their text escaped and each line break a
+// <br>. It begins with <meta charset="utf-8">, as browsers' copies do, since
+// some of those programs read the clipboard's HTML in another encoding
+// otherwise.
+QString clipboardHtml(QStringView markup, OutputForm form);

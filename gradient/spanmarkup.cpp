@@ -41,3 +41,21 @@ QString writeSpanMarkup(const QList<GradientRun> &runs, const MarkupOptions &opt
 {
     return writeWithSyntax(runs, options, SpanSyntax());
 }
+
+QString writeSpanPieces(const QList<MarkupPiece> &pieces)
+{
+    const SpanSyntax syntax;
+    QString out;
+    for (const MarkupPiece &piece : pieces) {
+        if (piece.lineBreak) {
+            syntax.appendLineBreak(out, piece.text);
+        } else if (piece.colour) {
+            syntax.openElement(out, *piece.colour);
+            syntax.appendText(out, piece.text, *piece.colour, true);
+            syntax.closeElement(out);
+        } else {
+            out += escapeHtmlText(piece.text);
+        }
+    }
+    return out;
+}

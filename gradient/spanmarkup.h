@@ -17,3 +17,7 @@
 // neighbouring units of one colour share one span, the <br> and CR LF
 // between them inside it.
 QString writeSpanMarkup(const QList<GradientRun> &runs, const MarkupOptions &options);
+
+// Pieces read back from another form, written in this one with their text
+// escaped; text in no colour of its own stands outside any span.
+QString writeSpanPieces(const QList<MarkupPiece> &pieces);
