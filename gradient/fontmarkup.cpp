@@ -1,35 +1,108 @@
 #include "gradient/fontmarkup.h"
 
+#include "core/colourtext.h"
+
 namespace {
 
 constexpr QStringView FontTag = u"<font color=#";
 constexpr QStringView FontTail = u"</font>";
-// A unit's markup beyond its characters: the tag, six digits, '>' and the tail.
-constexpr qsizetype UnitFrame = FontTag.size() + 6 + 1 + FontTail.size();
+constexpr QStringView Br = u"<br>";
+constexpr QStringView CrLf = u"\r\n";
+
+// Where the font element whose content begins the text ends: at the
+// </font> that closes it, past the font elements of a line's own HTML
+// inside it; -1 when it is left open.
+qsizetype closingTag(QStringView content)
+{
+    int depth = 0;
+    for (qsizetype pos = content.indexOf(u'<'); pos >= 0; pos = content.indexOf(u'<', pos + 1)) {
+        const QStringView tag = content.sliced(pos);
+        if (tag.startsWith(FontTail, Qt::CaseInsensitive)) {
+            if (depth == 0)
+                return pos;
+            --depth;
+        } else if (tag.startsWith(u"<font", Qt::CaseInsensitive) &&
+                   (tag.size() == 5 || tag[5] == u'>' || tag[5].isSpace())) {
+            ++depth;
+        }
+    }
+    return -1;
+}
+
+GradientRun lineBreak(QStringView characters)
+{
+    return {characters.toString(), {}, true};
+}
+
+class FontSyntax : public MarkupSyntax
+{
+public:
+    void openElement(QString &out, const ColourComponents &colour) const override
+    {
+        out += FontTag;
+        out += formatColourText(colour);
+        out += u'>';
+    }
+    void closeElement(QString &out) const override { out += FontTail; }
+    void appendText(QString &out, QStringView text, const ColourComponents &,
+                    bool escape) const override
+    {
+        if (escape)
+            out += escapeHtmlText(text);
+        else
+            out += text;
+    }
+    void appendLineBreak(QString &out, QStringView characters) const override
+    {
+        for (QChar c : characters)
+            out += c == u'\r' ? QStringView(u"<br>") : QStringView(u"\r\n");
+    }
+    bool keepsEmptyUnits() const override { return true; }
+    // The tag, six digits, '>' and the tail; a break character grows to four
+    // at most, as a CR does.
+    qsizetype elementSize() const override { return FontTag.size() + 6 + 1 + FontTail.size(); }
+    qsizetype lineBreakSize() const override { return 4; }
+};
 
 } // namespace
 
 QString writeFontMarkup(const QList<GradientRun> &runs)
 {
-    // Room for every unit's frame, and for every break character growing to
-    // four, as a CR does.
-    qsizetype size = 0;
-    for (const GradientRun &run : runs)
-        size += run.lineBreak ? 4 * run.text.size() : UnitFrame + run.text.size();
-    QString markup;
-    markup.reserve(size);
+    return writeFontMarkup(runs, MarkupOptions{});
+}
 
-    for (const GradientRun &run : runs) {
-        if (run.lineBreak) {
-            for (QChar c : run.text)
-                markup += c == u'\r' ? QStringView(u"<br>") : QStringView(u"\r\n");
+QString writeFontMarkup(const QList<GradientRun> &runs, const MarkupOptions &options)
+{
+    return writeWithSyntax(runs, options, FontSyntax());
+}
+
+std::optional<QList<GradientRun>> readFontMarkup(QStringView markup)
+{
+    QList<GradientRun> runs;
+    qsizetype pos = 0;
+    while (pos < markup.size()) {
+        const QStringView rest = markup.sliced(pos);
+        if (rest.startsWith(Br)) {
+            const bool crLf = rest.sliced(Br.size()).startsWith(CrLf);
+            runs.append(lineBreak(crLf ? u"\r\n" : u"\r"));
+            pos += Br.size() + (crLf ? CrLf.size() : 0);
+        } else if (rest.startsWith(CrLf)) {
+            runs.append(lineBreak(u"\n"));
+            pos += CrLf.size();
+        } else if (rest.startsWith(FontTag)) {
+            const qsizetype digits = FontTag.size();
+            if (rest.size() < digits + 7 || rest[digits + 6] != u'>')
+                return std::nullopt;
+            const std::optional<ColourComponents> colour = readHexColour(rest.sliced(digits, 6));
+            const QStringView inside = rest.sliced(digits + 7);
+            const qsizetype tail = closingTag(inside);
+            if (!colour || tail < 0)
+                return std::nullopt;
+            runs.append({inside.first(tail).toString(), *colour, false});
+            pos += digits + 7 + tail + FontTail.size();
         } else {
-            markup += FontTag;
-            markup += formatColourText(run.colour);
-            markup += u'>';
-            markup += run.text;
-            markup += FontTail;
+            return std::nullopt;
         }
     }
-    return markup;
+    return runs;
 }

@@ -1,7 +1,7 @@
 #include "preview/previewpage.h"
 
 #include "gradient/characters.h"
-#include "gradient/markupreader.h"
+#include "gradient/fontmarkup.h"
 #include "preview/emoji.h"
 #include "ui/design.h"
 #include "ui/offlinedocument.h"
