@@ -388,7 +388,8 @@ void Form1::preview_Click()
 
 PreviewResult Form1::previewResult() const
 {
-    PreviewResult result{boxText(Text2), std::nullopt};
+    PreviewResult result;
+    result.text = boxText(Text2);
     if (m_lastConversion && result.text == m_lastConversion->markup)
         result.runs = m_lastConversion->runs;
     return result;

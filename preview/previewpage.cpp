@@ -1,7 +1,9 @@
 #include "preview/previewpage.h"
 
 #include "gradient/characters.h"
+#include "gradient/bbcodemarkup.h"
 #include "gradient/fontmarkup.h"
+#include "gradient/mfmmarkup.h"
 #include "preview/emoji.h"
 #include "ui/design.h"
 #include "ui/offlinedocument.h"
@@ -77,25 +79,46 @@ void readHtml(const QString &html, const QTextCharFormat &base, int unit, int &n
 }
 
 // The runs as pieces: each unit its text in its colour, read as HTML where
-// it is more than one character and holds any; a CR of a break is the <br>
-// that ends a line, an LF only white space.
-QList<Piece> runPieces(const QList<GradientRun> &runs, int &units)
+// html is set and it is more than one character and holds any. In the
+// design's form a CR of a break is the <br> that ends a line, an LF only
+// white space; in the others every break ends a line.
+QList<Piece> runPieces(const QList<GradientRun> &runs, OutputForm form, bool html, int &units)
 {
     QList<Piece> pieces;
     for (const GradientRun &run : runs) {
-        if (run.lineBreak) {
+        if (run.lineBreak && form != OutputForm::FontTags) {
+            pieces.append(lineBreak());
+        } else if (run.lineBreak) {
             for (QChar c : run.text)
                 pieces.append(c == u'\r' ? lineBreak() : Piece{QStringLiteral(" "), {}, -1, false});
+        } else {
+            QTextCharFormat format;
+            format.setForeground(toQColor(run.colour));
+            const int unit = units++;
+            const bool markup = run.text.contains(u'<') || run.text.contains(u'&');
+            if (html && markup && !isOneCharacter(run.text))
+                readHtml(run.text, format, unit, units, pieces);
+            else
+                pieces.append({run.text, format, unit, false});
+        }
+    }
+    return pieces;
+}
+
+// What a reader of BBCode or MFM found, as pieces: each stretch of one
+// colour a unit, in the page's own colour where it has none.
+QList<Piece> markupPieces(const QList<MarkupPiece> &read, int &units)
+{
+    QList<Piece> pieces;
+    for (const MarkupPiece &piece : read) {
+        if (piece.lineBreak) {
+            pieces.append(lineBreak());
             continue;
         }
         QTextCharFormat format;
-        format.setForeground(toQColor(run.colour));
-        const int unit = units++;
-        const bool markup = run.text.contains(u'<') || run.text.contains(u'&');
-        if (markup && !isOneCharacter(run.text))
-            readHtml(run.text, format, unit, units, pieces);
-        else
-            pieces.append({run.text, format, unit, false});
+        if (piece.colour)
+            format.setForeground(toQColor(*piece.colour));
+        pieces.append({piece.text, format, units++, false});
     }
     return pieces;
 }
@@ -258,15 +281,27 @@ PreviewPage buildPreviewPage(const PreviewResult &result, const QString &emojiFa
 
     int units = 0;
     QList<Piece> pieces;
-    std::optional<QList<GradientRun>> runs = result.runs;
-    if (!runs)
-        runs = readFontMarkup(result.text);
-    if (runs) {
-        pieces = shrinkWhiteSpace(runPieces(*runs, units));
+    const OutputForm form = result.form;
+    // Misskey keeps a note's blanks; Qt's reading of HTML shrinks them
+    // itself, and keeps them in <pre>.
+    bool shrink = form != OutputForm::Mfm;
+    if (result.runs) {
+        const bool html = isHtmlForm(form) && !result.options.escape;
+        pieces = runPieces(*result.runs, form, html, units);
+    } else if (form == OutputForm::BBCode) {
+        pieces = markupPieces(readBBCode(result.text), units);
+    } else if (form == OutputForm::Mfm) {
+        pieces = markupPieces(readMfm(result.text), units);
+    } else if (const auto runs = form == OutputForm::FontTags ? readFontMarkup(result.text)
+                                                                : std::nullopt) {
+        // Escaped or not, read back the markup holds its text as HTML.
+        pieces = runPieces(*runs, form, true, units);
     } else {
-        // Qt's reading shrinks the white space itself, and keeps it in <pre>.
         readHtml(result.text, {}, -1, units, pieces);
+        shrink = false;
     }
+    if (shrink)
+        pieces = shrinkWhiteSpace(pieces);
     page.units.resize(units);
 
     PageWriter writer(page, emojiFamily);

@@ -2,6 +2,8 @@
 
 #include "core/colourtext.h"
 #include "gradient/gradient.h"
+#include "gradient/markupwriter.h"
+#include "gradient/outputform.h"
 
 #include <QList>
 #include <QString>
@@ -12,11 +14,14 @@
 
 class QTextDocument;
 
-// What the preview is asked to show: the result box's text, and the runs
-// that 実行 wrote into the box, while the box holds exactly what was written.
+// What the preview is asked to show: the result box's text in its output
+// form, and the runs that 実行 wrote into the box with the options they were
+// written with, while the box holds exactly what was written.
 struct PreviewResult {
     QString text;
+    OutputForm form = OutputForm::FontTags;
     std::optional<QList<GradientRun>> runs;
+    MarkupOptions options;
 };
 
 // A stretch of a unit on the page that a reader has to read, in one colour:
@@ -35,15 +40,19 @@ struct PreviewPage {
     QList<QList<PageInk>> units;
 };
 
-// The page of a result, as a browser shows the design's HTML: from the runs
-// when there are any, else from the text read back as the design's markup
-// (units and colours as the markup has them), else from the text read as
-// any HTML (each stretch of one format a unit). A unit's characters stand
-// for themselves, and a unit of several that holds HTML of its own (a line
-// with <b>, an &amp;) is read as HTML; blanks and line feeds between them
-// shrink to one blank, and none is left at the start or the end of a line,
-// as in a browser. emojiFamily, when not empty, is the colour emoji font in
-// which every emoji is drawn. Nothing that the text names (a picture, a style
+// The page of a result, as the place its form is made for shows it: from the
+// runs when there are any, else from the text read back. The HTML forms as a
+// browser shows them: a unit's characters stand for themselves, and a unit of
+// several that holds HTML of its own (a line with <b>, an &amp;) is read as
+// HTML unless escaping wrote it as text; blanks and line feeds shrink to one
+// blank, and none is left at the start or the end of a line. In the design's
+// form a CR of a break is the <br> that ends a line, an LF only white space;
+// in the other forms every break ends a line. Read back, the design's markup
+// gives its units and colours as it has them; HTML5 and any other HTML are
+// read as HTML, each stretch of one format a unit. BBCode as a forum shows
+// it, its blanks shrunk as in HTML; MFM as Misskey shows a note, its blanks
+// kept; read back, each stretch of one colour is a unit. emojiFamily, when
+// not empty, is the colour emoji font in which every emoji is drawn. Nothing that the text names (a picture, a style
 // sheet) is loaded. Setting cancel ends the building early, with an
 // incomplete page. Runs on any thread; the document belongs to the thread
 // that calls.

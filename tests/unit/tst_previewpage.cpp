@@ -1,4 +1,5 @@
 #include "gradient/gradient.h"
+#include "gradient/outputform.h"
 #include "preview/emoji.h"
 #include "preview/previewpage.h"
 
@@ -27,24 +28,35 @@ private slots:
 
 namespace {
 
-// Settings for the runs of a row; "" for a result read from its text alone.
+// A row's result: a source converted, with its runs, or a result text that
+// the user edited, without; in its output form.
 struct Source {
     QString text;
     bool runs = true; // the text is a source to convert, not a result
     bool perLine = false;
-    ColourComponents colour1{0, 0, 0};
-    ColourComponents colour2{255, 255, 255};
+    OutputForm form = OutputForm::FontTags;
+    MarkupOptions options;
 };
+
+GradientSettings settingsOf(const Source &source)
+{
+    return {{0, 0, 0}, {255, 255, 255}, 0, 0, qint16(source.perLine ? -1 : 0)};
+}
 
 PreviewResult resultOf(const Source &source)
 {
-    if (!source.runs)
-        return {source.text, std::nullopt};
-    const GradientRuns runs =
-        gradientRuns(source.text, {source.colour1, source.colour2, 0, 0,
-                                   qint16(source.perLine ? -1 : 0)});
+    PreviewResult result;
+    result.form = source.form;
+    result.options = source.options;
+    if (!source.runs) {
+        result.text = source.text;
+        return result;
+    }
+    const GradientRuns runs = gradientRuns(source.text, settingsOf(source));
     Q_ASSERT(!runs.overflow);
-    return {QString(), runs.runs};
+    result.runs = runs.runs;
+    result.text = writeMarkup(runs.runs, source.form, source.options);
+    return result;
 }
 
 // The page's lines, joined by "/".
@@ -90,9 +102,19 @@ void tst_PreviewPage::page_data()
     QTest::addColumn<QString>("lines");
     QTest::addColumn<QString>("ink");
 
-    auto converted = [](const QString &text) { return Source{text}; };
-    auto perLine = [](const QString &text) { return Source{text, true, true}; };
-    auto edited = [](const QString &text) { return Source{text, false}; };
+    auto converted = [](const QString &text, OutputForm form = OutputForm::FontTags,
+                        MarkupOptions options = {}) {
+        return Source{text, true, false, form, options};
+    };
+    auto perLine = [](const QString &text, OutputForm form = OutputForm::FontTags,
+                      MarkupOptions options = {}) {
+        return Source{text, true, true, form, options};
+    };
+    auto edited = [](const QString &text, OutputForm form = OutputForm::FontTags) {
+        return Source{text, false, false, form, {}};
+    };
+    const MarkupOptions escaped{true, false};
+    const MarkupOptions merged{false, true};
 
     QTest::newRow("per character") << converted(u"abc"_s) << u"abc"_s
                                    << u"a 000000|b 808080|c FFFFFF"_s;
@@ -156,9 +178,46 @@ void tst_PreviewPage::page_data()
                                             << u"plain text 000000"_s;
     QTest::newRow("the overflow message")
         << edited(OverflowMessage) << OverflowMessage << OverflowMessage + u" 000000"_s;
+    QTest::newRow("the overflow message, BBCode")
+        << edited(OverflowMessage, OutputForm::BBCode) << OverflowMessage
+        << OverflowMessage + u" 000000"_s;
     QTest::newRow("edited, a picture is never loaded")
         << edited(u"<img src=\"file:///dev/zero\"><font color=red>x</font>"_s) << u"x"_s
         << u"x FF0000"_s;
+
+    // The other forms. Escaped, HTML inside a line is text.
+    QTest::newRow("the design's form escaped")
+        << perLine(u"<b>x</b> &amp;"_s, OutputForm::FontTags, escaped) << u"<b>x</b> &amp;"_s
+        << u"<b>x</b> &amp; 000000"_s;
+    QTest::newRow("the design's form merged")
+        << converted(u"a\r\nb\r\nc"_s, OutputForm::FontTags, merged) << u"a/b/c"_s
+        << u"a 000000|b 808080|c FFFFFF"_s;
+    // In the other forms every break ends a line, a lone LF too.
+    QTest::newRow("HTML5") << converted(u"a\nb  c"_s, OutputForm::SpanStyles) << u"a/b c"_s
+                           << u"a 000000|b 404040|-|-|c FFFFFF"_s;
+    QTest::newRow("HTML5 per line, escaped")
+        << perLine(u"<i>i</i>\r\nx"_s, OutputForm::SpanStyles, escaped) << u"<i>i</i>/x"_s
+        << u"<i>i</i> 000000|x FFFFFF"_s;
+    QTest::newRow("BBCode, blanks shrunk as on a forum's page")
+        << converted(u"a  b\rc"_s, OutputForm::BBCode) << u"a b/c"_s
+        << u"a 000000|-|-|b BFBFBF|c FFFFFF"_s;
+    QTest::newRow("BBCode per line, its own tags as they stand")
+        << perLine(u"[b]x[/b]\r\ny"_s, OutputForm::BBCode) << u"[b]x[/b]/y"_s
+        << u"[b]x[/b] 000000|y FFFFFF"_s;
+    QTest::newRow("MFM, blanks kept as in a note")
+        << converted(u"a  b\nc"_s, OutputForm::Mfm) << u"a  b/c"_s
+        << u"a 000000|-|-|b BFBFBF|c FFFFFF"_s;
+    QTest::newRow("HTML5 edited")
+        << edited(u"<span style=\"color:#FF0000\">a</span><br>\r\n"
+                  "<span style=\"color:#00FF00\">&lt;b</span>"_s,
+                  OutputForm::SpanStyles)
+        << u"a/<b"_s << u"a FF0000|<b 00FF00"_s;
+    QTest::newRow("BBCode edited")
+        << edited(u"[color=#FF0000]a[/color]  [color=#00F]b\r\nc[/color]"_s, OutputForm::BBCode)
+        << u"a b/c"_s << u"a FF0000|-|b 0000FF|c 0000FF"_s;
+    QTest::newRow("MFM edited")
+        << edited(u"$[fg.color=FF0000 a]  $[x2 b]\r\n$[fg.color=00FF00 c]"_s, OutputForm::Mfm)
+        << u"a  b/c"_s << u"a FF0000|b 000000|c 00FF00"_s;
 }
 
 void tst_PreviewPage::page()
@@ -172,17 +231,16 @@ void tst_PreviewPage::page()
     QCOMPARE(::lines(*page.document), lines);
     QCOMPARE(::ink(page), ink);
 
-    // The design's markup of the runs, read back as an edited result would
-    // be, makes the same page.
+    // The markup of the runs, read back as an edited result would be, makes
+    // the same page; in the design's form, where the markup keeps every unit,
+    // with the same units too.
     if (result.runs) {
-        const GradientMarkup markup = GenerateGradientMarkup(
-            source.text, qint16(source.colour1.red), qint16(source.colour1.green),
-            qint16(source.colour1.blue), qint16(source.colour2.red),
-            qint16(source.colour2.green), qint16(source.colour2.blue), 0, 0,
-            qint16(source.perLine ? -1 : 0));
-        const PreviewPage read = build({markup.text, std::nullopt});
-        QCOMPARE(::lines(*read.document), lines);
-        QCOMPARE(::ink(read), ink);
+        PreviewResult read = result;
+        read.runs.reset();
+        const PreviewPage again = build(read);
+        QCOMPARE(::lines(*again.document), lines);
+        if (source.form == OutputForm::FontTags && !source.options.mergeSameColours)
+            QCOMPARE(::ink(again), ink);
     }
 }
 
@@ -213,7 +271,8 @@ void tst_PreviewPage::emoji()
     // With a colour emoji font, an emoji is drawn in it and has no ink: it
     // carries its own colours. Without one it is drawn like a letter.
     const QString source = u"a"_s + character;
-    const PreviewResult result = resultOf(Source{source});
+    const PreviewResult result = resultOf(Source{source, true, false, OutputForm::FontTags, {}});
+    QVERIFY(result.runs);
     const PreviewPage withFont = build(result, u"Noto Color Emoji"_s);
     const QString inked = u"a 000000|"_s + character + u" FFFFFF"_s;
     QCOMPARE(ink(withFont), emoji ? u"a 000000|-"_s : inked);
@@ -228,7 +287,7 @@ void tst_PreviewPage::cancelledBuildStops()
 {
     const std::atomic<bool> cancelled = true;
     const PreviewPage page =
-        buildPreviewPage(resultOf(Source{u"abc"_s}), QString(), cancelled);
+        buildPreviewPage(resultOf(Source{u"abc"_s, true, false, OutputForm::FontTags, {}}), QString(), cancelled);
     QVERIFY(page.document->isEmpty());
 }
 
