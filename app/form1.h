@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gradient/outputform.h"
 #include "ui/commondialog.h"
 
 #include <QMainWindow>
@@ -91,6 +92,10 @@ private:
     void HelpUsage_Click();
     void HelpAbout_Click();
     void SetMode_Click();
+    void SetSave_Click();
+    void EditPaste_Click();
+    void EditAll_Click();
+    void EditCopy_Click();
     void FileRead_Click();
     void Text1_FileDrop(const QString &path);
     void FileSave_Click();
@@ -100,4 +105,7 @@ private:
 
     AppState &m_state;
     QWidget *m_client;
+    // The form of the text that the last 実行 wrote into Text2, which its
+    // copy and its save follow; the design's until the first.
+    OutputForm m_resultForm = OutputForm::FontTags;
 };
