@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gradient/gradient.h"
+#include "gradient/outputform.h"
 #include "preview/previewpage.h"
 #include "ui/commondialog.h"
 
@@ -98,6 +99,10 @@ private:
     void HelpAbout_Click();
     void preview_Click();
     void SetMode_Click();
+    void SetSave_Click();
+    void EditPaste_Click();
+    void EditAll_Click();
+    void EditCopy_Click();
     void FileRead_Click();
     void Text1_FileDrop(const QString &path);
     void FileSave_Click();
@@ -110,11 +115,16 @@ private:
     AppState &m_state;
     QWidget *m_client;
     PreviewWindow *m_preview = nullptr;
+    // The form of the text that the last 実行 wrote into Text2, which its
+    // copy, its save and the preview follow; the design's until the first.
+    OutputForm m_resultForm = OutputForm::FontTags;
 
-    // The runs of the last 実行 and the markup it wrote from them: the
-    // preview draws the runs while Text2 holds exactly that markup.
+    // The runs of the last 実行, the options it wrote them with and the
+    // markup it wrote: the preview draws the runs while Text2 holds exactly
+    // that markup.
     struct LastConversion {
         QList<GradientRun> runs;
+        MarkupOptions options;
         QString markup;
     };
     std::optional<LastConversion> m_lastConversion;
