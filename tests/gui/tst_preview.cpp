@@ -51,6 +51,8 @@ private slots:
     void pictureShowsEachUnitsColour_data();
     void pictureShowsEachUnitsColour();
     void followsTheResult();
+    void followsAnEditInEveryForm_data();
+    void followsAnEditInEveryForm();
     void largeResultKeepsTheWindowAnswering();
     void hardToRead_data();
     void hardToRead();
@@ -299,6 +301,7 @@ void tst_Preview::zoomKeys()
 }
 
 Q_DECLARE_METATYPE(ColourComponents)
+Q_DECLARE_METATYPE(OutputForm)
 
 void tst_Preview::pictureShowsEachUnitsColour_data()
 {
@@ -308,22 +311,33 @@ void tst_Preview::pictureShowsEachUnitsColour_data()
     QTest::addColumn<bool>("perLine");
     QTest::addColumn<bool>("foldBack");
     QTest::addColumn<bool>("black"); // on a black page, else a white one
+    QTest::addColumn<OutputForm>("form");
 
     const ColourComponents red{255, 0, 0};
     const ColourComponents blue{0, 0, 255};
     const ColourComponents green{0, 255, 0};
-    QTest::newRow("per character") << u"abcdef"_s << Black << red << false << false << false;
+    const OutputForm font = OutputForm::FontTags;
+    QTest::newRow("per character") << u"abcdef"_s << Black << red << false << false << false
+                                   << font;
     QTest::newRow("per character, two lines")
-        << u"abc\r\ndef"_s << red << blue << false << false << false;
-    QTest::newRow("per line") << u"one\r\ntwo\r\nthree"_s << red << blue << true << false << false;
-    QTest::newRow("fold-back") << u"abcde"_s << red << blue << false << true << false;
-    QTest::newRow("Japanese") << u"あいうえお"_s << Black << blue << false << false << false;
-    QTest::newRow("on black") << u"abc"_s << White << green << false << false << true;
-    QTest::newRow("emoji") << u"a\U0001F600b"_s << Black << blue << false << false << false;
+        << u"abc\r\ndef"_s << red << blue << false << false << false << font;
+    QTest::newRow("per line") << u"one\r\ntwo\r\nthree"_s << red << blue << true << false << false
+                              << font;
+    QTest::newRow("fold-back") << u"abcde"_s << red << blue << false << true << false << font;
+    QTest::newRow("Japanese") << u"あいうえお"_s << Black << blue << false << false << false << font;
+    QTest::newRow("on black") << u"abc"_s << White << green << false << false << true << font;
+    QTest::newRow("emoji") << u"a\U0001F600b"_s << Black << blue << false << false << false
+                           << font;
     QTest::newRow("a flag") << u"a\U0001F1EF\U0001F1F5b"_s << Black << blue << false << false
-                            << false;
+                            << false << font;
     QTest::newRow("a heart asked as a picture")
-        << u"a\u2764\uFE0Fb"_s << Black << blue << false << false << false;
+        << u"a\u2764\uFE0Fb"_s << Black << blue << false << false << false << font;
+    QTest::newRow("HTML5 per line")
+        << u"one\r\ntwo"_s << red << blue << true << false << false << OutputForm::SpanStyles;
+    QTest::newRow("BBCode") << u"ab\ncd"_s << red << blue << false << false << false
+                            << OutputForm::BBCode;
+    QTest::newRow("MFM, on black") << u"ab\r\ncd"_s << White << green << false << false << true
+                                   << OutputForm::Mfm;
 }
 
 void tst_Preview::pictureShowsEachUnitsColour()
@@ -334,12 +348,14 @@ void tst_Preview::pictureShowsEachUnitsColour()
     QFETCH(bool, perLine);
     QFETCH(bool, foldBack);
     QFETCH(bool, black);
+    QFETCH(OutputForm, form);
 
     // The test command installs a colour emoji font (fonts-noto-color-emoji).
     QVERIFY2(!colourEmojiFamily().isEmpty(), "no colour emoji font");
     setColours(colour1, colour2);
     m_state->PerLine = perLine ? -1 : 0;
     m_state->FoldBack = foldBack ? 1 : 0;
+    m_state->Format.Form = form;
     PreviewWindow *preview = openPreview();
     QVERIFY(preview);
     if (black)
@@ -439,6 +455,41 @@ void tst_Preview::followsTheResult()
     QVERIFY(preview->isUpToDate());
     QCOMPARE(openPreview(), preview);
     QCOMPARE(preview->page()->document()->toPlainText(), u"new"_s);
+}
+
+void tst_Preview::followsAnEditInEveryForm_data()
+{
+    QTest::addColumn<OutputForm>("form");
+    QTest::addColumn<QString>("typed"); // in front of what 実行 wrote
+
+    QTest::newRow("the design's") << OutputForm::FontTags << u"<font color=#FF0000>c</font>"_s;
+    QTest::newRow("HTML5") << OutputForm::SpanStyles << u"<span style=\"color:#FF0000\">c</span>"_s;
+    QTest::newRow("BBCode") << OutputForm::BBCode << u"[color=#FF0000]c[/color]"_s;
+    QTest::newRow("MFM") << OutputForm::Mfm << u"$[fg.color=FF0000 c]"_s;
+}
+
+void tst_Preview::followsAnEditInEveryForm()
+{
+    QFETCH(OutputForm, form);
+    QFETCH(QString, typed);
+
+    m_state->Format.Form = form;
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    convert(preview, u"ab"_s);
+    QCOMPARE(preview->page()->document()->toPlainText(), u"ab"_s);
+
+    QVERIFY(showActive(m_form.get()));
+    m_form->Text2->setFocus();
+    m_form->Text2->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(m_form->Text2, typed);
+    QVERIFY(!preview->isUpToDate());
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"cab"_s);
+    QCOMPARE(preview->units().size(), 3);
+    QCOMPARE(preview->units().at(0).front().colour, (ColourComponents{255, 0, 0}));
+    QCOMPARE(preview->units().at(1).front().colour, Black);
+    QCOMPARE(preview->units().at(2).front().colour, White);
 }
 
 void tst_Preview::largeResultKeepsTheWindowAnswering()
