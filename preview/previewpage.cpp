@@ -11,10 +11,14 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QFont>
 #include <QTextDocument>
 #include <QTextFragment>
 
 namespace {
+
+// The page's own margin around the text, as a browser leaves one.
+constexpr qreal PageMargin = 8;
 
 // A piece of the page before it goes into the document: text in a format,
 // belonging to a unit, or a line break that the page shows.
@@ -273,11 +277,13 @@ private:
 } // namespace
 
 PreviewPage buildPreviewPage(const PreviewResult &result, const QString &emojiFamily,
-                             const std::atomic<bool> &cancel)
+                             const QFont &font, const std::atomic<bool> &cancel)
 {
     PreviewPage page;
     page.document = std::make_unique<QTextDocument>();
     page.document->setUndoRedoEnabled(false);
+    page.document->setDefaultFont(font);
+    page.document->setDocumentMargin(PageMargin);
 
     int units = 0;
     QList<Piece> pieces;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QFont;
 class QTextDocument;
 
 // What the preview is asked to show: the result box's text in its output
@@ -51,10 +52,11 @@ struct PreviewPage {
 // gives its units and colours as it has them; HTML5 and any other HTML are
 // read as HTML, each stretch of one format a unit. BBCode as a forum shows
 // it, its blanks shrunk as in HTML; MFM as Misskey shows a note, its blanks
-// kept; read back, each stretch of one colour is a unit. emojiFamily, when
-// not empty, is the colour emoji font in which every emoji is drawn. Nothing that the text names (a picture, a style
+// kept; read back, each stretch of one colour is a unit. The page is in font,
+// with a margin around it as a browser leaves one; emojiFamily, when not
+// empty, is the colour emoji font in which every emoji is drawn. Nothing that the text names (a picture, a style
 // sheet) is loaded. Setting cancel ends the building early, with an
 // incomplete page. Runs on any thread; the document belongs to the thread
 // that calls.
 PreviewPage buildPreviewPage(const PreviewResult &result, const QString &emojiFamily,
-                             const std::atomic<bool> &cancel);
+                             const QFont &font, const std::atomic<bool> &cancel);

@@ -48,9 +48,6 @@ constexpr int ZoomLevels[] = {50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 
 constexpr int DesktopZoom = 5; // 100 %
 constexpr int ZoomCount = int(std::size(ZoomLevels));
 
-// The page's own margin around the text, as a browser leaves one.
-constexpr qreal PageMargin = 8;
-
 const ColourComponents White{255, 255, 255};
 const ColourComponents Black{0, 0, 0};
 
@@ -196,7 +193,7 @@ void PreviewWindow::buildControls()
     backgrounds->addStretch();
     layout->addLayout(backgrounds);
 
-    m_page = new QPlainTextEdit(client);
+    m_page = new PageView(client);
     m_page->setObjectName(QStringLiteral("page"));
     m_page->setAccessibleName(QStringLiteral("プレヴュー"));
     m_page->setReadOnly(true);
@@ -205,6 +202,10 @@ void PreviewWindow::buildControls()
     m_page->setTextInteractionFlags(Qt::NoTextInteraction);
     m_page->setFocusPolicy(Qt::StrongFocus);
     m_page->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Scrolls past the last line as well: a view that stops at the last line
+    // lays out the end of the page to size its scroll bar, a second for a
+    // page of long lines, before it shows anything.
+    m_page->setCenterOnScroll(true);
     m_page->viewport()->installEventFilter(this);
     layout->addWidget(m_page, 1);
 
@@ -316,8 +317,9 @@ void PreviewWindow::build()
     m_buildAgain = false;
     auto page = std::make_shared<PreviewPage>();
     m_builder.reset(QThread::create(
-        [this, page, result = m_result(), family = m_emojiFamily, target = thread()] {
-            *page = buildPreviewPage(result, family, m_cancel);
+        [this, page, result = m_result(), family = m_emojiFamily, font = m_page->font(),
+         target = thread()] {
+            *page = buildPreviewPage(result, family, font, m_cancel);
             page->document->moveToThread(target);
         }));
     connect(m_builder.get(), &QThread::finished, this, [this, page] { takePage(page); });
@@ -337,10 +339,11 @@ void PreviewWindow::takePage(const std::shared_ptr<PreviewPage> &page)
     // line far down keeps it in view.
     const int scrolled = m_page->verticalScrollBar()->value();
     // The marks point into the old page, which goes.
-    m_page->setExtraSelections({});
+    m_page->setMarks({}, {});
+    // Zoomed while it was built, the page is laid out once more.
+    if (page->document->defaultFont() != m_page->font())
+        page->document->setDefaultFont(m_page->font());
     page->document->setDocumentLayout(new QPlainTextDocumentLayout(page->document.get()));
-    page->document->setDefaultFont(m_page->font());
-    page->document->setDocumentMargin(PageMargin);
     m_page->setDocument(page->document.get());
     m_document = std::move(page->document);
     m_units = std::move(page->units);
@@ -367,10 +370,7 @@ void PreviewWindow::setBackgroundColour(const ColourComponents &colour)
 void PreviewWindow::markHardToRead()
 {
     const ColourComponents paper = background();
-    QTextCharFormat mark;
-    mark.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    mark.setUnderlineColor(markColour(paper));
-    QList<QTextEdit::ExtraSelection> marks;
+    QList<PageView::Mark> marks;
     m_hardToRead = 0;
     for (const QList<PageInk> &unit : std::as_const(m_units)) {
         bool hard = false;
@@ -378,14 +378,11 @@ void PreviewWindow::markHardToRead()
             if (readsOn(ink.colour, paper))
                 continue;
             hard = true;
-            QTextCursor stretch(m_page->document());
-            stretch.setPosition(ink.position);
-            stretch.setPosition(ink.position + ink.length, QTextCursor::KeepAnchor);
-            marks.append({stretch, mark});
+            marks.append({ink.position, ink.length});
         }
         m_hardToRead += hard;
     }
-    m_page->setExtraSelections(marks);
+    m_page->setMarks(std::move(marks), markColour(paper));
     m_hardToReadLabel->setText(QStringLiteral("背景に対して読みにくい文字: %1").arg(m_hardToRead));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/colourtext.h"
+#include "preview/pageview.h"
 #include "preview/previewpage.h"
 
 #include <QImage>
@@ -13,7 +14,6 @@
 class CommonDialog;
 class PushButton;
 class QLabel;
-class QPlainTextEdit;
 class QRadioButton;
 class QThread;
 class QTimer;
@@ -56,7 +56,7 @@ public:
     QImage pageImage() const;
     static constexpr int MaxImageSide = 32767;
 
-    QPlainTextEdit *page() const { return m_page; }
+    PageView *page() const { return m_page; }
     QLabel *hardToReadLabel() const { return m_hardToReadLabel; }
     // The units marked as hard to read on the background.
     int hardToRead() const { return m_hardToRead; }
@@ -109,7 +109,7 @@ private:
     QRadioButton *m_black;
     QRadioButton *m_chosen;
     PushButton *m_chooseColour;
-    QPlainTextEdit *m_page;
+    PageView *m_page;
     QLabel *m_hardToReadLabel;
     PushButton *m_saveImage;
     PushButton *m_copyImage;

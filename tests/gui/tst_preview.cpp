@@ -566,17 +566,14 @@ void tst_Preview::hardToRead()
     QCOMPARE(preview->hardToRead(), count);
     QCOMPARE(preview->hardToReadLabel()->text(), u"背景に対して読みにくい文字: %1"_s.arg(count));
     // Marked is every stretch below 3:1 by WCAG's formula, and nothing else.
-    QList<QPair<int, int>> marked;
-    for (const QTextEdit::ExtraSelection &mark : preview->page()->extraSelections())
-        marked.append({mark.cursor.selectionStart(), mark.cursor.selectionEnd()});
-    QList<QPair<int, int>> hard;
+    QList<PageView::Mark> hard;
     for (const QList<PageInk> &unit : preview->units()) {
         for (const PageInk &ink : unit) {
             if (contrastRatio(ink.colour, background) < 3.0)
-                hard.append({ink.position, ink.position + ink.length});
+                hard.append({ink.position, ink.length});
         }
     }
-    QCOMPARE(marked, hard);
+    QCOMPARE(preview->page()->marks(), hard);
 
     // The same units on another background are counted again at once.
     preview->white()->click();

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QFont>
 #include <QTextDocument>
 
 using namespace Qt::StringLiterals;
@@ -89,7 +90,7 @@ QString ink(const PreviewPage &page)
 PreviewPage build(const PreviewResult &result, const QString &emojiFamily = {})
 {
     const std::atomic<bool> running = false;
-    return buildPreviewPage(result, emojiFamily, running);
+    return buildPreviewPage(result, emojiFamily, QFont(), running);
 }
 
 } // namespace
@@ -287,7 +288,8 @@ void tst_PreviewPage::cancelledBuildStops()
 {
     const std::atomic<bool> cancelled = true;
     const PreviewPage page =
-        buildPreviewPage(resultOf(Source{u"abc"_s, true, false, OutputForm::FontTags, {}}), QString(), cancelled);
+        buildPreviewPage(resultOf(Source{u"abc"_s, true, false, OutputForm::FontTags, {}}), QString(),
+                         QFont(), cancelled);
     QVERIFY(page.document->isEmpty());
 }
 
