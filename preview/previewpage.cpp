@@ -129,42 +129,44 @@ QList<Piece> markupPieces(const QList<MarkupPiece> &read, int &units)
 
 // White space as a browser shows it: every stretch of blanks, tabs and line
 // feeds one blank, in the format of its first, and none at the start or
-// the end of a line.
+// the end of a line. A piece keeps its blanks inside it.
 QList<Piece> shrinkWhiteSpace(const QList<Piece> &pieces)
 {
     QList<Piece> out;
     out.reserve(pieces.size());
     bool lineStart = true;
-    std::optional<Piece> blank; // the blank that waits for more text on its line
+    bool waiting = false;         // a blank waits for more text on its line
+    std::optional<Piece> carried; // that blank, when an earlier piece began it
     for (const Piece &piece : pieces) {
         if (piece.lineBreak) {
-            blank.reset();
+            waiting = false;
+            carried.reset();
             lineStart = true;
             out.append(piece);
             continue;
         }
         QString text;
-        auto endText = [&] {
-            if (!text.isEmpty())
-                out.append({text, piece.format, piece.unit, false});
-            text.clear();
-        };
+        text.reserve(piece.text.size());
         for (QChar c : piece.text) {
             if (isHtmlSpace(c)) {
-                if (!lineStart && !blank) {
-                    endText();
-                    blank = Piece{QStringLiteral(" "), piece.format, piece.unit, false};
-                }
+                waiting = !lineStart;
                 continue;
             }
-            if (blank) {
-                out.append(*blank);
-                blank.reset();
+            if (waiting) {
+                if (carried)
+                    out.append(*carried);
+                else
+                    text += u' ';
+                waiting = false;
+                carried.reset();
             }
             text += c;
             lineStart = false;
         }
-        endText();
+        if (waiting && !carried)
+            carried = Piece{QStringLiteral(" "), piece.format, piece.unit, false};
+        if (!text.isEmpty())
+            out.append({text, piece.format, piece.unit, false});
     }
     return out;
 }

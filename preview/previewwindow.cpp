@@ -320,6 +320,10 @@ void PreviewWindow::build()
         [this, page, result = m_result(), family = m_emojiFamily, font = m_page->font(),
          target = thread()] {
             *page = buildPreviewPage(result, family, font, m_cancel);
+            // Each line's layout object made here, where half a million of them
+            // hold no window; the view lays them out in the window's thread.
+            for (QTextBlock block = page->document->begin(); block.isValid(); block = block.next())
+                block.layout();
             page->document->moveToThread(target);
         }));
     connect(m_builder.get(), &QThread::finished, this, [this, page] { takePage(page); });
