@@ -15,19 +15,18 @@
 #include "ui/commondialog.h"
 #include "ui/design.h"
 #include "ui/pushbutton.h"
+#include "ui/warningbox.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QTextBoundaryFinder>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cmath>
@@ -97,27 +96,6 @@ private:
 
     FileDrop m_fileDrop;
 };
-
-// A path as a message shows it: a line may break after a separator and
-// nowhere else, where the text would allow it inside a name ("ホームページ",
-// "my-pages"). A name too long for a line is still broken where it must be.
-QString breakableAtSeparators(const QString &path)
-{
-    const QChar breakHere(0x200B); // zero-width space
-    const QChar joinHere(0x2060);  // word joiner
-    QString out;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, path);
-    qsizetype start = 0;
-    for (qsizetype end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
-        // Qt's finder can end a character inside a surrogate pair after some
-        // scripts; nothing goes between the two halves.
-        if (start > 0 && !path.at(start).isLowSurrogate())
-            out += path.at(start - 1) == QDir::separator() ? breakHere : joinHere;
-        out += QStringView(path).sliced(start, end - start);
-        start = end;
-    }
-    return out;
-}
 
 // The layout of both boxes; box is new, with the window's client area as parent.
 QPlainTextEdit *makeTextBox(QPlainTextEdit *box)
@@ -247,10 +225,17 @@ void Form1::buildControls()
     Command1->setAccessibleName(QStringLiteral("実行"));
     Text3->setAccessibleName(QStringLiteral("色１ (RRGGBB)"));
     Text4->setAccessibleName(QStringLiteral("色２ (RRGGBB)"));
+    // The swatches take no focus, as designed; a screen reader presses them
+    // as buttons, and the keyboard reaches the chooser from the field.
+    Text3->setAccessibleDescription(
+        QStringLiteral("16進数6桁の色 RRGGBB。Alt+下矢印キーで色の選択が開きます"));
+    Text4->setAccessibleDescription(Text3->accessibleDescription());
     Label5->setAccessibleName(QStringLiteral("色１の色見本"));
-    Label5->setAccessibleDescription(QStringLiteral("クリックすると色を選べます"));
+    Label5->setAccessibleDescription(
+        QStringLiteral("押すと色の選択が開きます。色１の欄では Alt+下矢印キーで開きます"));
     Label6->setAccessibleName(QStringLiteral("色２の色見本"));
-    Label6->setAccessibleDescription(QStringLiteral("クリックすると色を選べます"));
+    Label6->setAccessibleDescription(
+        QStringLiteral("押すと色の選択が開きます。色２の欄では Alt+下矢印キーで開きます"));
     Label1->setBuddy(Text1);
     Label2->setBuddy(Text2);
     Label3->setBuddy(Text3);
@@ -277,6 +262,8 @@ void Form1::buildMenus()
     auto menu = [this](const char *name, const QString &caption) {
         QMenu *m = menuBar()->addMenu(caption);
         m->setObjectName(QLatin1String(name));
+        // A screen reader names the open menu by its caption: "ファイル".
+        m->setAccessibleName(QString(caption).remove(QRegularExpression(QStringLiteral("\\(&.\\)$"))));
         return m;
     };
 
@@ -400,12 +387,7 @@ void Form1::SetMode_Click()
 
 void Form1::showError(const QString &message, const QString &path)
 {
-    QString shown = message;
-    if (!path.isEmpty()) {
-        const QString named = QDir::toNativeSeparators(path);
-        shown.replace(named, breakableAtSeparators(named));
-    }
-    QMessageBox::warning(this, windowTitle(), shown);
+    showWarning(this, windowTitle(), message, path);
 }
 
 void Form1::loadSource(const QString &path)

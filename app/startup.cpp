@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "ui/accessibility.h"
 #include "ui/version.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ void setUpApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvane.quorvane"));
     installFontSubstitutions();
     installQtTranslations();
+    installAccessibility();
 
     // Qt's own dialogs remember things in QtProject.conf in the user's
     // settings folder (the colour chooser its custom colours, the file dialog

@@ -104,7 +104,7 @@ Form2::Form2(AppState &state, QWidget *parent)
 
     Label1 = new ClickLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAccessibleName(QStringLiteral("カウンター"));
+    Label1->setSpokenCaption(QStringLiteral("カウンター"));
     Label1->setText(QStringLiteral("123"));
     Label1->setGeometry(0, 0, 257, 153);
     Label1->setAlignment(Qt::AlignCenter);
@@ -114,7 +114,8 @@ Form2::Form2(AppState &state, QWidget *parent)
 
     Label2 = new QLabel(ProgramVersion, this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setAccessibleName(QStringLiteral("バージョン"));
+    // A screen reader reads a label by its name alone: the version goes in it.
+    Label2->setAccessibleName(QStringLiteral("バージョン ") + ProgramVersion);
     Label2->setGeometry(133, 35, 36, 15);
     Label2->setAlignment(Qt::AlignCenter);
     QFont versionFont(QStringLiteral("ＭＳ Ｐゴシック"), 9);

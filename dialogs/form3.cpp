@@ -82,11 +82,14 @@ void Form3::buildControls()
         f->setGeometry(place);
         return f;
     };
-    auto option = [this](const char *name, const QString &caption, QRect place) {
-        auto *o = new QRadioButton(caption, this);
+    // The option buttons and the check box stand at their design places on
+    // the dialog, over their frames; they are the frames' children, so a
+    // screen reader names the group of each.
+    auto option = [this](const char *name, const QString &caption, QRect place, QWidget *frame) {
+        auto *o = new QRadioButton(caption, frame);
         o->setObjectName(QLatin1String(name));
         o->setAccessibleName(caption);
-        o->setGeometry(place);
+        o->setGeometry(place.translated(-frame->pos()));
         return o;
     };
     auto button = [this](const char *name, const QString &caption, QRect place) {
@@ -104,9 +107,8 @@ void Form3::buildControls()
     Frame3 = frame("Frame3", QStringLiteral("　その他　"), QStringLiteral("その他"),
                    fromTwips(210, 1575, 4215, 960));
 
-    // The option buttons and the check box sit on the dialog, over the frames.
-    Option1 = option("Option1", QStringLiteral("文字ごと"), fromTwips(525, 525, 1065, 330));
-    Option2 = option("Option2", QStringLiteral("行ごと"), fromTwips(525, 840, 1065, 330));
+    Option1 = option("Option1", QStringLiteral("文字ごと"), fromTwips(525, 525, 1065, 330), Frame1);
+    Option2 = option("Option2", QStringLiteral("行ごと"), fromTwips(525, 840, 1065, 330), Frame1);
     Option1->setChecked(true);
 
     // The design's KeyPress handler is the field's rule for typed characters;
@@ -132,10 +134,10 @@ void Form3::buildControls()
     Label1->setGeometry(fromTwips(1155, 420, 645, 330));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Check1 = new QCheckBox(QStringLiteral("グラデーションを折り返す"), this);
+    Check1 = new QCheckBox(QStringLiteral("グラデーションを折り返す"), Frame3);
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setAccessibleName(Check1->text());
-    Check1->setGeometry(fromTwips(525, 1890, 2850, 435));
+    Check1->setGeometry(fromTwips(525, 1890, 2850, 435).translated(-Frame3->pos()));
 
     Command1 = button("Command1", QStringLiteral("変更する"), fromTwips(525, 2730, 1380, 435));
     Command2 = button("Command2", QStringLiteral("変更しない"), fromTwips(2835, 2730, 1275, 435));
@@ -143,9 +145,6 @@ void Form3::buildControls()
                              static_cast<QWidget *>(Check1), static_cast<QWidget *>(Label1)})
         fitCaption(caption);
 
-    for (QWidget *w : {static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2),
-                       static_cast<QWidget *>(Check1)})
-        w->raise();
     setTabOrder(Check1, Option1);
     setTabOrder(Option1, Option2);
     setTabOrder(Option2, Text1);

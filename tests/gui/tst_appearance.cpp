@@ -311,7 +311,7 @@ void tst_Appearance::captionsStayWholeInLargerFont_data()
     row("Form1", "Label4", QRect(315, 10, 33, 17));
     row("Form3", "Option1", QRect(35, 35, 71, 22));
     row("Form3", "Option2", QRect(35, 56, 71, 22));
-    row("Form3", "Label1", QRect(77, 28, 43, 22));
+    row("Form3", "Label1", QRect(245, 49, 43, 22));
     row("Form3", "Check1", QRect(35, 126, 190, 29));
     row("Form2", "Label2", QRect(133, 35, 36, 15), true);
 }
@@ -354,7 +354,9 @@ void tst_Appearance::captionsStayWholeInLargerFont()
 
     // At its design place, as large as designed at least, and as wide as its
     // caption needs.
-    QCOMPARE(widget->pos(), design.topLeft());
+    // Design places are on the client area of the window.
+    QWidget *client = top == m_form.get() ? m_form->clientArea() : top;
+    QCOMPARE(widget->mapTo(client, QPoint(0, 0)), design.topLeft());
     QVERIFY2(widget->width() >= design.width() && widget->height() >= design.height(),
              qPrintable(QStringLiteral("%1 x %2").arg(widget->width()).arg(widget->height())));
     QVERIFY2(widget->width() >= widget->sizeHint().width(),

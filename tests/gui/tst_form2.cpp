@@ -7,6 +7,7 @@
 #include "ui/clicklabel.h"
 #include "ui/pushbutton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -208,7 +209,11 @@ void tst_Form2::opensAsDesigned()
     QCOMPARE(control->geometry(), place);
     QCOMPARE(control->property("text").toString(), caption);
     QCOMPARE(control->isVisible(), visible);
-    QVERIFY(!control->accessibleName().isEmpty());
+    // A screen reader has a name for it, its text included.
+    const QString spoken = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(control))
+                               ->text(QAccessible::Name);
+    QVERIFY(!spoken.isEmpty());
+    QVERIFY2(spoken.contains(caption), qPrintable(spoken));
     if (const auto *button = qobject_cast<const QPushButton *>(control)) {
         QVERIFY(!button->isDefault());
         QVERIFY(!button->autoDefault());
