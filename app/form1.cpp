@@ -110,6 +110,17 @@ QPlainTextEdit *makeTextBox(QPlainTextEdit *box)
     return box;
 }
 
+// The design places of the two boxes' captions.
+QRect sourceCaptionPlace()
+{
+    return fromTwips(210, 315, 1335, 255);
+}
+
+QRect resultCaptionPlace()
+{
+    return fromTwips(210, 3240, 1335, 255);
+}
+
 // The colours and two of the settings, as both the creation and the loading
 // of the window set them; PerLine keeps its starting 0.
 void setConversionDefaults(AppState &state)
@@ -189,7 +200,7 @@ void Form1::buildControls()
 
     // Created in the design's tab order, so Tab walks Text1, Text2, Command1,
     // Text3, Text4 and back.
-    Label1 = label("Label1", QStringLiteral("■ 元文字列"), fromTwips(210, 315, 1335, 255));
+    Label1 = label("Label1", QStringLiteral("■ 元文字列"), sourceCaptionPlace());
     Text1 =
         makeTextBox(new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client));
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -200,7 +211,7 @@ void Form1::buildControls()
     // Its text is black by design, and the red message must read too: the
     // white of a light theme under it.
     setFieldColours(Text2, Qt::white);
-    Label2 = label("Label2", QStringLiteral("■ 変換文字列"), fromTwips(210, 3240, 1335, 255));
+    Label2 = label("Label2", QStringLiteral("■ 変換文字列"), resultCaptionPlace());
     Command1 = new PushButton(QStringLiteral("実行"), m_client);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(fromTwips(3045, 5985, 1290, 330));
@@ -212,10 +223,14 @@ void Form1::buildControls()
     Text4 = colourField("Text4", QStringLiteral("FFFFFF"), fromTwips(5205, 120, 1095, 270));
     Label4 = label("Label4", QStringLiteral("色２"), fromTwips(4725, 150, 495, 255));
     Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    for (QLabel *caption : {Label1, Label2, Label3, Label4})
-        fitCaption(caption);
     Label5 = swatch("Label5", fromTwips(3990, 105, 375, 255), Qt::black);
     Label6 = swatch("Label6", fromTwips(6405, 120, 375, 255), Qt::white);
+    // Captions and fields whole in the desktop's font; the swatches keep
+    // their size and move along when a field beside them grows.
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{Label3, Text3, Label5, Label4, Text4, Label6})
+        fitCaption(control);
+    fitBoxCaptions();
     Text3->bind(m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue, Label5);
     Text4->bind(m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue, Label6);
 
@@ -319,16 +334,30 @@ void Form1::Form_Load()
     setConversionDefaults(m_state);
 }
 
+void Form1::fitBoxCaptions()
+{
+    // The captions of the boxes stand on them: a font too tall for their
+    // design height raises their tops, and they never run into the boxes.
+    const QRect design = sourceCaptionPlace();
+    const QSize source = fittedSize(Label1, design.size());
+    Label1->setGeometry(QRect(QPoint(design.left(), design.bottom() + 1 - source.height()), source));
+    Label2->resize(fittedSize(Label2, resultCaptionPlace().size()));
+}
+
 void Form1::Form_Resize()
 {
     const float W = static_cast<float>(m_client->width());
     const float H = static_cast<float>(m_client->height());
     if (W <= 100)
         return;
-    place(Command1, W / 2 - 43, H - 33, 86, 22);
+    // At its design size unless its caption needs more, centred as designed.
+    const QSize button = fittedSize(Command1, QSize(86, 22));
+    const float buttonHeight = float(button.height());
+    place(Command1, W / 2 - float(button.width()) / 2, std::min(H - 33, H - buttonHeight),
+          float(button.width()), buttonHeight);
     place(Text1, 14, 39, W - 28, H / 2 - 60);
     place(Text2, 14, H / 2 + 5, W - 28, H / 2 - 47);
-    Label2->move(14, pixel(H / 2 - 10));
+    Label2->move(14, pixel(H / 2 - 10) + resultCaptionPlace().height() - Label2->height());
 }
 
 void Form1::Form_DblClick()
@@ -339,7 +368,11 @@ void Form1::Form_DblClick()
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_client) {
-        if (event->type() == QEvent::Resize)
+        // A new font or style can give the button a new size.
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            fitBoxCaptions();
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+            event->type() == QEvent::StyleChange)
             Form_Resize();
         else if (event->type() == QEvent::MouseButtonDblClick &&
                  static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)

@@ -38,7 +38,9 @@ qint16 addToCount(qint16 count, int amount)
 }
 
 // A push button whose caption wraps inside it, so the tall narrow buttons
-// show theirs one character under the other.
+// show theirs one character under the other. The buttons keep the places and
+// sizes the game counts with; a caption that would not fit in the desktop's
+// font is drawn smaller, as large as still fits.
 class CaptionButton : public PushButton
 {
 public:
@@ -57,8 +59,17 @@ protected:
         if (isDown())
             area.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
                            style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
-        style()->drawItemText(&painter, area, Qt::AlignCenter | Qt::TextWrapAnywhere,
-                              option.palette, isEnabled(), caption, QPalette::ButtonText);
+        const int flags = Qt::AlignCenter | Qt::TextWrapAnywhere;
+        QFont shown = font();
+        for (qreal size = shown.pointSizeF(); size > 1; size -= 0.5) {
+            shown.setPointSizeF(size);
+            const QRect needed = QFontMetrics(shown).boundingRect(area, flags, caption);
+            if (area.contains(needed))
+                break;
+        }
+        painter.setFont(shown);
+        style()->drawItemText(&painter, area, flags, option.palette, isEnabled(), caption,
+                              QPalette::ButtonText);
     }
 };
 

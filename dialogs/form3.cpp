@@ -2,6 +2,7 @@
 
 #include "ui/appstate.h"
 #include "ui/design.h"
+#include "ui/designframe.h"
 #include "ui/filteredlineedit.h"
 #include "ui/pushbutton.h"
 
@@ -9,7 +10,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
 #include <QRadioButton>
 
 #include <cmath>
@@ -19,33 +19,6 @@ namespace {
 
 // The character code that a typed backspace carries.
 constexpr int Backspace = 8;
-
-// A frame as the dialog was designed with: a line etched in the palette's
-// dark and light shades, whose caption sits on the top edge and breaks it
-// (the captions' ideographic spaces keep the line off the words).
-class DesignFrame : public QGroupBox
-{
-public:
-    using QGroupBox::QGroupBox;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QFontMetrics metrics(font());
-        const int line = metrics.height() / 2;
-        const QRect edge(0, line, width() - 2, height() - line - 2);
-        painter.setPen(palette().color(QPalette::Dark));
-        painter.drawRect(edge);
-        painter.setPen(palette().color(QPalette::Light));
-        painter.drawRect(edge.translated(1, 1));
-
-        const QRect caption(8, 0, metrics.horizontalAdvance(title()), metrics.height());
-        painter.fillRect(caption, palette().color(QPalette::Window));
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
-    }
-};
 
 } // namespace
 
@@ -141,8 +114,10 @@ void Form3::buildControls()
 
     Command1 = button("Command1", QStringLiteral("変更する"), fromTwips(525, 2730, 1380, 435));
     Command2 = button("Command2", QStringLiteral("変更しない"), fromTwips(2835, 2730, 1275, 435));
-    for (QWidget *caption : {static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2),
-                             static_cast<QWidget *>(Check1), static_cast<QWidget *>(Label1)})
+    // Every caption whole in the desktop's font; the dialog grows if it must.
+    for (QWidget *caption :
+         std::initializer_list<QWidget *>{Option1, Option2, Check1, Label1, Frame1, Frame2, Frame3,
+                                          Command1, Command2})
         fitCaption(caption);
 
     setTabOrder(Check1, Option1);

@@ -1,7 +1,5 @@
 #include "ui/design.h"
 
-#include <QEvent>
-#include <QLabel>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QWidget>
@@ -40,49 +38,6 @@ void setFieldColours(QWidget *field, const QColor &base, const QColor &text)
     palette.setColor(QPalette::Base, base);
     palette.setColor(QPalette::Text, text);
     field->setPalette(palette);
-}
-
-namespace {
-
-// Lives on the control it fits and refits it when its font or style changes.
-class CaptionFit : public QObject
-{
-public:
-    explicit CaptionFit(QWidget *control)
-        : QObject(control)
-        , m_design(control->size())
-    {
-        control->installEventFilter(this);
-        fit(control);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            fit(static_cast<QWidget *>(watched));
-        return false;
-    }
-
-private:
-    void fit(QWidget *control) const
-    {
-        const QSize needed = control->sizeHint();
-        QSize size = m_design;
-        size.setWidth(std::max(size.width(), needed.width()));
-        const auto *label = qobject_cast<const QLabel *>(control);
-        if (label && (label->alignment() & Qt::AlignTop))
-            size.setHeight(std::max(size.height(), needed.height()));
-        control->resize(size);
-    }
-
-    QSize m_design;
-};
-
-} // namespace
-
-void fitCaption(QWidget *control)
-{
-    new CaptionFit(control);
 }
 
 QIcon programIcon()
