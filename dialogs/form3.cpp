@@ -20,6 +20,8 @@ namespace {
 // The character code that a typed backspace carries.
 constexpr int Backspace = 8;
 
+const QColor Background(0xFF, 0xE0, 0xC0);
+
 } // namespace
 
 Form3::Form3(AppState &state, QWidget *parent)
@@ -31,7 +33,7 @@ Form3::Form3(AppState &state, QWidget *parent)
     setWindowTitle(QStringLiteral("変換モード設定画面"));
     setAccessibleName(QStringLiteral("変換モード設定画面"));
     setWindowIcon(programIcon());
-    setBackgroundColour(this, QColor(0xFF, 0xE0, 0xC0));
+    setBackgroundColour(this, Background);
 
     // The design's outer size is 4620 x 3450 twips; inside a dialog frame
     // that leaves the width below, and the height is the one that holds the
@@ -111,6 +113,8 @@ void Form3::buildControls()
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setAccessibleName(Check1->text());
     Check1->setGeometry(fromTwips(525, 1890, 2850, 435).translated(-Frame3->pos()));
+    for (QWidget *indicator : std::initializer_list<QWidget *>{Option1, Option2, Check1})
+        setIndicatorColours(indicator, Background);
 
     Command1 = button("Command1", QStringLiteral("変更する"), fromTwips(525, 2730, 1380, 435));
     Command2 = button("Command2", QStringLiteral("変更しない"), fromTwips(2835, 2730, 1275, 435));

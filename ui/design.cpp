@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QStyle>
 #include <QWidget>
 
 #include <cmath>
@@ -38,6 +39,18 @@ void setFieldColours(QWidget *field, const QColor &base, const QColor &text)
     palette.setColor(QPalette::Base, base);
     palette.setColor(QPalette::Text, text);
     field->setPalette(palette);
+}
+
+void setIndicatorColours(QWidget *control, const QColor &background)
+{
+    // The style's own light colours for the indicator's shading and outline,
+    // not the desktop's.
+    QPalette palette = control->style()->standardPalette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    control->setPalette(palette);
 }
 
 QIcon programIcon()

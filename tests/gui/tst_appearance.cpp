@@ -197,6 +197,8 @@ private slots:
     void captionsStayWholeInLargerFont();
     void nothingRunsIntoAnother_data();
     void nothingRunsIntoAnother();
+    void indicatorsReadInEveryState_data();
+    void indicatorsReadInEveryState();
 
 private:
     QWidget *openWindow(const QString &name);
@@ -525,6 +527,72 @@ void tst_Appearance::nothingRunsIntoAnother()
             }
         }
     }
+}
+
+void tst_Appearance::indicatorsReadInEveryState_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Option1") << QStringLiteral("Option1");
+    QTest::newRow("Option2") << QStringLiteral("Option2");
+    QTest::newRow("Check1") << QStringLiteral("Check1");
+}
+
+// The mode dialog's option buttons and check box, checked and not, under a
+// light and a dark theme: drawn alike under both, in the design's colours,
+// and a checked one carries a mark that an unchecked one has none of.
+void tst_Appearance::indicatorsReadInEveryState()
+{
+    QFETCH(QString, control);
+
+    QImage drawn[2][2]; // [dark][checked]
+    QRect indicator;
+    for (bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : m_lightPalette);
+        for (bool checked : {false, true}) {
+            m_state = std::make_unique<AppState>();
+            Form3 dialog(*m_state);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            auto *button = dialog.findChild<QAbstractButton *>(control);
+            QVERIFY(button);
+            if (control == QLatin1String("Check1"))
+                button->setChecked(checked);
+            else // one of the two is always selected
+                (checked ? button : control == QLatin1String("Option1") ? dialog.Option2
+                                                                         : dialog.Option1)
+                    ->setChecked(true);
+            QCOMPARE(button->isChecked(), checked);
+            dialog.Command1->setFocus(); // no focus frame on it
+            drawn[dark][checked] = button->grab().toImage();
+            QStyleOptionButton option;
+            option.initFrom(button);
+            indicator = button->style()->subElementRect(qobject_cast<QRadioButton *>(button)
+                                                            ? QStyle::SE_RadioButtonIndicator
+                                                            : QStyle::SE_CheckBoxIndicator,
+                                                        &option, button);
+        }
+    }
+    // The design's colours, not the theme's.
+    for (bool checked : {false, true})
+        QCOMPARE(drawn[true][checked], drawn[false][checked]);
+
+    // Inside the indicator's outline: the fill of an unchecked one, light as
+    // the design's white box, and the mark of a checked one on it.
+    const QRect inside = indicator.adjusted(3, 3, -3, -3);
+    const QColor fill = drawnIn(drawn[true][false], inside).background;
+    QVERIFY2(contrast(fill, Qt::black) >= 15, qPrintable(fill.name()));
+    auto markOf = [&](const QImage &image) {
+        int mark = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                mark += contrast(image.pixelColor(x, y), fill) >= 3;
+        }
+        return mark;
+    };
+    QCOMPARE(markOf(drawn[true][false]), 0);
+    const int mark = markOf(drawn[true][true]);
+    QVERIFY2(mark * 8 >= inside.width() * inside.height(),
+             qPrintable(QStringLiteral("a mark of %1 pixels").arg(mark)));
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_Appearance)
