@@ -155,8 +155,7 @@ Form1::Form1(AppState &state, std::unique_ptr<CommonDialog> dialog, QWidget *par
 
     // The design size leaves a client area of 490 x 400 inside the frame and
     // below the menu bar; the first resize lays the controls out for it.
-    const QRect design = fromTwips(1020, 1635, 7470, 6570);
-    move(design.topLeft());
+    move(mainWindowDesignPlace().topLeft());
     resize(490, 400 + menuBar()->sizeHint().height());
     Text1->setFocus();
 

@@ -94,7 +94,7 @@ Form2::Form2(AppState &state, QWidget *parent)
     setWindowIcon(programIcon());
     // Tall enough for the OK button at every top that the moves give it.
     setFixedSize(ClientWidth, ClientHeight);
-    move(fromTwips(2730, 2745, 0, 0).topLeft()); // the design's place on the screen
+    placeBesideOwner(this, 2730, 2745);
 
     setBackgroundColour(this, Background);
 

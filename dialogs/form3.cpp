@@ -38,11 +38,11 @@ Form3::Form3(AppState &state, QWidget *parent)
     // The design's outer size is 4620 x 3450 twips; inside a dialog frame
     // that leaves the width below, and the height is the one that holds the
     // buttons with a margin under them like the one above the frames.
-    move(fromTwips(2430, 2775, 0, 0).topLeft());
     setFixedSize(302, 225);
 
     buildControls();
     fillFromState();
+    placeBesideOwner(this, 2430, 2775);
 }
 
 Form3::~Form3() = default;

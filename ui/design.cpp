@@ -2,9 +2,11 @@
 
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QScreen>
 #include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 QColor toQColor(const ColourComponents &colour)
@@ -22,6 +24,38 @@ QRect fromTwips(int left, int top, int width, int height)
 {
     auto px = [](int twips) { return static_cast<int>(std::nearbyint(twips / 15.0)); };
     return QRect(px(left), px(top), px(width), px(height));
+}
+
+QRect mainWindowDesignPlace()
+{
+    return fromTwips(1020, 1635, 7470, 6570);
+}
+
+QPoint dialogPlace(int left, int top, const QRect &ownerFrame, const QSize &frameSize,
+                   const QRect &available)
+{
+    const QRect design = fromTwips(left, top, 0, 0);
+    QPoint place = ownerFrame.topLeft() + design.topLeft() - mainWindowDesignPlace().topLeft();
+    // Whole on the screen where it can be; its top-left first where it cannot.
+    place.setX(std::max(available.left(),
+                        std::min(place.x(), available.right() + 1 - frameSize.width())));
+    place.setY(std::max(available.top(),
+                        std::min(place.y(), available.bottom() + 1 - frameSize.height())));
+    return place;
+}
+
+void placeBesideOwner(QWidget *dialog, int left, int top)
+{
+    const QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!owner) {
+        dialog->move(fromTwips(left, top, 0, 0).topLeft());
+        return;
+    }
+    // The dialog has no frame before it is shown: its frame will be as much
+    // larger than it as the owner's is.
+    const QSize frames = owner->frameGeometry().size() - owner->size();
+    dialog->move(dialogPlace(left, top, owner->frameGeometry(), dialog->size() + frames,
+                             owner->screen()->availableGeometry()));
 }
 
 void setBackgroundColour(QWidget *control, const QColor &colour, const QColor &text)

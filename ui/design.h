@@ -18,6 +18,23 @@ ColourComponents fromQColor(const QColor &colour);
 // A design place in twips as pixels; the screen has 15 twips to the pixel.
 QRect fromTwips(int left, int top, int width, int height);
 
+// The main window's design place and size, in pixels: where its frame
+// opens on the screen, and the place that every dialog is designed against.
+QRect mainWindowDesignPlace();
+
+// Where the frame of a dialog designed at left, top twips stands beside its
+// owner: at the design's offset from the main window's design place, taken
+// from where the owner's frame stands now, moved no further than it must to
+// stay whole on available, the owner's screen less its panels.
+QPoint dialogPlace(int left, int top, const QRect &ownerFrame, const QSize &frameSize,
+                   const QRect &available);
+
+// Moves a dialog, about to be shown, to its place beside its owner window
+// (as dialogPlace says, its frame sized like the owner's); without an owner
+// to the design's place on the screen. Under Wayland, where no window places
+// itself, the compositor puts the dialog over its owner instead.
+void placeBesideOwner(QWidget *dialog, int left, int top);
+
 // Paints the control's whole background in colour, as the designed controls
 // with a background colour show it. Text on it, the control's own and that of
 // the captions standing on it, is drawn in text: a fixed background keeps a
