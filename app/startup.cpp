@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+
 void setUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
@@ -49,4 +52,55 @@ bool installQtTranslations()
         return false;
     }
     return QCoreApplication::installTranslator(translator);
+}
+
+const char *const NoDisplayMessage =
+    "画面に接続できません。Quorvane はデスクトップ (X11 か Wayland) の中で起動してください。";
+
+namespace {
+
+// What the platform said while the application object was made.
+QtMessageHandler passedOn = nullptr;
+QList<std::pair<QtMsgType, QString>> *held = nullptr;
+
+void watchDisplayMessages(QtMsgType type, const QMessageLogContext &context,
+                          const QString &message)
+{
+    if (type != QtFatalMsg) {
+        const QString category = QString::fromLatin1(context.category ? context.category : "");
+        const bool named = !category.isEmpty() && category != QLatin1String("default");
+        held->append({type, named ? category + QLatin1String(": ") + message : message});
+        return;
+    }
+    // Qt gives up on the platform: its reasons are the warnings it gave.
+    QStringList reasons;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        reasons << QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    for (const auto &warning : std::as_const(*held))
+        reasons << warning.second.trimmed();
+    if (reasons.isEmpty())
+        reasons << message.trimmed();
+    std::fprintf(stderr, "%s\nquorvane: cannot connect to a display: %s\n", NoDisplayMessage,
+                 qPrintable(reasons.join(QLatin1String("; "))));
+    std::fflush(stderr);
+    // Now, before Qt's abort: there is nothing yet to close or save.
+    std::_Exit(1);
+}
+
+} // namespace
+
+void watchForDisplay()
+{
+    held = new QList<std::pair<QtMsgType, QString>>;
+    passedOn = qInstallMessageHandler(watchDisplayMessages);
+}
+
+void endDisplayWatch()
+{
+    qInstallMessageHandler(passedOn);
+    // A display was found: what the platform said is told as usual.
+    for (const auto &warning : std::as_const(*held))
+        qt_message_output(warning.first, QMessageLogContext(), warning.second);
+    delete held;
+    held = nullptr;
 }
