@@ -6,6 +6,7 @@
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
+#include "ui/commondialog.h"
 #include "ui/pushbutton.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -62,6 +65,7 @@ private slots:
     void droppedFileLoadsAsLoadDoes();
     void droppedTextIsInserted_data();
     void droppedTextIsInserted();
+    void allFilesListsNamesWithoutADot();
 
 private:
     void load() { run(m_form->FileRead, QKeySequence(u"Ctrl+R"_s)); }
@@ -587,4 +591,25 @@ void tst_FileCommands::droppedTextIsInserted()
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_FileCommands)
+// The design's "All Files" is "*.*", which on Linux would miss every name
+// without a dot; in Qt's own open dialog it lists them.
+void tst_FileCommands::allFilesListsNamesWithoutADot()
+{
+    const QString readme = writeFile(m_dir->filePath(u"README"_s), "a\r\n"_ba);
+    CommonDialog dialog(m_form.get());
+    dialog.Filter = LoadFilter;
+    dialog.FilterIndex = 1;
+    dialog.FileName = m_dir->filePath(u"other.txt"_s);
+    bool listed = false;
+    QVERIFY(actOnModalDialog<QFileDialog>([&] { dialog.ShowOpen(); }, [&](QFileDialog *shown) {
+        auto *model = shown->findChild<QFileSystemModel *>();
+        QVERIFY(model);
+        QTRY_VERIFY(model->index(readme).isValid() &&
+                    (model->flags(model->index(readme)) & Qt::ItemIsEnabled));
+        listed = true;
+        shown->reject();
+    }));
+    QVERIFY(listed);
+}
+
 #include "tst_filecommands.moc"

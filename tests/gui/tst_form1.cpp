@@ -48,6 +48,7 @@ private slots:
     void disabledShortcutsAreTheBoxesOwnKeys();
     void enterPressesOnlyTheExecuteButton_data();
     void enterPressesOnlyTheExecuteButton();
+    void heldEnterPressesOnce();
     void tabOrder();
     void doubleClickClearsCounterOnBackgroundOnly_data();
     void doubleClickClearsCounterOnBackgroundOnly();
@@ -366,6 +367,23 @@ void tst_Form1::enterPressesOnlyTheExecuteButton()
                  QStringLiteral("<font color=#000000>a</font><font color=#FFFFFF>b</font>"));
     else
         QVERIFY2(!result.contains(QLatin1String("<font")), qPrintable(result));
+}
+
+// A held key repeats its presses; 実行 takes only the first, as a second
+// could act on whatever the first one opened.
+void tst_Form1::heldEnterPressesOnce()
+{
+    QSignalSpy pressed(m_form->Command1, &QPushButton::clicked);
+    m_form->Command1->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Command1);
+    for (bool repeated : {false, true, true, true}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                        repeated);
+        QApplication::sendEvent(m_form->Command1, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(m_form->Command1, &release);
+    QCOMPARE(pressed.size(), 1);
 }
 
 void tst_Form1::tabOrder()
