@@ -73,6 +73,25 @@ protected:
     }
 };
 
+// The hidden picture: a label that shows the design's picture in the device
+// pixels of its screen (see drawDesignPicture).
+class PictureLabel : public QLabel
+{
+public:
+    explicit PictureLabel(QWidget *parent)
+        : QLabel(parent)
+    {
+        setPixmap(designPicture(QStringLiteral("theend"), 1));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        drawDesignPicture(painter, QPoint(0, 0), QStringLiteral("theend"));
+    }
+};
+
 void setTextColour(QWidget *control, const QColor &colour)
 {
     QPalette palette = control->palette();
@@ -87,7 +106,6 @@ Form2::Form2(AppState &state, QWidget *parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
     , m_state(state)
-    , m_background(QStringLiteral(":/assets/about.bmp"))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Quorvaneについて"));
@@ -136,12 +154,11 @@ Form2::Form2(AppState &state, QWidget *parent)
     Label2->setAttribute(Qt::WA_NoMousePropagation);
     fitCaption(Label2);
 
-    Image1 = new QLabel(this);
+    Image1 = new PictureLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAccessibleName(QStringLiteral("おしまいの絵"));
     Image1->setGeometry(0, 0, 257, 150);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/assets/theend.bmp")));
     Image1->setAttribute(Qt::WA_NoMousePropagation);
     Image1->hide();
 
@@ -174,7 +191,7 @@ void Form2::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_background);
+    drawDesignPicture(painter, QPoint(0, 0), QStringLiteral("about"));
 }
 
 void Form2::mousePressEvent(QMouseEvent *event)

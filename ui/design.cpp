@@ -1,5 +1,6 @@
 #include "ui/design.h"
 
+#include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QScreen>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 QColor toQColor(const ColourComponents &colour)
 {
@@ -85,6 +88,36 @@ void setIndicatorColours(QWidget *control, const QColor &background)
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
     control->setPalette(palette);
+}
+
+QPixmap designPicture(const QString &name, qreal ratio)
+{
+    // The pictures the assets hold for each ratio, smallest first.
+    static const std::pair<qreal, const char *> drawn[] = {
+        {1, ".bmp"}, {1.5, "@1.5x.png"}, {2, "@2x.png"}, {3, "@3x.png"}};
+    auto chosen = std::cbegin(drawn);
+    while (chosen->first < ratio - 0.01 && std::next(chosen) != std::cend(drawn))
+        ++chosen;
+    const QString file = QStringLiteral(":/assets/") + name + QLatin1String(chosen->second);
+    QPixmap picture;
+    if (!QPixmapCache::find(file, &picture) && picture.load(file)) {
+        picture.setDevicePixelRatio(chosen->first);
+        QPixmapCache::insert(file, picture);
+    }
+    return picture;
+}
+
+void drawDesignPicture(QPainter &painter, QPoint at, const QString &name)
+{
+    // The device pixels to the pixel where it lands: the screen's, or those
+    // of a picture that the window is drawn into.
+    const qreal ratio = painter.deviceTransform().m11();
+    const QPixmap picture = designPicture(name, ratio);
+    // Scaled down from a larger ratio only: smoothly.
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, picture.devicePixelRatio() != ratio);
+    painter.drawPixmap(at, picture);
+    painter.restore();
 }
 
 QIcon programIcon()

@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QRect>
 
+class QPainter;
+class QPixmap;
 class QWidget;
 
 // What the three windows share of their design: places given in twips, plain
@@ -67,6 +69,17 @@ void fitCaption(QWidget *control);
 // its text needs. For a window that places the control itself: a caption
 // that stands on a box below it grows upward, for one.
 QSize fittedSize(const QWidget *control, const QSize &design);
+
+// One of the About box's pictures ("about", "theend") as a screen of ratio
+// device pixels to the pixel shows it: drawn for that ratio, or for the
+// nearest larger one that the assets hold. Its device pixel ratio is set,
+// so that it covers the design's size in pixels.
+QPixmap designPicture(const QString &name, qreal ratio);
+
+// Draws the picture unscaled from left, top, in the device pixels of the
+// painter's device: sharp on any screen, and on a screen of 1 device pixel
+// to the pixel the design's picture itself.
+void drawDesignPicture(QPainter &painter, QPoint at, const QString &name);
 
 // The icon of every window at every size the assets hold, decoded once for
 // the life of the program.
