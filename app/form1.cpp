@@ -104,6 +104,7 @@ QPlainTextEdit *makeTextBox(QPlainTextEdit *box)
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setTabChangesFocus(true);
+    useOneFaceForMarkup(box);
     // Also the corner between the scroll bars: no double-click on a box
     // reaches the window behind it.
     box->setAttribute(Qt::WA_NoMousePropagation);

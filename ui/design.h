@@ -70,6 +70,18 @@ void fitCaption(QWidget *control);
 // that stands on a box below it grows upward, for one.
 QSize fittedSize(const QWidget *control, const QSize &design);
 
+// Draws the text of a box that holds markup in one face that holds Latin
+// letters and kana alike, at the desktop's size. Left to itself Qt draws the
+// signs after kana ("テ</font>") in the face it takes for the kana, and the
+// rest in the desktop's, so that "<" and "/" change shape along a line. The
+// face is the desktop's own where it holds kana, else a proportional Japanese
+// face with Latin letters of its own; it follows a change of the desktop's
+// font. The design's font names are untouched.
+void useOneFaceForMarkup(QWidget *box);
+
+// The face useOneFaceForMarkup gives a box, with desktop the desktop's face.
+QString markupFamily(const QString &desktop);
+
 // One of the About box's pictures ("about", "theend") as a screen of ratio
 // device pixels to the pixel shows it: drawn for that ratio, or for the
 // nearest larger one that the assets hold. Its device pixel ratio is set,

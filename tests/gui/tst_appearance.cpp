@@ -8,6 +8,10 @@
 #include "ui/pushbutton.h"
 
 #include <QAbstractButton>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -199,6 +203,8 @@ private slots:
     void nothingRunsIntoAnother();
     void indicatorsReadInEveryState_data();
     void indicatorsReadInEveryState();
+    void markupInOneFace_data();
+    void markupInOneFace();
 
 private:
     QWidget *openWindow(const QString &name);
@@ -593,6 +599,55 @@ void tst_Appearance::indicatorsReadInEveryState()
     const int mark = markOf(drawn[true][true]);
     QVERIFY2(mark * 8 >= inside.width() * inside.height(),
              qPrintable(QStringLiteral("a mark of %1 pixels").arg(mark)));
+}
+
+void tst_Appearance::markupInOneFace_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("desktop"); // the desktop's face, empty for the test's own
+    for (const char *box : {"Text1", "Text2"}) {
+        QTest::addRow("%s", box) << QString::fromLatin1(box) << QString();
+        QTest::addRow("%s after a change of face", box)
+            << QString::fromLatin1(box) << QStringLiteral("DejaVu Serif");
+    }
+}
+
+// The markup, kana and signs together, is drawn in one face that holds
+// both, at the desktop's size: "<" and "/" after kana look as they do
+// before Latin letters.
+void tst_Appearance::markupInOneFace()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, desktop);
+
+    m_state = std::make_unique<AppState>();
+    m_form = std::make_unique<TestForm1>(*m_state);
+    QVERIFY(showActive(m_form.get()));
+    QFont font = m_font;
+    if (!desktop.isEmpty()) {
+        font.setFamily(desktop);
+        QApplication::setFont(font);
+    }
+    auto *edit = m_form->findChild<QPlainTextEdit *>(box);
+    QVERIFY(edit);
+    QTRY_COMPARE(edit->font().pointSizeF(), font.pointSizeF());
+    setBoxText(m_form->Text1, QStringLiteral("テキスト <b>太字</b>"));
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+
+    const QString line = boxText(edit).section(QStringLiteral("\r\n"), 0, 0);
+    QVERIFY(line.contains(QStringLiteral("テ</font>")) || line.contains(QStringLiteral("</b>")));
+    QTextLayout layout(line, edit->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QSet<QString> faces;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        faces.insert(run.rawFont().familyName());
+    QCOMPARE(faces.size(), 1);
+    const QString face = *faces.cbegin();
+    const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(face);
+    QVERIFY2(systems.contains(QFontDatabase::Japanese) && systems.contains(QFontDatabase::Latin),
+             qPrintable(face));
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_Appearance)
