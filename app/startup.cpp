@@ -43,6 +43,35 @@ void installFontSubstitutions()
                                QStringList{QStringLiteral("Comic Neue")});
 }
 
+namespace {
+
+// Qt 6 asks for the file types of its file dialog ("Folder", "%1 File") under
+// the name of a class that Qt's Japanese translation does not know yet; the
+// translation holds the same words under the file dialog's own name.
+class MovedWords : public QTranslator
+{
+public:
+    MovedWords(const QTranslator *qt, QObject *parent)
+        : QTranslator(parent)
+        , m_qt(qt)
+    {}
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char *context, const char *source, const char *disambiguation,
+                      int n) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return QString();
+        return m_qt->translate("QFileDialog", source, disambiguation, n);
+    }
+
+private:
+    const QTranslator *m_qt;
+};
+
+} // namespace
+
 bool installQtTranslations()
 {
     auto *translator = new QTranslator(QCoreApplication::instance());
@@ -51,7 +80,11 @@ bool installQtTranslations()
         delete translator;
         return false;
     }
-    return QCoreApplication::installTranslator(translator);
+    if (!QCoreApplication::installTranslator(translator))
+        return false;
+    // Asked before the translation itself, and silent on every other word.
+    return QCoreApplication::installTranslator(
+        new MovedWords(translator, QCoreApplication::instance()));
 }
 
 const char *const NoDisplayMessage =
