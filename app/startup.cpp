@@ -6,12 +6,18 @@
 #include <QApplication>
 #include <QSettings>
 
+#include <csignal>
+
 void setUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setApplicationVersion(QStringLiteral("2.05"));
     // Lets a Wayland dock match the window to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvane.quorvane"));
+    // A write beyond the file-size limit (ulimit -f) then fails with EFBIG,
+    // which the save reports; the signal would end the program, and the two
+    // boxes' texts with it.
+    std::signal(SIGXFSZ, SIG_IGN);
     installFontSubstitutions();
     installQtTranslations();
 

@@ -745,7 +745,10 @@ void tst_Files::saveAsAnotherUser_data()
     QTest::addColumn<QString>("reason"); // empty: saved
 
     // nobody's own folder "free"; "fixed" is root's, open to read.
-    QTest::newRow("writable file in a read-only folder") << u"fixed/nobody.htm"_s << QString();
+    // Written in place, it would have no copy of its old content beside it.
+    QTest::newRow("writable file in a read-only folder")
+        << u"fixed/nobody.htm"_s
+        << u"元の内容の控え「%1」を作れないので、何も書き込んでいません。\nフォルダーに書き込む権限がありません。"_s;
     QTest::newRow("file of a group the user is not in") << u"free/root-group.htm"_s << QString();
     QTest::newRow("new file in a read-only folder")
         << u"fixed/new.htm"_s << u"フォルダーに書き込む権限がありません。"_s;
@@ -793,6 +796,8 @@ void tst_Files::saveAsAnotherUser()
     if (existed)
         before = statOf(file);
     const FileResult result = asNobody([&file] { return saveHtmlFile(file, u"abc"_s); });
+    if (reason.contains(u"%1"_s))
+        reason = reason.arg(QDir::toNativeSeparators(path(u"fixed/.nobody.htm.quorvane-backup"_s)));
     if (reason.isEmpty()) {
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(readFile(file), "<html>\r\nabc\r\n</html>\r\n"_ba);
@@ -807,6 +812,9 @@ void tst_Files::saveAsAnotherUser()
         if (existed)
             QCOMPARE(readFile(file), old);
     }
+    // Neither a new file nor a copy of the old content is left beside it.
+    const QStringList beside = QFileInfo(file).dir().entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(beside.filter(u".quorvane-"_s).isEmpty(), qPrintable(beside.join(u' ')));
 }
 
 void tst_Files::saveThroughSymlink_data()
@@ -950,7 +958,8 @@ void tst_Files::failedWriteKeepsOldFile()
     std::signal(SIGXFSZ, previousHandler);
 
     QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains(u"書き込みに失敗しました（"_s), qPrintable(result.error));
+    QVERIFY2(result.error.endsWith(u"書き込みに失敗しました。ファイルの大きさの上限を超えます。"_s),
+             qPrintable(result.error));
     QCOMPARE(readFile(file), "the old file\r\n"_ba);
     // and no half-written new file beside it
     QCOMPARE(QDir(path(u"full"_s)).entryList(QDir::Files).size(), secondLink ? 2 : 1);
