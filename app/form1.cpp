@@ -4,7 +4,7 @@
 #include "app/sourceload.h"
 #include "colour/colourfield.h"
 #include "colour/colourpicker.h"
-#include "colour/colourtext.h"
+#include "core/colourtext.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "files/htmlfile.h"
@@ -157,7 +157,6 @@ Form1::Form1(AppState &state, std::unique_ptr<CommonDialog> dialog, QWidget *par
     if (!CommonDialog1)
         CommonDialog1 = std::make_unique<CommonDialog>();
     CommonDialog1->setOwner(this);
-    CommonDialog1->setColourChooser(chooseColour);
 
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quorvane"));
@@ -383,7 +382,7 @@ void Form1::MenuQuit_Click()
 void Form1::HelpUsage_Click()
 {
     CommonDialog1->HelpFile = QStringLiteral("Quorvane.hlp");
-    CommonDialog1->HelpCommand = 3;
+    CommonDialog1->HelpCommand = CommonDialog::ShowContents;
     CommonDialog1->ShowHelp();
 }
 
@@ -462,7 +461,7 @@ void Form1::Command1_Click()
         if (!result.overflow && !fitsInBox(result.text))
             result = overflowMarkup();
     }
-    setFieldColours(Text2, Qt::white, colourFromValue(static_cast<qint32>(result.textColour)));
+    setFieldColours(Text2, Qt::white, toQColor(splitColourValue(qint32(result.textColour))));
     setBoxText(Text2, result.text);
 }
 

@@ -1,17 +1,20 @@
 #include "app/startup.h"
 
-#include "ui/fonts.h"
-#include "ui/translations.h"
+#include "ui/version.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
 #include <QSettings>
+#include <QStringList>
+#include <QTranslator>
 
 #include <csignal>
 
 void setUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
-    QApplication::setApplicationVersion(QStringLiteral("2.05"));
+    QApplication::setApplicationVersion(ProgramVersion);
     // Lets a Wayland dock match the window to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvane.quorvane"));
     // A write beyond the file-size limit (ulimit -f) then fails with EFBIG,
@@ -29,4 +32,25 @@ void setUpApplication()
     // Within a run the dialogs still remember.
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
+void installFontSubstitutions()
+{
+    // IPA P Gothic is drawn to the proportional metrics of the design's face.
+    QFont::insertSubstitutions(
+        QStringLiteral("ＭＳ Ｐゴシック"),
+        QStringList{QStringLiteral("IPAPGothic"), QStringLiteral("IPAPゴシック")});
+    QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
+                               QStringList{QStringLiteral("Comic Neue")});
+}
+
+bool installQtTranslations()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_ja"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }

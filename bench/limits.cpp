@@ -6,6 +6,7 @@
 // the figures the program's limits come from. A program to run by hand under
 // an X server (xvfb-run -a quorvane_limits); it takes some minutes.
 
+#include "app/startup.h"
 #include "windowtiming.h"
 
 #include "app/form1.h"
@@ -13,7 +14,6 @@
 #include "files/textlimits.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
-#include "ui/fonts.h"
 
 #include <QApplication>
 #include <QFile>

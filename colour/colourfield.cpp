@@ -1,6 +1,6 @@
 #include "colour/colourfield.h"
 
-#include "colour/colourtext.h"
+#include "core/colourtext.h"
 #include "ui/design.h"
 
 #include <QAction>
@@ -39,7 +39,7 @@ void ColourField::Change()
     *m_green = static_cast<qint16>(colour->green);
     *m_blue = static_cast<qint16>(colour->blue);
     if (m_swatch)
-        setBackgroundColour(m_swatch, QColor(colour->red, colour->green, colour->blue));
+        setBackgroundColour(m_swatch, toQColor(*colour));
 }
 
 void ColourField::LostFocus()

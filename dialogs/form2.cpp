@@ -4,6 +4,7 @@
 #include "ui/clicklabel.h"
 #include "ui/design.h"
 #include "ui/pushbutton.h"
+#include "ui/version.h"
 
 #include <QFont>
 #include <QLabel>
@@ -111,7 +112,7 @@ Form2::Form2(AppState &state, QWidget *parent)
     setBackgroundColour(Label1, QColor(0x80, 0xFF, 0xFF), QColor(0x00, 0x00, 0xFF));
     Label1->hide();
 
-    Label2 = new QLabel(QStringLiteral("2.05"), this);
+    Label2 = new QLabel(ProgramVersion, this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setAccessibleName(QStringLiteral("バージョン"));
     Label2->setGeometry(133, 35, 36, 15);

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The character code that a typed backspace carries.
+constexpr int Backspace = 8;
+
 // A frame as the dialog was designed with: a line etched in the palette's
 // dark and light shades, whose caption sits on the top edge and breaks it
 // (the captions' ideographic spaces keep the line off the words).
@@ -43,11 +46,6 @@ protected:
         painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
     }
 };
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
 
 } // namespace
 
@@ -176,43 +174,19 @@ QString Form3::stepText(qint16 steps)
 
 std::optional<qint16> Form3::readStepText(QStringView text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    if (begin == end)
+    // A field emptied to its blanks means automatic steps, as 0 does.
+    if (text.trimmed().isEmpty())
         return qint16(0);
-
-    bool negative = false;
-    if (text[begin] == u'-' || text[begin] == u'+') {
-        negative = text[begin] == u'-';
-        ++begin;
-    }
-    if (begin == end)
-        return std::nullopt;
-    int value = 0;
-    for (qsizetype i = begin; i < end; ++i) {
-        const QChar c = text[i];
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > 32768)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<qint16>::max())
-        return std::nullopt;
-    return static_cast<qint16>(value);
+    bool ok = false;
+    const qint16 steps = text.toShort(&ok);
+    return ok ? std::optional<qint16>(steps) : std::nullopt;
 }
 
 void Form3::Text1_KeyPress(int &keyAscii)
 {
-    if (keyAscii == 8)
+    if (keyAscii == Backspace)
         return;
-    if (keyAscii < 48 || keyAscii > 57)
+    if (keyAscii < '0' || keyAscii > '9')
         keyAscii = 0;
 }
 

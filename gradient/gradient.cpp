@@ -1,5 +1,7 @@
 #include "gradient/gradient.h"
 
+#include "gradient/fontmarkup.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
@@ -14,12 +16,10 @@ namespace {
 // A source whose span reaches this is refused: more than 200 units.
 constexpr qsizetype SpanLimit = MaxUnits;
 
-constexpr QStringView FontTag = u"<font color=#";
-constexpr QStringView CharacterTail = u"</font>";
-constexpr QStringView LineTail = u"</font><br>\r\n";
-// A unit's markup beyond its contents: the font tag, six digits, '>' and the tail.
-constexpr qsizetype CharacterFrame = FontTag.size() + 6 + 1 + CharacterTail.size();
-constexpr qsizetype LineFrame = FontTag.size() + 6 + 1 + LineTail.size();
+// The line breaks as runs hold them.
+const QString CrLf = QStringLiteral("\r\n");
+const QString Cr = QStringLiteral("\r");
+const QString Lf = QStringLiteral("\n");
 
 bool isLineBreak(QChar c)
 {
@@ -120,24 +120,25 @@ int topPosition(qsizetype span, int foldBack, int stepCount)
 class Gradient
 {
 public:
-    Gradient(const int (&colour1)[3], const int (&colour2)[3], int top)
+    Gradient(const ColourComponents &colour1, const ColourComponents &colour2, int top)
     {
+        const int from[3] = {colour1.red, colour1.green, colour1.blue};
+        const int to[3] = {colour2.red, colour2.green, colour2.blue};
         for (int i = 0; i < 3; ++i) {
-            m_start[i] = colour1[i];
-            m_increment[i] = float(double(colour2[i] - colour1[i]) / double(top));
+            m_start[i] = from[i];
+            m_increment[i] = float(double(to[i] - from[i]) / double(top));
         }
     }
 
-    // Appends the colour of a position as six upper-case hexadecimal digits, RRGGBB.
-    void appendColourText(QString &markup, int position) const
+    // The colour of a position, each component held within 0..255.
+    ColourComponents colourAt(int position) const
     {
-        static constexpr char16_t Digits[] = u"0123456789ABCDEF";
+        int value[3];
         for (int i = 0; i < 3; ++i) {
-            const int value = std::clamp(
+            value[i] = std::clamp(
                 roundHalfEven(m_start[i] + double(position) * double(m_increment[i])), 0, 255);
-            markup += QChar(Digits[value / 16]);
-            markup += QChar(Digits[value % 16]);
         }
+        return {value[0], value[1], value[2]};
     }
 
 private:
@@ -171,54 +172,68 @@ struct Walk {
     }
 };
 
-// Emits a unit: the font element in the colour of the walk's position around
-// the contents, then the walk moves on. The contents go in without their CRs: a
-// line unit drops the CRs of its line, and a character unit never holds one.
-void emitUnit(QString &markup, const Gradient &gradient, Walk &walk, QStringView contents,
-              QStringView tail)
+// Adds a unit in the colour of the walk's position, then the walk moves on.
+void appendUnit(QList<GradientRun> &runs, const Gradient &gradient, Walk &walk, QString text)
 {
-    markup += FontTag;
-    gradient.appendColourText(markup, walk.position);
-    markup += u'>';
-    for (QStringView piece : contents.tokenize(u'\r'))
-        markup += piece;
-    markup += tail;
+    runs.append({std::move(text), gradient.colourAt(walk.position), false});
     walk.advance();
 }
 
-QString characterMarkup(QStringView source, qsizetype span, const Gradient &gradient, Walk walk)
+void appendLineBreak(QList<GradientRun> &runs, const QString &characters)
 {
-    QString markup;
-    // Room for every unit's frame, and for every code unit growing to four, as a CR does.
-    markup.reserve(4 * source.size() + (span + 1) * CharacterFrame);
+    runs.append({characters, {}, true});
+}
+
+// A line unit's characters: its line without the CRs.
+QString withoutCrs(QStringView line)
+{
+    QString text;
+    text.reserve(line.size());
+    for (QStringView piece : line.tokenize(u'\r'))
+        text += piece;
+    return text;
+}
+
+// Every character other than CR and LF is a unit; a CR and the LF right after
+// it are one line break.
+QList<GradientRun> characterRuns(QStringView source, const Gradient &gradient, Walk walk)
+{
+    QList<GradientRun> runs;
     Characters characters(source);
     for (QStringView c = characters.next(); !c.isEmpty(); c = characters.next()) {
-        if (c.front() == u'\n')
-            markup += u"\r\n";
-        else if (c.front() == u'\r')
-            markup += u"<br>";
-        else
-            emitUnit(markup, gradient, walk, c, CharacterTail);
+        if (c.front() == u'\r') {
+            appendLineBreak(runs, Cr);
+        } else if (c.front() == u'\n') {
+            if (!runs.isEmpty() && runs.back().lineBreak && runs.back().text == Cr)
+                runs.back().text = CrLf;
+            else
+                appendLineBreak(runs, Lf);
+        } else {
+            appendUnit(runs, gradient, walk, c.toString());
+        }
     }
-    return markup;
+    return runs;
 }
 
 // Every LF ends a line unit. What follows the last LF is a last line unless it
 // holds nothing but CRs.
-QString lineMarkup(QStringView source, qsizetype span, const Gradient &gradient, Walk walk)
+QList<GradientRun> lineRuns(QStringView source, qsizetype span, const Gradient &gradient, Walk walk)
 {
-    QString markup;
-    // The lines are at most the LFs and one more: span + 2.
-    markup.reserve(source.size() + (span + 2) * LineFrame);
+    QList<GradientRun> runs;
+    // The lines are at most the LFs and one more: span + 2, each with its break.
+    runs.reserve(2 * (span + 2));
     qsizetype start = 0;
     for (qsizetype lf = source.indexOf(u'\n'); lf >= 0; lf = source.indexOf(u'\n', start)) {
-        emitUnit(markup, gradient, walk, source.sliced(start, lf - start), LineTail);
+        appendUnit(runs, gradient, walk, withoutCrs(source.sliced(start, lf - start)));
+        appendLineBreak(runs, CrLf);
         start = lf + 1;
     }
     const QStringView last = source.sliced(start);
-    if (last.count(u'\r') < last.size())
-        emitUnit(markup, gradient, walk, last, LineTail);
-    return markup;
+    if (last.count(u'\r') < last.size()) {
+        appendUnit(runs, gradient, walk, withoutCrs(last));
+        appendLineBreak(runs, CrLf);
+    }
+    return runs;
 }
 
 } // namespace
@@ -238,26 +253,37 @@ qsizetype countCharacters(QStringView source, qsizetype atMost)
     return count;
 }
 
+GradientRuns gradientRuns(QStringView source, const GradientSettings &settings)
+{
+    const bool lines = settings.perLine != 0;
+
+    // Count, and refuse more than 200 units.
+    const qsizetype span = lines ? lineSpan(source) : characterSpan(source);
+    if (span >= SpanLimit)
+        return {{}, true};
+
+    // The top position and the steps of the colours.
+    const int top = topPosition(span, settings.foldBack, settings.stepCount);
+    const Gradient gradient(settings.colour1, settings.colour2, top);
+
+    // Walk the units.
+    const Walk walk{top, settings.foldBack == 1};
+    return {lines ? lineRuns(source, span, gradient, walk) : characterRuns(source, gradient, walk),
+            false};
+}
+
 GradientMarkup GenerateGradientMarkup(QStringView source, qint16 color1Red, qint16 color1Green,
                                       qint16 color1Blue, qint16 color2Red, qint16 color2Green,
                                       qint16 color2Blue, qint16 foldBack, qint16 stepCount,
                                       qint16 perLine)
 {
-    const bool lines = perLine != 0;
-
-    // Count, and refuse more than 200 units.
-    const qsizetype span = lines ? lineSpan(source) : characterSpan(source);
-    if (span >= SpanLimit)
+    const GradientRuns gradient =
+        gradientRuns(source, {{color1Red, color1Green, color1Blue},
+                              {color2Red, color2Green, color2Blue},
+                              foldBack,
+                              stepCount,
+                              perLine});
+    if (gradient.overflow)
         return overflowMarkup();
-
-    // The top position and the steps of the colours.
-    const int top = topPosition(span, foldBack, stepCount);
-    const Gradient gradient({color1Red, color1Green, color1Blue},
-                            {color2Red, color2Green, color2Blue}, top);
-
-    // Walk the units and write their markup.
-    const Walk walk{top, foldBack == 1};
-    QString markup = lines ? lineMarkup(source, span, gradient, walk)
-                           : characterMarkup(source, span, gradient, walk);
-    return {markup, false, 0};
+    return {writeFontMarkup(gradient.runs), false, 0};
 }

@@ -1,18 +1,63 @@
 #pragma once
 
+#include "core/colourtext.h"
+
+#include <QList>
 #include <QString>
 #include <QStringView>
 
 // The heart of the program: turns a source text and two colours into HTML in
 // which every character, or every line, carries its own colour of a gradient.
-// A pure function of its inputs, so it is tested and fuzzed without any window.
+// It works in two steps: the gradient gives the source's units with their
+// colours and its line breaks, as runs, and a writer turns the runs into the
+// text of one destination (fontmarkup.h writes the <font> markup). Pure
+// functions of their inputs, so they are tested and fuzzed without any window.
 
-// The message that replaces the markup when the source has 200 units or more.
+// The message that replaces the markup when the source has more than 200 units.
 inline const QString OverflowMessage =
     QStringLiteral("『データ量が多いので、変換できませんです！』");
 
 // The most units that a source may have.
 inline constexpr qsizetype MaxUnits = 200;
+
+// One piece of a converted source: a unit in its colour, or a line break.
+struct GradientRun {
+    // A unit's characters, its CRs dropped; a line break's own characters as
+    // the source has them: CR LF, a lone CR or a lone LF. Per line every line
+    // unit is followed by a break of CR LF.
+    QString text;
+    ColourComponents colour; // a unit's colour; a line break has none
+    bool lineBreak = false;
+};
+
+// What the gradient makes of a source: its runs in order, or a refusal.
+struct GradientRuns {
+    QList<GradientRun> runs;
+    bool overflow = false; // more than 200 units: no runs
+};
+
+// The settings of a conversion as AppState holds them. foldBack is 0 or 1,
+// perLine 0 (per character) or -1 (per line); stepCount fixes the steps when
+// it is 2 or more. Any other values are accepted too and never crash: the
+// gradient is fed straight from the user's settings. The walk folds back only
+// for a foldBack of 1, while the top position is the span divided by
+// foldBack + 1 (by 1 when that is 0); every non-zero perLine converts per
+// line. Colour components outside 0..255 give colours held within 0..255.
+struct GradientSettings {
+    ColourComponents colour1;
+    ColourComponents colour2 = {255, 255, 255};
+    qint16 foldBack = 0;
+    qint16 stepCount = 0;
+    qint16 perLine = 0;
+};
+
+// The runs of a source. A unit is one extended grapheme cluster, or one line;
+// CR and LF stand alone.
+GradientRuns gradientRuns(QStringView source, const GradientSettings &settings);
+
+// The units of a source per character, as the gradient counts them: its
+// extended grapheme clusters other than CR and LF, counted up to atMost.
+qsizetype countCharacters(QStringView source, qsizetype atMost);
 
 struct GradientMarkup {
     QString text;           // the markup, or OverflowMessage
@@ -26,16 +71,7 @@ inline GradientMarkup overflowMarkup()
     return {OverflowMessage, true, 255};
 }
 
-// The units of a source per character, as GenerateGradientMarkup counts them:
-// its extended grapheme clusters other than CR and LF, counted up to atMost.
-qsizetype countCharacters(QStringView source, qsizetype atMost);
-
-// foldBack is 0 or 1, perLine 0 (per character) or -1 (per line); stepCount
-// fixes the steps when it is 2 or more. Any other values are accepted too and
-// never crash: the generator is fed straight from the user's settings. The walk
-// folds back only for a foldBack of 1, while the top position is the span divided
-// by foldBack + 1 (by 1 when that is 0); every non-zero perLine converts per line.
-// A unit is one extended grapheme cluster, or one line; CR and LF stand alone.
+// The design's conversion: the runs of the source written as <font> markup.
 GradientMarkup GenerateGradientMarkup(QStringView source, qint16 color1Red, qint16 color1Green,
                                       qint16 color1Blue, qint16 color2Red, qint16 color2Green,
                                       qint16 color2Blue, qint16 foldBack, qint16 stepCount,

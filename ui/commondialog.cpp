@@ -1,7 +1,10 @@
 #include "ui/commondialog.h"
 
+#include "core/colourtext.h"
+#include "ui/design.h"
 #include "ui/helpviewer.h"
 
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -20,11 +23,6 @@ CommonDialog::~CommonDialog()
 void CommonDialog::setOwner(QWidget *owner)
 {
     m_owner = owner;
-}
-
-void CommonDialog::setColourChooser(ColourChooser chooser)
-{
-    m_chooseColour = chooser;
 }
 
 QStringList CommonDialog::nameFilters(const QString &filter)
@@ -66,7 +64,7 @@ bool CommonDialog::ShowSave()
 
 bool CommonDialog::ShowColor()
 {
-    const std::optional<qint32> chosen = askColor((Flags & 1) ? Color : 0); // 0 is black
+    const std::optional<qint32> chosen = askColor((Flags & StartOnColor) ? Color : 0); // 0 is black
     if (!chosen)
         return false;
     Color = *chosen;
@@ -75,7 +73,7 @@ bool CommonDialog::ShowColor()
 
 void CommonDialog::ShowHelp()
 {
-    if (HelpCommand == 3)
+    if (HelpCommand == ShowContents)
         showHelpContents(HelpFile);
 }
 
@@ -157,7 +155,9 @@ std::optional<QString> CommonDialog::askSaveFileName(const QStringList &filters,
 
 std::optional<qint32> CommonDialog::askColor(qint32 initial)
 {
-    if (!m_chooseColour)
+    QColorDialog dialog(toQColor(splitColourValue(initial)), m_owner);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return m_chooseColour(m_owner, initial);
+    return colourValue(fromQColor(dialog.selectedColor()));
 }

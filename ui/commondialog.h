@@ -27,20 +27,18 @@ public:
 
     void setOwner(QWidget *owner);
 
-    // A colour chooser: opened on the colour value initial, it answers the
-    // value confirmed, or nothing on a cancel. Only the colour fields' folder
-    // knows how a value holds its colour, so the real chooser comes from there.
-    using ColourChooser = std::optional<qint32> (*)(QWidget *owner, qint32 initial);
-    void setColourChooser(ColourChooser chooser);
+    // The flag of Flags that opens the chooser on Color.
+    static constexpr qint32 StartOnColor = 1;
+    // The HelpCommand that shows the help file at its contents.
+    static constexpr qint16 ShowContents = 3;
 
     QString FileName;
     QString Filter;      // description|pattern|description|pattern...
     int FilterIndex = 0; // counted from 1
-    qint32 Flags = 0;    // 1: the chooser starts on Color
-    bool CancelError = false;
+    qint32 Flags = 0;
     qint32 Color = 0; // red + 256 * green + 65536 * blue
     QString HelpFile;
-    qint16 HelpCommand = 0; // 3: show the contents
+    qint16 HelpCommand = 0;
 
     bool ShowOpen();
     bool ShowSave();
@@ -60,7 +58,8 @@ protected:
                                                    const QString &start);
     virtual std::optional<QString> askSaveFileName(const QStringList &filters, int selected,
                                                    const QString &start);
-    // Without a chooser it answers as a cancel.
+    // Qt's colour dialog, opened on the colour value initial; the value
+    // confirmed, or nothing on a cancel.
     virtual std::optional<qint32> askColor(qint32 initial);
     virtual void showHelpContents(const QString &helpFile);
 
@@ -72,5 +71,4 @@ private:
 
     QPointer<QWidget> m_owner;
     QPointer<HelpViewer> m_viewer;
-    ColourChooser m_chooseColour = nullptr;
 };

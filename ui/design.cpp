@@ -8,6 +8,17 @@
 
 #include <cmath>
 
+QColor toQColor(const ColourComponents &colour)
+{
+    return QColor(colour.red, colour.green, colour.blue);
+}
+
+ColourComponents fromQColor(const QColor &colour)
+{
+    const QColor rgb = colour.toRgb();
+    return {rgb.red(), rgb.green(), rgb.blue()};
+}
+
 QRect fromTwips(int left, int top, int width, int height)
 {
     auto px = [](int twips) { return static_cast<int>(std::nearbyint(twips / 15.0)); };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/colourtext.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QRect>
@@ -8,6 +10,10 @@ class QWidget;
 
 // What the three windows share of their design: places given in twips, plain
 // background colours and the program's icon.
+
+// A colour as Qt paints it, and back.
+QColor toQColor(const ColourComponents &colour);
+ColourComponents fromQColor(const QColor &colour);
 
 // A design place in twips as pixels; the screen has 15 twips to the pixel.
 QRect fromTwips(int left, int top, int width, int height);

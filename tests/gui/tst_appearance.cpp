@@ -1,9 +1,10 @@
+#include "app/startup.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
+#include "guitest.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
-#include "ui/fonts.h"
 #include "ui/pushbutton.h"
 
 #include <QAbstractButton>
@@ -371,13 +372,6 @@ void tst_Appearance::captionsStayWholeInLargerFont()
     QCOMPARE(shown, whole);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    installFontSubstitutions();
-    tst_Appearance test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORVANE_GUI_TEST_MAIN(tst_Appearance)
 
 #include "tst_appearance.moc"

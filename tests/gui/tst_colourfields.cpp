@@ -1,10 +1,11 @@
+#include "app/startup.h"
 #include "colour/colourfield.h"
+#include "guitest.h"
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
-#include "ui/fonts.h"
 #include "ui/pushbutton.h"
 
 #include <QAction>
@@ -43,13 +44,12 @@ void reactivate(QWidget *window)
 
 } // namespace
 
-class tst_ColourFields : public QObject
+class tst_ColourFields : public MainWindowTest
 {
     Q_OBJECT
 
 private slots:
     void init();
-    void cleanup();
 
     void fieldsAndSwatchesAsDesigned();
     void typedCharactersAreFiltered_data();
@@ -76,6 +76,7 @@ private slots:
     void pickerWritesTheColourText();
     void pickingReplacesAnIncompleteText();
     void cancelledPickLeavesEverything();
+    void swatchReleasedOutsideOpensNothing();
     void chooserOpensOnTheLastChosenColour();
     void chooserFromTheKeyboard_data();
     void chooserFromTheKeyboard();
@@ -88,23 +89,14 @@ private:
     void focusInto(QWidget *widget);
     void replaceText(ColourField *field, const QString &typed);
     void typeText(QWidget *widget, const QString &typed);
-
-    std::unique_ptr<AppState> m_state;
-    std::unique_ptr<TestForm1> m_form;
 };
 
 void tst_ColourFields::init()
 {
-    m_state = std::make_unique<AppState>();
-    m_form = std::make_unique<TestForm1>(*m_state);
-    QVERIFY(showActive(m_form.get()));
+    openMainWindow();
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
-}
-
-void tst_ColourFields::cleanup()
-{
-    m_form.reset();
-    m_state.reset();
 }
 
 ColourField *tst_ColourFields::field(const QString &name) const
@@ -534,9 +526,12 @@ void tst_ColourFields::pasteThroughTheContextMenu()
                             f->mapToGlobal(f->rect().center()));
     QApplication::sendEvent(f, &event);
     QTRY_VERIFY(QApplication::activePopupWidget());
+    // Found by its shortcut, whatever the language of its caption.
+    const QString pasteKeys =
+        u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
     QAction *paste = nullptr;
     for (QAction *a : QApplication::activePopupWidget()->actions()) {
-        if (a->text().startsWith(QLatin1String("&Paste")))
+        if (a->text().endsWith(pasteKeys))
             paste = a;
     }
     QVERIFY(paste);
@@ -706,7 +701,6 @@ void tst_ColourFields::pickerWritesTheColourText()
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown.at(0).kind == FakeCommonDialog::Kind::Color);
     QCOMPARE(shown.at(0).Flags, 1);
-    QCOMPARE(shown.at(0).CancelError, true);
     QCOMPARE(f->text(), text);
     QCOMPARE(stateColour(f), chosen);
     QCOMPARE(swatchColour(label), chosen);
@@ -747,9 +741,22 @@ void tst_ColourFields::cancelledPickLeavesEverything()
     // Nothing else is shown, and the component keeps what the pick set.
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY2(w == m_form.get() || !w->isVisible(), qPrintable(w->objectName()));
-    QCOMPARE(m_form->CommonDialog1->CancelError, true);
     QCOMPARE(m_form->CommonDialog1->Flags, 1);
     QCOMPARE(m_form->CommonDialog1->Color, 0);
+}
+
+// As with a button, a press taken off the swatch before its release is no click.
+void tst_ColourFields::swatchReleasedOutsideOpensNothing()
+{
+    QLabel *swatch = m_form->Label6;
+    QTest::mousePress(swatch, Qt::LeftButton, {}, swatch->rect().center());
+    QTest::mouseRelease(swatch, Qt::LeftButton, {}, QPoint(swatch->width() + 5, 2));
+    QCOMPARE(m_form->dialog().shown.size(), 0);
+    // Back inside, the same gesture is a click.
+    m_form->dialog().answerCancel();
+    QTest::mousePress(swatch, Qt::LeftButton, {}, swatch->rect().center());
+    QTest::mouseRelease(swatch, Qt::LeftButton, {}, QPoint(2, 2));
+    QCOMPARE(m_form->dialog().shown.size(), 1);
 }
 
 void tst_ColourFields::chooserOpensOnTheLastChosenColour()
@@ -827,7 +834,6 @@ void tst_ColourFields::chooserFromTheKeyboard()
     const FakeCommonDialog::Shown &shown = m_form->dialog().shown.at(0);
     QVERIFY(shown.kind == FakeCommonDialog::Kind::Color);
     QCOMPARE(shown.Flags, 1);
-    QCOMPARE(shown.CancelError, true);
     QCOMPARE(f->text(), QStringLiteral("FF8000"));
     QCOMPARE(stateColour(f), QColor(255, 128, 0));
     QCOMPARE(swatchColour(swatchOf(f)), QColor(255, 128, 0));
@@ -881,13 +887,6 @@ void tst_ColourFields::realColourDialogIsWiredUp()
     QTRY_COMPARE(QApplication::focusWidget(), form.Text4);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    installFontSubstitutions();
-    tst_ColourFields test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORVANE_GUI_TEST_MAIN(tst_ColourFields)
 
 #include "tst_colourfields.moc"

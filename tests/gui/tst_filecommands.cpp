@@ -1,10 +1,12 @@
 #include "files/sourcefile.h"
 #include "files/textlimits.h"
 #include "fixturefiles.h"
+#include "guitest.h"
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
+#include "ui/commondialog.h"
 #include "ui/pushbutton.h"
 
 #include <QAbstractButton>
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -34,7 +38,7 @@ using namespace Qt::StringLiterals;
 
 // The load and save commands of the main window, driven by their shortcuts
 // and answered by the dialog double.
-class tst_FileCommands : public QObject
+class tst_FileCommands : public MainWindowTest
 {
     Q_OBJECT
 
@@ -61,6 +65,7 @@ private slots:
     void droppedFileLoadsAsLoadDoes();
     void droppedTextIsInserted_data();
     void droppedTextIsInserted();
+    void allFilesListsNamesWithoutADot();
 
 private:
     void load() { run(m_form->FileRead, QKeySequence(u"Ctrl+R"_s)); }
@@ -72,8 +77,6 @@ private:
     void drop(QMimeData *data, QPoint at = QPoint(5, 5));
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<AppState> m_state;
-    std::unique_ptr<TestForm1> m_form;
 };
 
 const QString LoadFilter = u"All Files (*.*)|*.*|Text Files (*.txt)|*.txt"_s;
@@ -82,20 +85,19 @@ const QString SaveFilter =
 
 void tst_FileCommands::init()
 {
+    openMainWindow();
+    if (QTest::currentTestFailed())
+        return;
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_state = std::make_unique<AppState>();
-    m_form = std::make_unique<TestForm1>(*m_state);
-    QVERIFY(showActive(m_form.get()));
     setBoxText(m_form->Text1, u"the old source\r\n"_s);
     setBoxText(m_form->Text2, u"the result"_s);
 }
 
 void tst_FileCommands::cleanup()
 {
-    m_form.reset();
-    m_state.reset();
     m_dir.reset();
+    closeMainWindow();
 }
 
 void tst_FileCommands::run(QAction *command, const QKeySequence &keys)
@@ -588,11 +590,26 @@ void tst_FileCommands::droppedTextIsInserted()
     QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
 }
 
-int main(int argc, char *argv[])
+QUORVANE_GUI_TEST_MAIN(tst_FileCommands)
+// The design's "All Files" is "*.*", which on Linux would miss every name
+// without a dot; in Qt's own open dialog it lists them.
+void tst_FileCommands::allFilesListsNamesWithoutADot()
 {
-    QApplication app(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    tst_FileCommands test;
-    return QTest::qExec(&test, argc, argv);
+    const QString readme = writeFile(m_dir->filePath(u"README"_s), "a\r\n"_ba);
+    CommonDialog dialog(m_form.get());
+    dialog.Filter = LoadFilter;
+    dialog.FilterIndex = 1;
+    dialog.FileName = m_dir->filePath(u"other.txt"_s);
+    bool listed = false;
+    QVERIFY(actOnModalDialog<QFileDialog>([&] { dialog.ShowOpen(); }, [&](QFileDialog *shown) {
+        auto *model = shown->findChild<QFileSystemModel *>();
+        QVERIFY(model);
+        QTRY_VERIFY(model->index(readme).isValid() &&
+                    (model->flags(model->index(readme)) & Qt::ItemIsEnabled));
+        listed = true;
+        shown->reject();
+    }));
+    QVERIFY(listed);
 }
+
 #include "tst_filecommands.moc"

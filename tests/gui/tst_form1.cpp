@@ -1,15 +1,15 @@
 #include "app/refusal.h"
+#include "app/startup.h"
 #include "colour/colourfield.h"
 #include "files/textlimits.h"
 #include "gradient/gradient.h"
+#include "guitest.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
-#include "ui/fonts.h"
 #include "ui/helpviewer.h"
 #include "ui/pushbutton.h"
-#include "ui/translations.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -29,13 +29,11 @@
 
 using namespace Qt::StringLiterals;
 
-class tst_Form1 : public QObject
+class tst_Form1 : public MainWindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
 
     void startsAsDesigned_data();
     void startsAsDesigned();
@@ -50,6 +48,7 @@ private slots:
     void disabledShortcutsAreTheBoxesOwnKeys();
     void enterPressesOnlyTheExecuteButton_data();
     void enterPressesOnlyTheExecuteButton();
+    void heldEnterPressesOnce();
     void tabOrder();
     void doubleClickClearsCounterOnBackgroundOnly_data();
     void doubleClickClearsCounterOnBackgroundOnly();
@@ -70,23 +69,7 @@ private slots:
 
 private:
     void setClientSize(int width, int height);
-
-    std::unique_ptr<AppState> m_state;
-    std::unique_ptr<TestForm1> m_form;
 };
-
-void tst_Form1::init()
-{
-    m_state = std::make_unique<AppState>();
-    m_form = std::make_unique<TestForm1>(*m_state);
-    QVERIFY(showActive(m_form.get()));
-}
-
-void tst_Form1::cleanup()
-{
-    m_form.reset();
-    m_state.reset();
-}
 
 void tst_Form1::setClientSize(int width, int height)
 {
@@ -384,6 +367,23 @@ void tst_Form1::enterPressesOnlyTheExecuteButton()
                  QStringLiteral("<font color=#000000>a</font><font color=#FFFFFF>b</font>"));
     else
         QVERIFY2(!result.contains(QLatin1String("<font")), qPrintable(result));
+}
+
+// A held key repeats its presses; 実行 takes only the first, as a second
+// could act on whatever the first one opened.
+void tst_Form1::heldEnterPressesOnce()
+{
+    QSignalSpy pressed(m_form->Command1, &QPushButton::clicked);
+    m_form->Command1->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Command1);
+    for (bool repeated : {false, true, true, true}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                        repeated);
+        QApplication::sendEvent(m_form->Command1, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(m_form->Command1, &release);
+    QCOMPARE(pressed.size(), 1);
 }
 
 void tst_Form1::tabOrder()
@@ -730,13 +730,6 @@ void tst_Form1::qtDialogsSpeakJapanese()
              QStringLiteral("色を選択"));
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    installFontSubstitutions();
-    tst_Form1 test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORVANE_GUI_TEST_MAIN(tst_Form1)
 
 #include "tst_form1.moc"

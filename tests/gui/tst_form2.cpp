@@ -1,9 +1,10 @@
+#include "app/startup.h"
 #include "dialogs/form2.h"
+#include "guitest.h"
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/clicklabel.h"
-#include "ui/fonts.h"
 #include "ui/pushbutton.h"
 
 #include <QApplication>
@@ -103,13 +104,11 @@ bool showsPicture(Form2 &box, const QString &picture, QRect area)
 
 } // namespace
 
-class tst_Form2 : public QObject
+class tst_Form2 : public MainWindowTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
     void cleanup();
 
     void opensAsDesigned_data();
@@ -137,29 +136,13 @@ private:
     void playModally(const std::function<void(Form2 &)> &play);
     void dblClickMainWindow();
 
-    std::unique_ptr<AppState> m_state;
-    std::unique_ptr<TestForm1> m_form;
     std::unique_ptr<Form2> m_box;
 };
-
-void tst_Form2::initTestCase()
-{
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    installFontSubstitutions();
-}
-
-void tst_Form2::init()
-{
-    m_state = std::make_unique<AppState>();
-    m_form = std::make_unique<TestForm1>(*m_state);
-    QVERIFY(showActive(m_form.get()));
-}
 
 void tst_Form2::cleanup()
 {
     m_box.reset();
-    m_form.reset();
-    m_state.reset();
+    closeMainWindow();
 }
 
 // The box as the menu command builds it, shown without blocking the test.
@@ -696,5 +679,5 @@ void tst_Form2::openedModallyByCtrlGAndRebuiltEachTime()
     });
 }
 
-QTEST_MAIN(tst_Form2)
+QUORVANE_GUI_TEST_MAIN(tst_Form2)
 #include "tst_form2.moc"

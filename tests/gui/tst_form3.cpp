@@ -1,10 +1,11 @@
+#include "app/startup.h"
 #include "dialogs/form3.h"
+#include "guitest.h"
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/filteredlineedit.h"
-#include "ui/fonts.h"
 #include "ui/pushbutton.h"
 
 #include <QAbstractButton>
@@ -645,13 +646,6 @@ void tst_Form3::settingsTakeEffectAtNextConversion()
              unit("000000", "a") + br + unit("FFFFFF", "b") + br + unit("000000", "c") + br);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    installFontSubstitutions();
-    tst_Form3 test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORVANE_GUI_TEST_MAIN(tst_Form3)
 
 #include "tst_form3.moc"

@@ -1,3 +1,4 @@
+#include "guitest.h"
 #include "ui/helpviewer.h"
 
 #include <QFile>
@@ -124,5 +125,5 @@ void tst_HelpViewer::pageLoadsNothingItNames()
                  qPrintable(url));
 }
 
-QTEST_MAIN(tst_HelpViewer)
+QUORVANE_GUI_TEST_MAIN(tst_HelpViewer)
 #include "tst_helpviewer.moc"

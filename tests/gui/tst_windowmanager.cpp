@@ -1,9 +1,10 @@
+#include "app/startup.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
+#include "guitest.h"
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
-#include "ui/fonts.h"
 
 #include <QAction>
 #include <QProcess>
@@ -71,22 +72,18 @@ QString hex(WId window)
 
 } // namespace
 
-class tst_WindowManager : public QObject
+class tst_WindowManager : public MainWindowTest
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void dialogsHaveACloseBoxOnly_data();
     void dialogsHaveACloseBoxOnly();
     void mainWindowHasEveryBox();
 
 private:
-    std::unique_ptr<AppState> m_state;
-    std::unique_ptr<TestForm1> m_form;
 };
 
 void tst_WindowManager::initTestCase()
@@ -100,19 +97,6 @@ void tst_WindowManager::initTestCase()
     QVERIFY(root.waitForFinished(10000));
     if (!root.readAllStandardOutput().contains("window id"))
         QSKIP("needs a window manager: run it through with_openbox.sh");
-}
-
-void tst_WindowManager::init()
-{
-    m_state = std::make_unique<AppState>();
-    m_form = std::make_unique<TestForm1>(*m_state);
-    QVERIFY(showActive(m_form.get()));
-}
-
-void tst_WindowManager::cleanup()
-{
-    m_form.reset();
-    m_state.reset();
 }
 
 void tst_WindowManager::dialogsHaveACloseBoxOnly_data()
@@ -189,13 +173,6 @@ void tst_WindowManager::mainWindowHasEveryBox()
              QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL"));
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    installFontSubstitutions();
-    tst_WindowManager test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORVANE_GUI_TEST_MAIN(tst_WindowManager)
 
 #include "tst_windowmanager.moc"

@@ -1,11 +1,12 @@
 #include "fakecommondialog.h"
 
-#include "colour/colourtext.h"
+#include "core/colourtext.h"
+#include "ui/design.h"
 
 void FakeCommonDialog::record(Kind kind, const QStringList &filters, int selected,
                               const QColor &initial)
 {
-    shown.append({kind, FileName, Filter, FilterIndex, Flags, CancelError, Color, HelpFile,
+    shown.append({kind, FileName, Filter, FilterIndex, Flags, Color, HelpFile,
                   HelpCommand, filters, selected, initial});
 }
 
@@ -39,9 +40,9 @@ std::optional<QString> FakeCommonDialog::askSaveFileName(const QStringList &filt
 
 std::optional<qint32> FakeCommonDialog::askColor(qint32 initial)
 {
-    record(Kind::Color, {}, 0, colourFromValue(initial));
+    record(Kind::Color, {}, 0, toQColor(splitColourValue(initial)));
     const auto answer = next();
-    return answer ? std::optional<qint32>(valueFromColour(answer->colour)) : std::nullopt;
+    return answer ? std::optional<qint32>(colourValue(fromQColor(answer->colour))) : std::nullopt;
 }
 
 void FakeCommonDialog::showHelpContents(const QString &)

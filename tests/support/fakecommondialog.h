@@ -21,7 +21,6 @@ public:
         QString Filter;
         int FilterIndex;
         qint32 Flags;
-        bool CancelError;
         qint32 Color;
         QString HelpFile;
         qint16 HelpCommand;

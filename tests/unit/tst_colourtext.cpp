@@ -1,4 +1,4 @@
-#include "colour/colourtext.h"
+#include "core/colourtext.h"
 
 #include <QTest>
 
@@ -182,10 +182,10 @@ void tst_ColourText::formatting()
     QFETCH(QString, text);
 
     const qint32 value = red + 256 * green + 65536 * blue;
-    QCOMPARE(splitColourValue(value), (ColourComponents{red, green, blue}));
-    QCOMPARE(colourFromValue(value), QColor(red, green, blue));
-    QCOMPARE(valueFromColour(QColor(red, green, blue)), value);
-    QCOMPARE(formatColourText(value), text);
+    const ColourComponents colour{red, green, blue};
+    QCOMPARE(splitColourValue(value), colour);
+    QCOMPARE(colourValue(colour), value);
+    QCOMPARE(formatColourText(colour), text);
     // What the picker writes, the field reads back to the same colour.
     QCOMPARE(readColourText(text), (std::optional<ColourComponents>({red, green, blue})));
 }

@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
-#include <optional>
 #include <grp.h>
 #include <iconv.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -325,7 +325,8 @@ void tst_Files::load_data()
         << "\xA1\xC1\xA1\xC2\xA1\xDD\xA1\xF1\xA1\xF2\xA2\xCC\x8F\xA2\xB7\xFC\xFB"_ba
         << u"\u301C\u2016\u2212\u00A2\u00A3\u00AC\uFF5E\uFFE2\r\n"_s;
     QTest::newRow("EUC-JP sentence with a wave dash")
-        << *iconvEncoded("EUC-JP", u"今日は〜いい天気ですね。"_s) << u"今日は〜いい天気ですね。\r\n"_s;
+        << *iconvEncoded("EUC-JP", u"今日は〜いい天気ですね。"_s)
+        << u"今日は〜いい天気ですね。\r\n"_s;
     // Windows' mapping, as Japanese Windows users' files have it.
     QTest::newRow("code page 932 keeps Windows' characters")
         << "\x93\xFA\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92\x81\xCA"_ba
@@ -345,7 +346,8 @@ void tst_Files::load_data()
     QTest::newRow("UTF-8 cut off after a longer text")
         << "日本語のテキスト\xE3\x81"_ba << u"日本語のテキスト\uFFFD\r\n"_s;
     // Code page 932 reads it whole, as 貍｢蟄.
-    QTest::newRow("UTF-8 漢字 less its last byte") << "\xE6\xBC\xA2\xE5\xAD"_ba << u"漢\uFFFD\r\n"_s;
+    QTest::newRow("UTF-8 漢字 less its last byte")
+        << "\xE6\xBC\xA2\xE5\xAD"_ba << u"漢\uFFFD\r\n"_s;
     QTest::newRow("UTF-8 cut off after a line break")
         << "日本\r\n\xF0\x9F\x98"_ba << u"日本\r\n\uFFFD\r\n"_s;
     // Nothing but ASCII before: code page 932 reads a kanji there, and wins.
@@ -565,8 +567,12 @@ void tst_Files::loadUpToTheLineLimits_data()
     // Characters as the box shows them: an emoji is one, though two units.
     QTest::newRow("the longest line with an emoji")
         << (QString(MaxLineLength - 1, u'a') + u"😀"_s).toUtf8() << QString();
-    QTest::newRow("the longest line in emoji") << u"😀"_s.repeated(MaxLineLength).toUtf8() << QString();
+    QTest::newRow("the longest line in emoji")
+        << u"😀"_s.repeated(MaxLineLength).toUtf8() << QString();
     QTest::newRow("an emoji longer") << u"😀"_s.repeated(MaxLineLength + 1).toUtf8() << tooLong;
+    // The largest file loads; a byte more is refused before it is read (setup).
+    QTest::newRow("the largest file")
+        << (QByteArray(1022, 'a') + "\r\n"_ba).repeated(MaxSourceFileSize / 1024) << QString();
 }
 
 void tst_Files::loadUpToTheLineLimits()

@@ -1,3 +1,4 @@
+#include "gradient/fontmarkup.h"
 #include "gradient/gradient.h"
 
 #include <QRegularExpression>
@@ -105,6 +106,8 @@ private slots:
     void limits();
     void twoHundredLetters();
     void acceptedAfterOverflow();
+    void runs_data();
+    void runs();
 
 private:
     void addMarkupColumns();
@@ -530,6 +533,67 @@ void tst_Gradient::acceptedAfterOverflow()
     QCOMPARE(result.overflow, false);
     QCOMPARE(result.textColour, 0u);
     QCOMPARE(colours(result.text), QStringList({"000000", "808080", "FFFFFF"}));
+}
+
+// The runs that every writer starts from: each unit with its colour, and the
+// line breaks with the characters they stand for, so that the design's writer
+// can give a lone CR and a lone LF their own markup.
+void tst_Gradient::runs_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<QString>("runs");
+
+    const Settings perLine{.perLine = PerLine};
+    QTest::newRow("CR LF between letters is one break")
+        << "ab\r\ncd" << Settings{} << "a 000000|b 555555|CRLF|c AAAAAA|d FFFFFF";
+    QTest::newRow("a lone CR") << "a\rb" << Settings{} << "a 000000|CR|b FFFFFF";
+    QTest::newRow("a lone LF") << "a\nb" << Settings{} << "a 000000|LF|b FFFFFF";
+    QTest::newRow("CR, then CR LF") << "a\r\r\nb" << Settings{} << "a 000000|CR|CRLF|b FFFFFF";
+    QTest::newRow("LF before CR is two breaks") << "\n\r" << Settings{} << "LF|CR";
+    QTest::newRow("a cluster is one unit") << Family + Flag << Settings{}
+                                           << Family + " 000000|" + Flag + " FFFFFF";
+    QTest::newRow("per line, every line a unit and CR LF")
+        << "a\r\n\r\nb" << perLine << "a 000000|CRLF| 808080|CRLF|b FFFFFF|CRLF";
+    QTest::newRow("per line, the CRs of a line dropped")
+        << "x\ry\ncd\r" << perLine << "xy 000000|CRLF|cd FFFFFF|CRLF";
+    QTest::newRow("per line, a last line of CRs alone is none")
+        << "a\r\n\r" << perLine << "a 000000|CRLF";
+}
+
+void tst_Gradient::runs()
+{
+    QFETCH(QString, source);
+    QFETCH(Settings, settings);
+    QFETCH(QString, runs);
+
+    const GradientSettings gradient{
+        {settings.colour1[0], settings.colour1[1], settings.colour1[2]},
+        {settings.colour2[0], settings.colour2[1], settings.colour2[2]},
+        settings.foldBack,
+        settings.stepCount,
+        settings.perLine};
+    const GradientRuns result = gradientRuns(source, gradient);
+    QVERIFY(!result.overflow);
+    QStringList seen;
+    for (const GradientRun &run : result.runs) {
+        if (run.lineBreak) {
+            QString characters = run.text;
+            seen << characters.replace(Cr, QStringLiteral("CR")).replace(Lf, QStringLiteral("LF"));
+        } else {
+            seen << run.text + u' ' + formatColourText(run.colour);
+        }
+    }
+    QCOMPARE(seen.join(u'|'), runs);
+    // The design's markup is these runs written out.
+    QCOMPARE(writeFontMarkup(result.runs), generate(source, settings).text);
+
+    // A refused source has no runs at all.
+    const QString tooMany =
+        settings.perLine ? QStringLiteral("x\n").repeated(MaxUnits + 1) : letters(MaxUnits + 1);
+    const GradientRuns refused = gradientRuns(tooMany + source, gradient);
+    QVERIFY(refused.overflow);
+    QVERIFY(refused.runs.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_Gradient)

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
 
-// The colour text RRGGBB as the colour fields read and write it, free of any
-// widget so that every rule can be tried on plain strings.
+// The colour text RRGGBB as the colour fields read and write it and the
+// markup carries it, and the colour value in which a colour passes to and
+// from the window system. Free of any widget, so that every rule can be tried
+// on plain strings and numbers.
 
 struct ColourComponents {
     int red = 0;
@@ -32,11 +33,11 @@ int readHexPair(QStringView pair);
 // nothing, so the colour stays where it was.
 std::optional<ColourComponents> readColourText(QStringView text);
 
-// The colour value red + 256 * green + 65536 * blue, in which colours pass to
-// and from the window system: the chooser, the result's text colour. Every
-// conversion of it is one of these.
+// The colour written as RRGGBB: each component of 0..255 as two upper-case
+// hexadecimal digits. The one place where the program writes a colour.
+QString formatColourText(const ColourComponents &colour);
+
+// The colour value red + 256 * green + 65536 * blue, as the colour chooser
+// answers and the result's text colour is given.
 ColourComponents splitColourValue(qint32 value);
-QColor colourFromValue(qint32 value);
-qint32 valueFromColour(const QColor &colour);
-// The value written as RRGGBB in upper case.
-QString formatColourText(qint32 value);
+qint32 colourValue(const ColourComponents &colour);

@@ -1,4 +1,4 @@
-#include "colour/colourtext.h"
+#include "core/colourtext.h"
 
 namespace {
 
@@ -16,14 +16,6 @@ int hexDigitValue(QChar c)
     if (c >= u'a' && c <= u'f')
         return c.unicode() - u'a' + 10;
     return -1;
-}
-
-QString twoHexDigits(int component)
-{
-    QString digits = QString::number(component, 16).toUpper();
-    if (digits.size() == 1)
-        digits.prepend(u'0');
-    return digits;
 }
 
 } // namespace
@@ -71,6 +63,19 @@ std::optional<ColourComponents> readColourText(QStringView text)
                             readHexPair(text.sliced(4, 2))};
 }
 
+QString formatColourText(const ColourComponents &colour)
+{
+    static constexpr char16_t Digits[] = u"0123456789ABCDEF";
+    QString text(6, Qt::Uninitialized);
+    const int components[3] = {colour.red, colour.green, colour.blue};
+    for (int i = 0; i < 3; ++i) {
+        Q_ASSERT(components[i] >= 0 && components[i] <= 255);
+        text[2 * i] = QChar(Digits[components[i] / 16]);
+        text[2 * i + 1] = QChar(Digits[components[i] % 16]);
+    }
+    return text;
+}
+
 ColourComponents splitColourValue(qint32 value)
 {
     const int red = value % 256;
@@ -79,20 +84,7 @@ ColourComponents splitColourValue(qint32 value)
     return {red, green, blue};
 }
 
-QColor colourFromValue(qint32 value)
+qint32 colourValue(const ColourComponents &colour)
 {
-    const ColourComponents c = splitColourValue(value);
-    return QColor(c.red, c.green, c.blue);
-}
-
-qint32 valueFromColour(const QColor &colour)
-{
-    const QColor rgb = colour.toRgb();
-    return rgb.red() + 256 * rgb.green() + 65536 * rgb.blue();
-}
-
-QString formatColourText(qint32 value)
-{
-    const ColourComponents c = splitColourValue(value);
-    return twoHexDigits(c.red) + twoHexDigits(c.green) + twoHexDigits(c.blue);
+    return colour.red + 256 * colour.green + 65536 * colour.blue;
 }

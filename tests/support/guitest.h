@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/startup.h"
+#include "testform1.h"
+#include "ui/appstate.h"
+
+#include <QApplication>
+#include <QObject>
+#include <QTest>
+
+#include <memory>
+
+// The main() of every GUI test: the application set up as the program sets
+// itself up (its names, the design's fonts, Japanese for Qt's dialogs, no
+// settings file), with Qt's own dialogs rather than the desktop's, which a
+// test could not drive.
+#define QUORVANE_GUI_TEST_MAIN(TestClass)                                                          \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QApplication app(argc, argv);                                                              \
+        setUpApplication();                                                                        \
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);                               \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
+
+// The fixture of the tests that drive the main window: every test function
+// gets a state and a window of its own, the window shown and active. A test
+// that needs more around each function declares its own init() and cleanup()
+// and calls openMainWindow() and closeMainWindow() from them.
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+protected:
+    void openMainWindow();
+    void closeMainWindow();
+
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<TestForm1> m_form;
+
+private slots:
+    void init() { openMainWindow(); }
+    void cleanup() { closeMainWindow(); }
+};
