@@ -17,9 +17,9 @@ void setUpApplication()
     QApplication::setApplicationVersion(ProgramVersion);
     // Lets a Wayland dock match the window to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvane.quorvane"));
-    // A write beyond the file-size limit (ulimit -f) then fails with EFBIG,
-    // which the save reports; the signal would end the program, and the two
-    // boxes' texts with it.
+    // Ignored, so that a write beyond the file-size limit (ulimit -f) fails
+    // with EFBIG, which the save reports; the signal would end the program,
+    // and the two boxes' texts with it.
     std::signal(SIGXFSZ, SIG_IGN);
     installFontSubstitutions();
     installQtTranslations();
