@@ -8,8 +8,9 @@ packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libg
 if [[ "${1:-}" == "test" ]]; then
     packages+=(xvfb xauth xdotool x11-xserver-utils clang libclang-rt-14-dev libbenchmark-dev
                unicode-data)
-    # Saving on real filesystems: tmpfs and loop-mounted ext2 images.
-    packages+=(mount e2fsprogs)
+    # Saving on real filesystems: tmpfs, loop-mounted ext2 images and a FUSE
+    # filesystem of the tests' own that fails fsync and close on request.
+    packages+=(mount e2fsprogs fuse3 libfuse3-dev)
     # A real window manager for the dialogs' window-manager rules, read back
     # with xprop (in x11-utils, below).
     packages+=(openbox)

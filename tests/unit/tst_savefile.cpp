@@ -17,6 +17,7 @@
 #include <optional>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -26,7 +27,8 @@ using namespace Qt::StringLiterals;
 // Saving on real filesystems, with real faults: a child killed part-way
 // through a save, a full tmpfs, ext2 (which has no fallocate), a file
 // bind-mounted over another, a loop device whose storage runs out under its
-// filesystem. Mounting needs root, as the test command and CI have it;
+// filesystem, a FUSE filesystem of the tests' own (faultfs.cpp) that fails
+// fsync or close as a network filesystem does and has no O_TMPFILE. Mounting needs root, as the test command and CI have it;
 // elsewhere those cases are skipped, saying why.
 class tst_SaveFile : public QObject
 {
@@ -48,6 +50,8 @@ private slots:
     void bindMountedFile();
     void failedSyncKeepsOldFile_data();
     void failedSyncKeepsOldFile();
+    void failedSyncOrClose_data();
+    void failedSyncOrClose();
 
 private:
     QString m_why; // why nothing can be mounted here, if it cannot
@@ -133,6 +137,71 @@ private:
         : m_point(std::move(point))
     {}
     QString m_point;
+};
+
+// The tests' FUSE filesystem (faultfs.cpp) over a folder of its own,
+// failing fsync or close of the files named; unmounted when it goes.
+class FaultFs
+{
+public:
+    static std::unique_ptr<FaultFs> start(const QString &root, const QStringList &faults,
+                                          QString *why)
+    {
+#ifdef QUORVANE_FAULTFS
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            *why = u"no /dev/fuse here"_s;
+            return nullptr;
+        }
+        std::unique_ptr<FaultFs> fs(new FaultFs(root));
+        if (!QDir().mkpath(fs->m_backing) || !QDir().mkpath(fs->m_point)) {
+            *why = u"cannot make the folders below "_s + root;
+            return nullptr;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s); // libfuse's, at its exit
+        fs->m_process.setProcessEnvironment(environment);
+        fs->m_process.start(QStringLiteral(QUORVANE_FAULTFS),
+                            QStringList{fs->m_backing, fs->m_point} + faults);
+        for (int waited = 0; waited < 200; ++waited) {
+            struct statfs info {};
+            constexpr long FuseMagic = 0x65735546;
+            if (::statfs(native(fs->m_point).constData(), &info) == 0 && info.f_type == FuseMagic)
+                return fs;
+            if (fs->m_process.waitForFinished(50)) {
+                *why = u"the FUSE filesystem did not start: "_s +
+                       QString::fromLocal8Bit(fs->m_process.readAllStandardError());
+                return nullptr;
+            }
+        }
+        *why = u"the FUSE filesystem did not mount in 10 s"_s;
+        return nullptr;
+#else
+        Q_UNUSED(root);
+        Q_UNUSED(faults);
+        *why = u"built without libfuse3-dev"_s;
+        return nullptr;
+#endif
+    }
+    ~FaultFs()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            if (run(u"umount"_s, {m_point}))
+                run(u"umount"_s, {u"-l"_s, m_point});
+            if (!m_process.waitForFinished(10000))
+                m_process.kill();
+        }
+    }
+    QString path(const QString &name) const { return m_point + u'/' + name; }
+    QString backing(const QString &name) const { return m_backing + u'/' + name; }
+
+private:
+    explicit FaultFs(const QString &root)
+        : m_backing(root + u"/backing"_s)
+        , m_point(root + u"/mounted"_s)
+    {}
+    QString m_backing;
+    QString m_point;
+    QProcess m_process;
 };
 
 // Fills a filesystem up to a few KiB, so that the next write of any size
@@ -306,32 +375,51 @@ void tst_SaveFile::killedSaveLeavesOldContentWhole_data()
     QTest::addColumn<bool>("existing");
     QTest::addColumn<bool>("secondLink");
     QTest::addColumn<qsizetype>("newSize");
+    QTest::addColumn<bool>("fuse"); // on the tests' FUSE filesystem, which has no O_TMPFILE
 
     // In pieces of 1 MiB, so that the kills fall between pieces as well.
     constexpr qsizetype MiB = 1024 * 1024;
-    QTest::newRow("replaced, larger") << true << false << qsizetype(5 * MiB + 7);
-    QTest::newRow("written in place, larger") << true << true << qsizetype(5 * MiB + 7);
-    QTest::newRow("written in place, smaller") << true << true << qsizetype(2 * MiB + 3);
-    QTest::newRow("new file") << false << false << qsizetype(3 * MiB);
+    for (const bool fuse : {false, true}) {
+        const char *where = fuse ? ", without O_TMPFILE" : "";
+        QTest::addRow("replaced, larger%s", where) << true << false << qsizetype(5 * MiB + 7) << fuse;
+        QTest::addRow("written in place, larger%s", where)
+            << true << true << qsizetype(5 * MiB + 7) << fuse;
+        QTest::addRow("written in place, smaller%s", where)
+            << true << true << qsizetype(2 * MiB + 3) << fuse;
+        QTest::addRow("new file%s", where) << false << false << qsizetype(3 * MiB) << fuse;
+    }
 }
 
-// The save is killed at the entry of each of its system calls in turn. After
-// each kill the old content is whole, in the file or in the copy beside it
-// (for a replacement, the file is the old one or the new one, never a mix),
-// and the next save of the name leaves nothing but the file.
+// The save is killed at the entry of each of its system calls in turn, on a
+// tmpfs and on a filesystem without O_TMPFILE. After each kill the old
+// content is whole, in the file or in the copy beside it (for a replacement,
+// the file is the old one or the new one, never a mix), and the next save of
+// the name leaves nothing but the file.
 void tst_SaveFile::killedSaveLeavesOldContentWhole()
 {
     QFETCH(bool, existing);
     QFETCH(bool, secondLink);
     QFETCH(qsizetype, newSize);
+    QFETCH(bool, fuse);
     if (!canTrace())
         QSKIP("this system lets no process trace its child");
 
     // In memory where the system has a tmpfs at /dev/shm: fsync costs
     // nothing there, and it has O_TMPFILE as a disk's filesystem does.
-    const QTemporaryDir dir(QFileInfo(u"/dev/shm"_s).isDir() ? u"/dev/shm/tst_savefile-XXXXXX"_s
-                                                             : QDir::tempPath() + u"/tst_savefile-XXXXXX"_s);
-    QVERIFY(dir.isValid());
+    const QTemporaryDir scratch(QFileInfo(u"/dev/shm"_s).isDir()
+                                    ? u"/dev/shm/tst_savefile-XXXXXX"_s
+                                    : QDir::tempPath() + u"/tst_savefile-XXXXXX"_s);
+    QVERIFY(scratch.isValid());
+    std::unique_ptr<FaultFs> fs;
+    if (fuse) {
+        if (!m_why.isEmpty())
+            QSKIP(qPrintable(m_why));
+        QString why;
+        fs = FaultFs::start(scratch.path(), {}, &why);
+        if (!fs)
+            QSKIP(qPrintable(why));
+    }
+    const QDir dir(fs ? fs->path(QString()) : scratch.path());
     const QString file = dir.filePath(u"page.htm"_s);
     const QString link = dir.filePath(u"second.htm"_s);
     const QString backup = companion(file, "backup");
@@ -357,8 +445,18 @@ void tst_SaveFile::killedSaveLeavesOldContentWhole()
     QCOMPARE(readFile(file), fresh);
     QCOMPARE(entries(dir.path()), expected);
 
+    // Every call, but where glibc reserves room without fallocate, a call
+    // or two for each block: there the first and last 50 calls and 50
+    // spread between them.
+    constexpr int Ends = 50;
+    QList<int> killPoints;
+    for (int call = 1; call <= whole.calls; ++call) {
+        if (whole.calls <= 3 * Ends || call <= Ends || whole.calls - call < Ends ||
+            (call - Ends) % ((whole.calls - 2 * Ends) / Ends + 1) == 0)
+            killPoints << call;
+    }
     QMap<QString, int> states; // how each kill left things, for the log
-    for (int killAt = 1; killAt <= whole.calls; ++killAt) {
+    for (const int killAt : killPoints) {
         reset();
         const Traced traced = saveKilledAt(file, fresh, killAt);
         QVERIFY(traced.killed);
@@ -380,9 +478,12 @@ void tst_SaveFile::killedSaveLeavesOldContentWhole()
             state = u"a mix"_s;
         }
         if (copied) {
-            // A copy carries its name only once it is whole.
-            QVERIFY2(readFile(backup) == old, qPrintable(where + u": the copy is not whole"_s));
-            state += u", the copy beside"_s;
+            // A copy carries its name only once it is whole, where the
+            // filesystem has O_TMPFILE; without, it is made under its name,
+            // before the file is touched.
+            const bool whole = readFile(backup) == old;
+            QVERIFY2(whole || (fuse && now == old), qPrintable(where + u": the copy is not whole"_s));
+            state += whole ? u", the copy beside"_s : u", part of the copy beside"_s;
         }
         if (QFileInfo::exists(replacement))
             state += u", the new content beside"_s;
@@ -399,7 +500,8 @@ void tst_SaveFile::killedSaveLeavesOldContentWhole()
     QStringList summary;
     for (auto it = states.cbegin(); it != states.cend(); ++it)
         summary << u"%1 ×%2"_s.arg(it.key()).arg(it.value());
-    qInfo("%d kill points: %s", whole.calls, qPrintable(summary.join(u"; "_s)));
+    qInfo("killed at %lld of %d system calls: %s", qlonglong(killPoints.size()), whole.calls,
+          qPrintable(summary.join(u"; "_s)));
 }
 
 void tst_SaveFile::leftoversOfAKilledSave_data()
@@ -667,6 +769,76 @@ void tst_SaveFile::failedSyncKeepsOldFile()
     if (secondLink)
         expected << u"second.htm"_s;
     QCOMPARE(entries(again->path(QString())), expected);
+}
+
+void tst_SaveFile::failedSyncOrClose_data()
+{
+    QTest::addColumn<QString>("fault");    // faultfs's option
+    QTest::addColumn<bool>("secondLink");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("copyKept"); // the old content left in the copy, named
+
+    const QString unconfirmed = u"ディスクへの書き込みを確かめられませんでした（%1）。"_s.arg(
+        qt_error_string(EIO));
+    // The new file is synced and closed before it is renamed over the old one.
+    QTest::newRow("fsync of the new file, replacing")
+        << u"--fail-fsync=.page.htm.quorvane-new"_s << false << unconfirmed << false;
+    QTest::newRow("close of the new file, replacing")
+        << u"--fail-close=.page.htm.quorvane-new"_s << false << unconfirmed << false;
+    // In place, the copy is made first: without it nothing is written.
+    QTest::newRow("fsync of the copy, in place")
+        << u"--fail-fsync=.page.htm.quorvane-backup"_s << true
+        << u"何も書き込んでいません。\n"_s + unconfirmed << false;
+    QTest::newRow("close of the copy, in place")
+        << u"--fail-close=.page.htm.quorvane-backup"_s << true
+        << u"何も書き込んでいません。\n"_s + unconfirmed << false;
+    // The file's own sync fails, and so does putting the old content back.
+    QTest::newRow("fsync of the file, in place")
+        << u"--fail-fsync=page.htm"_s << true << unconfirmed + u"\n元の内容は「"_s << true;
+    QTest::newRow("close of the file, in place")
+        << u"--fail-close=page.htm"_s << true << unconfirmed + u"\n元の内容は「"_s << true;
+}
+
+// A filesystem that loses what it was given, as a failing disk or a network
+// filesystem's server reports it: at fsync, or at the close. The save is no
+// save, the message says what the disk said, and the old content is kept.
+void tst_SaveFile::failedSyncOrClose()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, secondLink);
+    QFETCH(QString, reason);
+    QFETCH(bool, copyKept);
+    if (!m_why.isEmpty())
+        QSKIP(qPrintable(m_why));
+    const QTemporaryDir scratch;
+    QString why;
+    const auto fs = FaultFs::start(scratch.path(), {fault}, &why);
+    if (!fs)
+        QSKIP(qPrintable(why));
+    const QByteArray old = content('o', 300000);
+    const QString file = writeFile(fs->path(u"page.htm"_s), old);
+    QStringList expected{u"page.htm"_s};
+    if (secondLink) {
+        QCOMPARE(::link(native(file).constData(), native(fs->path(u"second.htm"_s)).constData()), 0);
+        expected << u"second.htm"_s;
+    }
+    const QString backup = companion(file, "backup");
+    if (copyKept)
+        expected.prepend(QFileInfo(backup).fileName());
+
+    const FileResult result = saveFile(file, content('n', 500000));
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.startsWith(u"ファイル「%1」に保存できませんでした。\n"_s.arg(
+                 QDir::toNativeSeparators(file))),
+             qPrintable(result.error));
+    QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+    if (copyKept) {
+        QVERIFY2(result.error.contains(QDir::toNativeSeparators(backup)), qPrintable(result.error));
+        QCOMPARE(readFile(fs->backing(QFileInfo(backup).fileName())), old);
+    } else {
+        QCOMPARE(readFile(fs->backing(u"page.htm"_s)), old);
+    }
+    QCOMPARE(entries(fs->backing(QString())), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_SaveFile)
