@@ -7,6 +7,7 @@
 #include "core/colourtext.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
+#include "files/filename.h"
 #include "files/htmlfile.h"
 #include "gradient/gradient.h"
 #include "ui/appstate.h"
@@ -90,7 +91,7 @@ private:
         const QList<QUrl> urls = source->urls();
         for (const QUrl &url : urls) {
             if (url.isLocalFile())
-                return url.toLocalFile();
+                return fileNameFromUrl(url);
         }
         return {};
     }
@@ -402,7 +403,7 @@ void Form1::showError(const QString &message, const QString &path)
 {
     QString shown = message;
     if (!path.isEmpty()) {
-        const QString named = QDir::toNativeSeparators(path);
+        const QString named = displayFileName(path);
         shown.replace(named, breakableAtSeparators(named));
     }
     QMessageBox::warning(this, windowTitle(), shown);

@@ -1,6 +1,7 @@
 #include "files/savefile.h"
 
 #include "files/filemessages.h"
+#include "files/filename.h"
 #include "files/filemetadata.h"
 
 #include <QDir>
@@ -65,7 +66,7 @@ QString syncFailed(int error)
 
 QString shown(const QByteArray &name)
 {
-    return QDir::toNativeSeparators(QFile::decodeName(name));
+    return displayFileName(fileNameFromNative(name));
 }
 
 // A file descriptor that is closed when it goes, for the paths on which an
@@ -525,7 +526,7 @@ FileResult saveFile(const QString &path, QByteArrayView bytes)
 
     // The links are followed here, as the kernel would follow them, so that
     // a replacement lands on the file they lead to.
-    QByteArray name = QFile::encodeName(path);
+    QByteArray name = nativeFileName(path);
     struct stat info;
     for (int links = 0;; ++links) {
         if (::lstat(name.constData(), &info) != 0) {

@@ -1,6 +1,7 @@
 #include "files/sourcefile.h"
 
 #include "files/filemessages.h"
+#include "files/filename.h"
 #include "files/japanesereading.h"
 
 #include <QFile>
@@ -238,7 +239,7 @@ FileResult loadSourceFile(const QString &path, const char *codePage)
     };
     if (path.isEmpty())
         return failure(QStringLiteral("ファイル名がありません。"));
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = nativeFileName(path);
     struct stat info;
     if (::stat(name.constData(), &info) != 0)
         return failure(pathFailure(errno, name));
