@@ -1,5 +1,7 @@
 #include "files/filename.h"
 
+#include "files/utf8.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -15,29 +17,6 @@ bool isEscape(QChar c)
     return c.unicode() >= FirstEscape && c.unicode() <= LastEscape;
 }
 
-// The length of the UTF-8 character at the start of the bytes, 0 where they
-// start none.
-qsizetype utf8Length(QByteArrayView bytes)
-{
-    const uchar lead = uchar(bytes[0]);
-    const qsizetype length = lead < 0x80                   ? 1
-                             : lead >= 0xC2 && lead <= 0xDF ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                            : 0;
-    if (length == 0 || length > bytes.size())
-        return 0;
-    for (qsizetype i = 1; i < length; ++i) {
-        const uchar byte = uchar(bytes[i]);
-        // The second byte's range is narrower after some leads.
-        const uchar low = i > 1 ? 0x80 : lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-        const uchar high = i > 1 ? 0xBF : lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-        if (byte < low || byte > high)
-            return 0;
-    }
-    return length;
-}
-
 } // namespace
 
 QString fileNameFromNative(QByteArrayView name)
@@ -47,8 +26,9 @@ QString fileNameFromNative(QByteArrayView name)
     QString path;
     path.reserve(name.size());
     while (!name.isEmpty()) {
-        const qsizetype length = utf8Length(name);
-        if (length == 0) {
+        const Utf8Start start = utf8Start(name);
+        const qsizetype length = start.length;
+        if (length == 0 || start.fitting < length) {
             path += QChar(char16_t(0xDC00 + uchar(name[0])));
             name = name.sliced(1);
         } else {

@@ -99,14 +99,16 @@ private:
     int m_fd;
 };
 
-// 0, or the error number that stopped the writing. A write stops short
+// 0, or the error number that stopped the writing: at the offset, or where
+// the file's position is for a negative one (a device). A write stops short
 // without an error at a full disk or a size limit; writing the rest then
 // fails, and the error tells why.
-int writeAllAt(int fd, QByteArrayView bytes, off_t offset)
+int writeAll(int fd, QByteArrayView bytes, off_t offset = -1)
 {
     while (!bytes.isEmpty()) {
-        const ssize_t count =
-            ::pwrite(fd, bytes.data(), std::min(bytes.size(), CopyPiece), offset);
+        const qsizetype size = std::min(bytes.size(), CopyPiece);
+        const ssize_t count = offset < 0 ? ::write(fd, bytes.data(), size)
+                                         : ::pwrite(fd, bytes.data(), size, offset);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -114,22 +116,8 @@ int writeAllAt(int fd, QByteArrayView bytes, off_t offset)
         if (count == 0)
             return ENOSPC;
         bytes = bytes.sliced(count);
-        offset += count;
-    }
-    return 0;
-}
-
-int writeAll(int fd, QByteArrayView bytes)
-{
-    while (!bytes.isEmpty()) {
-        const ssize_t count = ::write(fd, bytes.data(), std::min(bytes.size(), CopyPiece));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return errno;
-        if (count == 0)
-            return ENOSPC;
-        bytes = bytes.sliced(count);
+        if (offset >= 0)
+            offset += count;
     }
     return 0;
 }
@@ -148,7 +136,7 @@ int copyContent(int from, int to, off_t size, bool *readFailed)
             *readFailed = true;
             return count < 0 ? errno : EIO; // shorter than it was a moment ago
         }
-        if (const int error = writeAllAt(to, QByteArrayView(piece).first(count), offset))
+        if (const int error = writeAll(to, QByteArrayView(piece).first(count), offset))
             return error;
         offset += count;
     }
@@ -468,7 +456,7 @@ QString writeInPlace(const QByteArray &name, QByteArrayView bytes, const struct 
                 return untouched(syncFailed(error));
         }
     }
-    int error = writeAllAt(fd.get(), bytes, 0);
+    int error = writeAll(fd.get(), bytes, 0);
     QString reason = error ? writeFailed(error) : QString();
     if (!error && ::ftruncate(fd.get(), bytes.size()) != 0)
         reason = writeFailed(errno);

@@ -125,6 +125,11 @@ public:
         }
         return std::unique_ptr<Mount>(new Mount(point));
     }
+    static std::unique_ptr<Mount> tmpfs(const QString &point, const char *size, QString *why)
+    {
+        return make(point, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size="_s + QLatin1String(size), u"tmpfs"_s},
+                    why);
+    }
     ~Mount()
     {
         if (run(u"umount"_s, {m_point}))
@@ -595,8 +600,7 @@ void tst_SaveFile::noRoomForTheCopy()
     if (!m_why.isEmpty())
         QSKIP(qPrintable(m_why));
     QString why;
-    const auto disk = Mount::make(m_dir.filePath(u"small"_s),
-                                  {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=4m"_s, u"tmpfs"_s}, &why);
+    const auto disk = Mount::tmpfs(m_dir.filePath(u"small"_s), "4m", &why);
     if (!disk)
         QSKIP(qPrintable(why));
     const QByteArray old = content('o', 1024 * 1024);
@@ -726,8 +730,7 @@ void tst_SaveFile::failedSyncKeepsOldFile()
     if (!m_why.isEmpty())
         QSKIP(qPrintable(m_why));
     QString why;
-    const auto storage = Mount::make(m_dir.filePath(u"storage"_s),
-                                     {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=3m"_s, u"tmpfs"_s}, &why);
+    const auto storage = Mount::tmpfs(m_dir.filePath(u"storage"_s), "3m", &why);
     if (!storage)
         QSKIP(qPrintable(why));
     const QString image = storage->path(u"disk.img"_s);
