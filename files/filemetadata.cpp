@@ -110,9 +110,10 @@ bool carryOverAttributes(const Attributes &old, int fd)
     const std::optional<Attributes> present = attributesOf(fd);
     if (!present)
         return false;
-    for (const auto &[key, value] : *present) {
+    for (const auto &attribute : *present) {
+        const QByteArray &key = attribute.first;
         const bool kept = std::any_of(old.begin(), old.end(),
-                                      [&key](const auto &attribute) { return attribute.first == key; });
+                                      [&key](const auto &oldOne) { return oldOne.first == key; });
         if (!kept && key != AccessAcl && ::fremovexattr(fd, key.constData()) != 0)
             return false;
     }

@@ -4,9 +4,6 @@
 #include "files/filename.h"
 #include "files/filemetadata.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
