@@ -7,6 +7,7 @@
 #include "core/colourtext.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
+#include "files/filename.h"
 #include "files/htmlfile.h"
 #include "gradient/gradient.h"
 #include "ui/appstate.h"
@@ -89,7 +90,7 @@ private:
         const QList<QUrl> urls = source->urls();
         for (const QUrl &url : urls) {
             if (url.isLocalFile())
-                return url.toLocalFile();
+                return fileNameFromUrl(url);
         }
         return {};
     }
@@ -420,7 +421,8 @@ void Form1::SetMode_Click()
 
 void Form1::showError(const QString &message, const QString &path)
 {
-    showWarning(this, windowTitle(), message, path);
+    // The path as the file code names it in its messages.
+    showWarning(this, windowTitle(), message, path.isEmpty() ? QString() : displayFileName(path));
 }
 
 void Form1::loadSource(const QString &path)

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTranslator>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +20,10 @@ void setUpApplication()
     QApplication::setApplicationVersion(ProgramVersion);
     // Lets a Wayland dock match the window to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvane.quorvane"));
+    // Ignored, so that a write beyond the file-size limit (ulimit -f) fails
+    // with EFBIG, which the save reports; the signal would end the program,
+    // and the two boxes' texts with it.
+    std::signal(SIGXFSZ, SIG_IGN);
     installFontSubstitutions();
     installQtTranslations();
     installAccessibility();

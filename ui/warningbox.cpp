@@ -35,10 +35,8 @@ WarningBox::WarningBox(QWidget *parent, const QString &title, const QString &mes
     : QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, parent)
     , m_spoken(message)
 {
-    if (!path.isEmpty()) {
-        const QString named = QDir::toNativeSeparators(path);
-        setText(QString(message).replace(named, breakableAtSeparators(named)));
-    }
+    if (!path.isEmpty())
+        setText(QString(message).replace(path, breakableAtSeparators(path)));
     setAccessibleDescription(message);
     if (auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
         label->setAccessibleName(message);

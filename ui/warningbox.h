@@ -2,9 +2,9 @@
 
 #include <QMessageBox>
 
-// A warning in a modal box over its parent, with an OK button. A path named
-// in the message, as the file code names it, breaks into lines after its
-// separators only; a screen reader is given the message as written, without
+// A warning in a modal box over its parent, with an OK button. The path
+// that the message names, given as the message writes it, breaks into lines
+// after its separators only; a screen reader is given the message as written, without
 // the invisible marks that keep the path's names whole on screen.
 class WarningBox : public QMessageBox
 {
