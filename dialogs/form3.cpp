@@ -60,7 +60,7 @@ void Form3::buildControls()
     // The option buttons and the check box stand at their design places on
     // the dialog, over their frames; they are the frames' children, so a
     // screen reader names the group of each.
-    auto option = [this](const char *name, const QString &caption, QRect place, QWidget *frame) {
+    auto option = [](const char *name, const QString &caption, QRect place, QWidget *frame) {
         auto *o = new QRadioButton(caption, frame);
         o->setObjectName(QLatin1String(name));
         o->setAccessibleName(caption);
