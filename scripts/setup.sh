@@ -19,6 +19,8 @@ if [[ "${1:-}" == "test" ]]; then
     # The output forms read back by real parsers: a browser's HTML parser and
     # a forum's kind of BBCode parser.
     packages+=(python3-html5lib libparse-bbcode-perl)
+    # The clipboard's flavours read back as another program reads them.
+    packages+=(xclip)
 fi
 
 missing=()
