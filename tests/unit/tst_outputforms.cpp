@@ -4,6 +4,7 @@
 #include "gradient/mfmmarkup.h"
 #include "gradient/outputform.h"
 #include "gradient/spanmarkup.h"
+#include "shownruns.h"
 
 #include <QStringList>
 #include <QTest>
@@ -67,21 +68,7 @@ const QString Family = QStringLiteral(u"\U0001F468\u200D\U0001F469\u200D\U0001F4
 const QString ThumbSkinTone = QStringLiteral(u"\U0001F44D\U0001F3FD");
 const QString Flag = QStringLiteral(u"\U0001F1EF\U0001F1F5");
 
-// The colour of each character that the runs show, and "\n" for each line
-// break, as one list: what a reader of any form must get back.
-QStringList shown(const QList<GradientRun> &runs)
-{
-    QStringList out;
-    for (const GradientRun &run : runs) {
-        if (run.lineBreak)
-            out << QStringLiteral("\n");
-        else
-            for (QChar c : run.text)
-                out << QString(c) + u' ' + formatColourText(run.colour);
-    }
-    return out;
-}
-
+// What the pieces read back show, as shownByRuns gives it; "-" for no colour.
 QStringList shown(const QList<MarkupPiece> &pieces)
 {
     QStringList out;
@@ -448,7 +435,7 @@ void tst_OutputForms::readsBackWhatItWrote()
     const GradientRuns runs = gradientRuns(source, settings);
     QVERIFY(!runs.overflow);
     // Every line break reads back as one, whatever its characters.
-    const QStringList expected = shown(runs.runs);
+    const QStringList expected = shownByRuns(runs.runs);
     QCOMPARE(shown(readBBCode(writeBBCode(runs.runs, options))), expected);
     QCOMPARE(shown(readMfm(writeMfm(runs.runs, options))), expected);
 }

@@ -2,6 +2,7 @@
 #include "files/htmlfile.h"
 #include "gradient/bbcodemarkup.h"
 #include "gradient/outputform.h"
+#include "shownruns.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -86,21 +87,6 @@ std::optional<QStringList> browserShows(const QByteArray &html, const QString &e
     return shown;
 }
 
-// What the runs show: their characters in their colours, a "\n" for each
-// line break.
-QStringList runsShow(const QList<GradientRun> &runs)
-{
-    QStringList shown;
-    for (const GradientRun &run : runs) {
-        if (run.lineBreak)
-            shown << QStringLiteral("\n");
-        else
-            for (QChar c : run.text)
-                shown << QString(c) + u' ' + formatColourText(run.colour);
-    }
-    return shown;
-}
-
 const QString Family = QStringLiteral(u"\U0001F468\u200D\U0001F469\u200D\U0001F467");
 const QString Flag = QStringLiteral(u"\U0001F1EF\U0001F1F5");
 // Characters that each form reads as markup, and some that none does.
@@ -179,7 +165,7 @@ void tst_RoundTrip::throughRealParsers()
     }
     const std::optional<QStringList> shown = browserShows(html, u"utf-8"_s, error);
     QVERIFY2(shown, qPrintable(error));
-    QStringList expected = runsShow(runs.runs);
+    QStringList expected = shownByRuns(runs.runs);
     // A forum shows nothing of the line breaks that end a post.
     if (form == OutputForm::BBCode) {
         while (!expected.isEmpty() && expected.back() == u"\n"_s)
@@ -220,7 +206,7 @@ void tst_RoundTrip::savedFileThroughBrowser()
     QString error;
     const std::optional<QStringList> shown = browserShows(*file, QString(), error);
     QVERIFY2(shown, qPrintable(error));
-    QCOMPARE(*shown, runsShow(runs.runs));
+    QCOMPARE(*shown, shownByRuns(runs.runs));
 }
 
 QTEST_GUILESS_MAIN(tst_RoundTrip)
