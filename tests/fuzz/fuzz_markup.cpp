@@ -15,6 +15,7 @@
 #include "gradient/fontmarkup.h"
 #include "gradient/mfmmarkup.h"
 #include "gradient/outputform.h"
+#include "formtests.h"
 
 #include <QStringList>
 
@@ -41,33 +42,6 @@ void checkPieces(const QList<MarkupPiece> &pieces)
             fail("an empty text piece, or one holding a line break");
         }
     }
-}
-
-QStringList shown(const QList<GradientRun> &runs)
-{
-    QStringList out;
-    for (const GradientRun &run : runs) {
-        if (run.lineBreak)
-            out << QStringLiteral("\n");
-        else
-            for (QChar c : run.text)
-                out << QString(c) + u' ' + formatColourText(run.colour);
-    }
-    return out;
-}
-
-QStringList shown(const QList<MarkupPiece> &pieces)
-{
-    QStringList out;
-    for (const MarkupPiece &piece : pieces) {
-        if (piece.lineBreak)
-            out << QStringLiteral("\n");
-        else
-            for (QChar c : piece.text)
-                out << QString(c) + u' ' +
-                           (piece.colour ? formatColourText(*piece.colour) : QStringLiteral("-"));
-    }
-    return out;
 }
 
 } // namespace
@@ -98,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (writeMarkup(runs.runs, OutputForm::FontTags, MarkupOptions{}) != writeFontMarkup(runs.runs))
         fail("the design's form with its options off is not the design's markup");
     const MarkupOptions options{true, bool((flags >> 2) & 1)};
-    const QStringList expected = shown(runs.runs);
-    if (shown(readBBCode(writeBBCode(runs.runs, options))) != expected)
+    const QStringList expected = shownByRuns(runs.runs);
+    if (shownByPieces(readBBCode(writeBBCode(runs.runs, options))) != expected)
         fail("BBCode does not read back as it was written");
-    if (shown(readMfm(writeMfm(runs.runs, options))) != expected)
+    if (shownByPieces(readMfm(writeMfm(runs.runs, options))) != expected)
         fail("MFM does not read back as it was written");
     for (OutputForm form : {OutputForm::SpanStyles, OutputForm::BBCode, OutputForm::Mfm})
         (void)writeMarkup(runs.runs, form, {false, options.mergeSameColours});

@@ -2,7 +2,7 @@
 #include "files/htmlfile.h"
 #include "gradient/bbcodemarkup.h"
 #include "gradient/outputform.h"
-#include "shownruns.h"
+#include "formtests.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,13 +27,6 @@ Q_DECLARE_METATYPE(MarkupOptions)
 namespace {
 
 constexpr qint16 PerLine = -1;
-
-GradientSettings settingsOf(qint16 foldBack, qint16 stepCount, qint16 perLine,
-                            ColourComponents colour1 = {0, 0, 0},
-                            ColourComponents colour2 = {255, 255, 255})
-{
-    return {colour1, colour2, foldBack, stepCount, perLine};
-}
 
 // Runs a parser's script on the input; its standard output, or nothing if it
 // did not end well, with what it said in error.
