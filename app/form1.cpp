@@ -8,6 +8,7 @@
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "dialogs/form4.h"
+#include "files/filename.h"
 #include "files/htmlfile.h"
 #include "gradient/gradient.h"
 #include "gradient/outputform.h"
@@ -94,7 +95,7 @@ private:
         const QList<QUrl> urls = source->urls();
         for (const QUrl &url : urls) {
             if (url.isLocalFile())
-                return url.toLocalFile();
+                return fileNameFromUrl(url);
         }
         return {};
     }
@@ -471,7 +472,7 @@ void Form1::showError(const QString &message, const QString &path)
 {
     QString shown = message;
     if (!path.isEmpty()) {
-        const QString named = QDir::toNativeSeparators(path);
+        const QString named = displayFileName(path);
         shown.replace(named, breakableAtSeparators(named));
     }
     QMessageBox::warning(this, windowTitle(), shown);

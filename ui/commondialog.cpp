@@ -1,6 +1,7 @@
 #include "ui/commondialog.h"
 
 #include "core/colourtext.h"
+#include "files/filename.h"
 #include "ui/design.h"
 #include "ui/helpviewer.h"
 
@@ -145,6 +146,13 @@ std::optional<QString> CommonDialog::askFileName(bool save, const QStringList &f
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
         return std::nullopt;
+    // A desktop's chooser hands over addresses, which keep a byte of the
+    // name that is not UTF-8 as %FF; Qt's names of them have U+FFFD there.
+    if (files.first().contains(QChar::ReplacementCharacter)) {
+        const QList<QUrl> urls = dialog.selectedUrls();
+        if (!urls.isEmpty() && !fileNameFromUrl(urls.first()).isEmpty())
+            return fileNameFromUrl(urls.first());
+    }
     return files.first();
 }
 

@@ -29,11 +29,14 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QWindow>
 
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +72,7 @@ private slots:
     void droppedFileLoadsAsLoadDoes();
     void droppedTextIsInserted_data();
     void droppedTextIsInserted();
+    void nameThatIsNotUtf8LoadsAndSavesUnderItself();
     void allFilesListsNamesWithoutADot();
 
 private:
@@ -650,6 +654,51 @@ void tst_FileCommands::droppedFileLoadsAsLoadDoes()
     QCOMPARE(m_form->dialog().FileName, file);
     QCOMPARE(m_form->dialog().shown.size(), 1); // the drop showed no dialog
     QCOMPARE(boxText(m_form->Text2), u"the result"_s);
+}
+
+// A file manager writes a name's bytes that are not UTF-8 as %XX in the
+// address it drops (here the bytes 93 FA of a name in code page 932 and a
+// stray FF); the file loads under that name, the save writes it, and a
+// message shows such a byte as U+FFFD.
+void tst_FileCommands::nameThatIsNotUtf8LoadsAndSavesUnderItself()
+{
+    const QByteArray folder = QFile::encodeName(m_dir->path());
+    const QByteArray name = folder + "/page\x93\xFA\xFF.txt";
+    QVERIFY(QFile::encodeName(QFile::decodeName(name)) != name); // what Qt alone would lose
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    // Qt lists no such name, so its temporary folder cannot remove it.
+    const auto removed = qScopeGuard([&name] { ::unlink(name.constData()); });
+    QCOMPARE(::write(fd, "loaded", 6), 6);
+    ::close(fd);
+
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromEncoded("file://" + name.toPercentEncoding("/"))});
+    drop(data);
+    QTRY_COMPARE(boxText(m_form->Text1), u"loaded\r\n"_s);
+    QCOMPARE(m_form->errors, QStringList());
+
+    // Saved over it, under its own name, with no other name made beside it.
+    setBoxText(m_form->Text2, u"abc"_s);
+    m_form->dialog().answerFile(m_form->dialog().FileName);
+    saveAs();
+    QCOMPARE(m_form->errors, QStringList());
+    QFile saved;
+    const int savedFd = ::open(name.constData(), O_RDONLY);
+    QVERIFY(savedFd >= 0);
+    QVERIFY(saved.open(savedFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(saved.readAll(), "<html>\r\nabc\r\n</html>\r\n"_ba);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList()); // Qt itself lists no name that is not UTF-8
+
+    // A missing one: the message names it readably.
+    auto *missing = new QMimeData;
+    missing->setUrls({QUrl::fromEncoded("file://" + (folder + "/gone\xFF.txt").toPercentEncoding("/"))});
+    drop(missing);
+    QTRY_COMPARE(m_form->errors.size(), 1);
+    const QString shown = QDir::toNativeSeparators(m_dir->path()) + u"/gone\uFFFD.txt"_s;
+    QVERIFY2(m_form->errors.first().contains(u"ファイル「%1」を読み込めませんでした。"_s.arg(shown)),
+             qPrintable(m_form->errors.first()));
 }
 
 void tst_FileCommands::droppedTextIsInserted_data()
