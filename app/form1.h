@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gradient/outputform.h"
 #include "ui/commondialog.h"
 
 #include <QMainWindow>
@@ -92,6 +93,10 @@ private:
     void HelpUsage_Click();
     void HelpAbout_Click();
     void SetMode_Click();
+    void SetSave_Click();
+    void EditPaste_Click();
+    void EditAll_Click();
+    void EditCopy_Click();
     void FileRead_Click();
     void Text1_FileDrop(const QString &path);
     void FileSave_Click();
@@ -101,4 +106,7 @@ private:
 
     AppState &m_state;
     QWidget *m_client;
+    // The form of the text that the last 実行 wrote into Text2, which its
+    // copy and its save follow; the design's until the first.
+    OutputForm m_resultForm = OutputForm::FontTags;
 };

@@ -20,6 +20,11 @@ if [[ "${1:-}" == "test" ]]; then
     # The package test: cpack's library scan, Debian's and AppStream's checkers,
     # and xprop to read the window's icon back.
     packages+=(dpkg-dev lintian appstream desktop-file-utils x11-utils)
+    # The output forms read back by real parsers: a browser's HTML parser and
+    # a forum's kind of BBCode parser.
+    packages+=(python3-html5lib libparse-bbcode-perl)
+    # The clipboard's flavours read back as another program reads them.
+    packages+=(xclip)
 fi
 
 missing=()

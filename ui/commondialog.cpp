@@ -66,8 +66,15 @@ bool CommonDialog::ShowSave()
     const std::optional<QString> name = askSaveFileName(nameFilters(Filter), FilterIndex, FileName);
     if (!name)
         return false;
-    FileName = *name;
+    FileName = withDefaultExt(*name, DefaultExt);
     return true;
+}
+
+QString CommonDialog::withDefaultExt(const QString &name, const QString &extension)
+{
+    if (extension.isEmpty() || name.isEmpty() || QFileInfo(name).fileName().contains(u'.'))
+        return name;
+    return name + u'.' + extension;
 }
 
 bool CommonDialog::ShowColor()

@@ -60,7 +60,7 @@ void setIndicatorColours(QWidget *control, const QColor &background);
 // never smaller than designed. A control of the same window that it would
 // then run into, beside or below it, moves right or down just far enough to
 // keep the design's gap (or 6 pixels, if that is less); a frame grows round
-// its children, which stay below its caption; a window of fixed size grows to
+// its children, which stay below its caption and inside it; a window of fixed size grows to
 // hold them all. At a font in which everything fits, nothing moves. It holds
 // now and whenever a font or the style changes.
 void fitCaption(QWidget *control);

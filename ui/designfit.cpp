@@ -134,7 +134,8 @@ private:
     }
 
     // Lays the members out and returns the size the container needs for
-    // them, with its design margins (at most the spacing) round them.
+    // them, with its design margins (at most the spacing; none in a frame)
+    // round them.
     QSize layOut()
     {
         std::erase_if(m_members, [](const Member &m) { return m.control.isNull(); });
@@ -176,13 +177,16 @@ private:
         pass(true);
         pass(false);
 
+        // A frame's controls may reach its edges, whose lines they stand
+        // above; a window's keep the spacing from its edges.
+        const int edge = qobject_cast<const QGroupBox *>(container()) ? 0 : Spacing;
         QSize needed = m_designSize;
         const QRect inside(QPoint(0, 0), m_designSize);
         for (size_t i = 0; i < m_members.size(); ++i) {
             Member &m = m_members[i];
             const QRect &d = m.design;
-            const int marginRight = std::min(inside.right() - d.right(), Spacing);
-            const int marginBottom = std::min(inside.bottom() - d.bottom(), Spacing);
+            const int marginRight = std::min(inside.right() - d.right(), edge);
+            const int marginBottom = std::min(inside.bottom() - d.bottom(), edge);
             needed = needed.expandedTo(QSize(placed[i].right() + 1 + std::max(marginRight, 0),
                                              placed[i].bottom() + 1 + std::max(marginBottom, 0)));
             // A control moves only when pushed, so that one that the window
@@ -196,7 +200,8 @@ private:
         }
         if (const auto *frame = qobject_cast<const QGroupBox *>(container())) {
             const int caption = frame->fontMetrics().horizontalAdvance(frame->title());
-            needed.setWidth(std::max(needed.width(), 2 * DesignFrame::CaptionInset + caption));
+            // Inside the frame's right edge, which takes two pixels.
+            needed.setWidth(std::max(needed.width(), DesignFrame::CaptionInset + caption + 2));
         }
         QWidget *window = container();
         if (window->isWindow() && window->minimumSize() == window->maximumSize() &&

@@ -1,5 +1,6 @@
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
+#include "dialogs/form4.h"
 #include "guitest.h"
 #include "modaldialog.h"
 #include "ui/clicklabel.h"
@@ -113,6 +114,8 @@ QWidget *tst_Accessibility::openWindow(const QString &name)
         m_window = std::make_unique<Form2>(*m_state, m_form.get());
     else if (name == u"Form3"_s)
         m_window = std::make_unique<Form3>(*m_state, m_form.get());
+    else if (name == u"Form4"_s)
+        m_window = std::make_unique<Form4>(*m_state, m_form.get());
     else if (name == u"HelpViewer"_s) {
         auto viewer = std::make_unique<HelpViewer>(m_form.get());
         viewer->showHelpFile(u"Quorvane.hlp"_s, QString());
@@ -130,6 +133,7 @@ void tst_Accessibility::everyWindowIsAWindowWithItsControlsNamed_data()
     QTest::newRow("Form1") << u"Form1"_s << int(QAccessible::Window) << u"Quorvane"_s;
     QTest::newRow("Form2") << u"Form2"_s << int(QAccessible::Dialog) << u"Quorvaneについて"_s;
     QTest::newRow("Form3") << u"Form3"_s << int(QAccessible::Dialog) << u"変換モード設定画面"_s;
+    QTest::newRow("Form4") << u"Form4"_s << int(QAccessible::Dialog) << u"保存形式"_s;
     QTest::newRow("HelpViewer") << u"HelpViewer"_s << int(QAccessible::Window)
                                 << u"Quorvane ヘルプ - エラー"_s;
 }

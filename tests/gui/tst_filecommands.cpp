@@ -1,3 +1,4 @@
+#include "files/codepage.h"
 #include "files/sourcefile.h"
 #include "files/textlimits.h"
 #include "fixturefiles.h"
@@ -60,6 +61,9 @@ private slots:
     void cancelledSlowLoadKeepsTheSource();
     void save_data();
     void save();
+    void saveInEveryForm_data();
+    void saveInEveryForm();
+    void saveFollowsTheFormOfTheText();
     void cancelledSaveWritesNothing();
     void emptyResultShowsNoDialog();
     void failedSaveChangesNothingAndSaysWhy();
@@ -349,6 +353,94 @@ void tst_FileCommands::save()
     QCOMPARE(dialog.shown.size(), 3);
     QCOMPARE(dialog.shown.at(1).FileName, file);
     QCOMPARE(dialog.shown.at(2).FileName, QString());
+}
+
+void tst_FileCommands::saveInEveryForm_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("declare");
+    QTest::addColumn<QString>("name");  // as the dialog answers
+    QTest::addColumn<QString>("saved"); // the file written
+    QTest::addColumn<QByteArray>("bytes");
+
+    const int utf8 = int(SaveEncoding::Utf8);
+    const int sjis = int(SaveEncoding::ShiftJis);
+    const QByteArray font = "<font color=#000000>\xE6\x97\xA5</font><font color=#FFFFFF>"
+                            "\xF0\x9F\x98\x80</font>";
+    QTest::newRow("font, as designed") << int(OutputForm::FontTags) << utf8 << false << u"r"_s
+                                       << u"r"_s << "<html>\r\n" + font + "\r\n</html>\r\n";
+    QTest::newRow("font, declared UTF-8")
+        << int(OutputForm::FontTags) << utf8 << true << u"r.htm"_s << u"r.htm"_s
+        << "<html>\r\n<meta charset=\"UTF-8\">\r\n" + font + "\r\n</html>\r\n";
+    QTest::newRow("span, Shift_JIS declared")
+        << int(OutputForm::SpanStyles) << sjis << true << u"r"_s << u"r"_s
+        << "<html>\r\n<meta charset=\"Shift_JIS\">\r\n<span style=\"color:#000000\">\x93\xFA"
+           "</span><span style=\"color:#FFFFFF\">&#128512;</span>\r\n</html>\r\n"_ba;
+    QTest::newRow("bbcode, .txt added")
+        << int(OutputForm::BBCode) << sjis << true << u"post"_s << u"post.txt"_s
+        << "[color=#000000]\xE6\x97\xA5[/color][color=#FFFFFF]\xF0\x9F\x98\x80[/color]"_ba;
+    QTest::newRow("mfm, its own extension kept")
+        << int(OutputForm::Mfm) << utf8 << false << u"note.mfm"_s << u"note.mfm"_s
+        << "$[fg.color=000000 \xE6\x97\xA5]$[fg.color=FFFFFF \xF0\x9F\x98\x80]"_ba;
+}
+
+// 名前をつけて保存 in each form: the HTML forms framed as designed, in the
+// code page chosen; BBCode and MFM as UTF-8 text, offered and named .txt.
+void tst_FileCommands::saveInEveryForm()
+{
+    QFETCH(int, form);
+    QFETCH(int, encoding);
+    QFETCH(bool, declare);
+    QFETCH(QString, name);
+    QFETCH(QString, saved);
+    QFETCH(QByteArray, bytes);
+
+    m_state->Format.Form = OutputForm(form);
+    m_state->Format.Encoding = SaveEncoding(encoding);
+    m_state->Format.DeclareEncoding = declare;
+    setBoxText(m_form->Text1, u"日😀"_s);
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    FakeCommonDialog &dialog = m_form->dialog();
+    dialog.answerFile(m_dir->filePath(name));
+
+    saveAs();
+    QCOMPARE(dialog.shown.size(), 1);
+    const FakeCommonDialog::Shown &shown = dialog.shown.at(0);
+    const bool html = isHtmlForm(OutputForm(form));
+    QCOMPARE(shown.Filter, html ? SaveFilter : LoadFilter);
+    QCOMPARE(shown.FilterIndex, html ? 3 : 2);
+    QCOMPARE(shown.DefaultExt, html ? QString() : u"txt"_s);
+    QCOMPARE(shown.FileName, QString());
+    QCOMPARE(m_form->errors, QStringList());
+    QCOMPARE(dialog.FileName, m_dir->filePath(saved));
+    QCOMPARE(readFile(m_dir->filePath(saved)), bytes);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{saved});
+}
+
+// The save follows the form of the text in the box, the one of the last
+// 実行, not one chosen since; the code page chosen since applies, since it
+// changes the file and not the text. Each save sets the extension anew.
+void tst_FileCommands::saveFollowsTheFormOfTheText()
+{
+    FakeCommonDialog &dialog = m_form->dialog();
+    setBoxText(m_form->Text1, u"日"_s);
+    m_state->Format.Form = OutputForm::BBCode;
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    m_state->Format = SaveFormat{};
+    m_state->Format.Encoding = SaveEncoding::ShiftJis;
+    dialog.answerFile(m_dir->filePath(u"first"_s));
+    saveAs();
+    QCOMPARE(readFile(m_dir->filePath(u"first.txt"_s)), "[color=#000000]\xE6\x97\xA5[/color]"_ba);
+
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    dialog.answerFile(m_dir->filePath(u"second"_s));
+    saveAs();
+    QCOMPARE(dialog.shown.size(), 2);
+    QCOMPARE(dialog.shown.at(1).DefaultExt, QString());
+    QCOMPARE(readFile(m_dir->filePath(u"second"_s)),
+             "<html>\r\n<font color=#000000>\x93\xFA</font>\r\n</html>\r\n"_ba);
+    QCOMPARE(m_form->errors, QStringList());
 }
 
 void tst_FileCommands::cancelledSaveWritesNothing()

@@ -172,11 +172,11 @@ void tst_Form1::menus_data()
     row("FileSave", "名前をつけて保存(&S)", "Ctrl+S", true);
     row("preview", "プレヴュー(&P)", "Ctrl+V", false);
     row("MenuQuit", "終了(&Q)", "Ctrl+Q", true);
-    row("EditPaste", "貼り付け(&P)", "Ctrl+P", false);
-    row("EditAll", "全てを選択(&A)", "Ctrl+A", false);
-    row("EditCopy", "コピー(&C)", "Ctrl+C", false);
+    row("EditPaste", "貼り付け(&P)", "Ctrl+P", true);
+    row("EditAll", "全てを選択(&A)", "Ctrl+A", true);
+    row("EditCopy", "コピー(&C)", "Ctrl+C", true);
     row("SetMode", "変換モード(&M)", "Ctrl+M", true);
-    row("SetSave", "保存形式(&T)", "Ctrl+T", false);
+    row("SetSave", "保存形式(&T)", "Ctrl+T", true);
     row("HelpUsage", "使い方(&U)", "Ctrl+U", true);
     row("HelpAbout", "このソフトについて(&G)", "Ctrl+G", true);
 }
@@ -270,10 +270,10 @@ void tst_Form1::enabledShortcutsRunFromAnyControl_data()
     QTest::addColumn<QKeySequence>("keys");
 
     // F1 is the desktop's help key beside the design's Ctrl+U.
-    const char *actions[][2] = {{"FileRead", "Ctrl+R"}, {"FileSave", "Ctrl+S"},
-                                {"SetMode", "Ctrl+M"},  {"HelpUsage", "Ctrl+U"},
-                                {"HelpUsage", "F1"},    {"HelpAbout", "Ctrl+G"},
-                                {"MenuQuit", "Ctrl+Q"}};
+    const char *actions[][2] = {
+        {"FileRead", "Ctrl+R"},  {"FileSave", "Ctrl+S"}, {"SetMode", "Ctrl+M"},
+        {"HelpUsage", "Ctrl+U"}, {"HelpUsage", "F1"},    {"HelpAbout", "Ctrl+G"},
+        {"MenuQuit", "Ctrl+Q"},  {"SetSave", "Ctrl+T"},  {"EditPaste", "Ctrl+P"}};
     for (const auto &a : actions) {
         for (const char *focus : {"Text1", "Text2", "Command1", "Text3", "Text4"}) {
             QTest::addRow("%s (%s) from %s", a[0], a[1], focus)
@@ -302,11 +302,13 @@ void tst_Form1::enabledShortcutsRunFromAnyControl()
     QCOMPARE(triggered.size(), 1);
 }
 
+// Ctrl+V of the greyed プレヴュー is the box's paste; Ctrl+A and Ctrl+C, the
+// keys of 全てを選択 and コピー, are the box's own keys too, which do what
+// the items do.
 void tst_Form1::disabledShortcutsAreTheBoxesOwnKeys()
 {
     QList<QSignalSpy *> spies;
-    for (QAction *a :
-         {m_form->preview, m_form->EditPaste, m_form->EditAll, m_form->EditCopy, m_form->SetSave})
+    for (QAction *a : {m_form->preview, m_form->EditAll, m_form->EditCopy})
         spies << new QSignalSpy(a, &QAction::triggered);
 
     setBoxText(m_form->Text1, QStringLiteral("abc"));
@@ -316,9 +318,6 @@ void tst_Form1::disabledShortcutsAreTheBoxesOwnKeys()
     QTest::keySequence(m_form->Text1, QKeySequence(QStringLiteral("Ctrl+C")));
     m_form->Text2->setFocus();
     QTest::keySequence(m_form->Text2, QKeySequence(QStringLiteral("Ctrl+V")));
-    QCOMPARE(m_form->Text2->toPlainText(), QStringLiteral("abc"));
-    QTest::keySequence(m_form->Text2, QKeySequence(QStringLiteral("Ctrl+P")));
-    QTest::keySequence(m_form->Text2, QKeySequence(QStringLiteral("Ctrl+T")));
     QCOMPARE(m_form->Text2->toPlainText(), QStringLiteral("abc"));
 
     for (QSignalSpy *spy : spies)

@@ -1,5 +1,6 @@
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
+#include "dialogs/form4.h"
 #include "guitest.h"
 #include "modaldialog.h"
 #include "ui/design.h"
@@ -86,6 +87,7 @@ void tst_Placement::dialogsOpenBesideTheMainWindow_data()
     QTest::addColumn<QPoint>("offset"); // from the main window's frame, in pixels
     QTest::newRow("変換モード設定画面") << QStringLiteral("SetMode") << QPoint(94, 76);
     QTest::newRow("Quorvaneについて") << QStringLiteral("HelpAbout") << QPoint(114, 74);
+    QTest::newRow("保存形式") << QStringLiteral("SetSave") << QPoint(62, 51);
 }
 
 // Opened by its command from a main window that the user has moved.
@@ -95,12 +97,13 @@ void tst_Placement::dialogsOpenBesideTheMainWindow()
     QFETCH(QPoint, offset);
 
     QCOMPARE(m_form->frameGeometry().topLeft(), mainWindowDesignPlace().topLeft());
-    m_form->move(400, 300);
-    QTRY_COMPARE(m_form->frameGeometry().topLeft(), QPoint(400, 300));
+    m_form->move(200, 120);
+    QTRY_COMPARE(m_form->frameGeometry().topLeft(), QPoint(200, 120));
     auto *action = m_form->findChild<QAction *>(command);
     QVERIFY(action);
-    const QMetaObject &type =
-        command == QLatin1String("SetMode") ? Form3::staticMetaObject : Form2::staticMetaObject;
+    const QMetaObject &type = command == QLatin1String("SetMode")   ? Form3::staticMetaObject
+                              : command == QLatin1String("SetSave") ? Form4::staticMetaObject
+                                                                    : Form2::staticMetaObject;
     QPoint at;
     QVERIFY(actOnModalDialog(
         type, [&] { action->trigger(); },
@@ -108,7 +111,7 @@ void tst_Placement::dialogsOpenBesideTheMainWindow()
             at = dialog->frameGeometry().topLeft();
             dialog->close();
         }));
-    QCOMPARE(at, QPoint(400, 300) + offset);
+    QCOMPARE(at, QPoint(200, 120) + offset);
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_Placement)

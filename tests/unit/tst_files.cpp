@@ -51,6 +51,10 @@ private slots:
 
     void save_data();
     void save();
+    void saveDeclaringTheCodePage_data();
+    void saveDeclaringTheCodePage();
+    void saveTextFile_data();
+    void saveTextFile();
     void saveReplacesExistingFile();
     void saveKeepsWhatTheFileIs_data();
     void saveKeepsWhatTheFileIs();
@@ -671,6 +675,67 @@ void tst_Files::save()
     const QString file = path(u"result.htm"_s);
     const FileResult result =
         saveHtmlFile(file, text, codePage.isEmpty() ? systemCodePage() : codePage.constData());
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(file), bytes);
+}
+
+void tst_Files::saveDeclaringTheCodePage_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("UTF-8")
+        << "UTF-8"_ba << u"日😀"_s
+        << "<html>\r\n<meta charset=\"UTF-8\">\r\n\xE6\x97\xA5\xF0\x9F\x98\x80\r\n"
+           "</html>\r\n"_ba;
+    QTest::newRow("code page 932 is declared as Shift_JIS")
+        << QByteArray(JapaneseCodePage) << u"日😀"_s
+        << "<html>\r\n<meta charset=\"Shift_JIS\">\r\n\x93\xFA&#128512;\r\n</html>\r\n"_ba;
+    QTest::newRow("an empty line is framed as ever")
+        << "UTF-8"_ba << u"\r\n"_s
+        << "<html>\r\n<meta charset=\"UTF-8\">\r\n\r\n\r\n</html>\r\n"_ba;
+}
+
+// The declaration is a line of its own after <html>; the rest of the file is
+// as it is without one.
+void tst_Files::saveDeclaringTheCodePage()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+
+    const QString file = path(u"declared.htm"_s);
+    const FileResult result = saveHtmlFile(file, text, codePage.constData(), true);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(file), bytes);
+    QByteArray undeclared = bytes;
+    undeclared.remove(8, undeclared.indexOf(">\r\n", 8) + 3 - 8);
+    QCOMPARE(encodeHtmlFile(text, codePage.constData()).value(), undeclared);
+}
+
+void tst_Files::saveTextFile_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("abc, nothing added") << u"abc"_s << "abc"_ba;
+    QTest::newRow("BBCode, its line breaks as they stand")
+        << u"[color=#000000]日[/color]\r\n[color=#FFFFFF]😀[/color]"_s
+        << "[color=#000000]\xE6\x97\xA5[/color]\r\n[color=#FFFFFF]\xF0\x9F\x98\x80[/color]"_ba;
+    QTest::newRow("no references: a text file is not HTML") << u"é&"_s << "\xC3\xA9&"_ba;
+    QTest::newRow("empty line") << u"\r\n"_s << "\r\n"_ba;
+}
+
+// The forms that are no HTML are saved as the text alone, in UTF-8 with no
+// byte-order mark, through the same safe save.
+void tst_Files::saveTextFile()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+
+    const QString file = writeFile(path(u"result.txt"_s), "an older and longer content\r\n"_ba);
+    const FileResult result = ::saveTextFile(file, text);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(readFile(file), bytes);
 }
