@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 #include <QStandardPaths>
 
@@ -133,8 +134,9 @@ namespace {
 
 // Qt's own file dialog, where the desktop offers none, opened wide enough to
 // show its columns: size, type and date whole, and the name as wide as its
-// names need, up to 40 average characters. Fitted again whenever it has read
-// a folder; it grows within its screen, never shrinks.
+// names need, up to 40 average characters. Fitted again whenever its rows
+// change (a folder read, the types found for its files); it grows within its
+// screen, never shrinks.
 class FileDialogFit : public QObject
 {
 public:
@@ -143,6 +145,10 @@ public:
         , m_dialog(dialog)
     {
         dialog->installEventFilter(this);
+        // Once for a burst of changes: the rows come in pieces from a thread.
+        m_refit.setSingleShot(true);
+        m_refit.setInterval(30);
+        connect(&m_refit, &QTimer::timeout, this, &FileDialogFit::fit);
     }
 
     bool eventFilter(QObject *, QEvent *event) override
@@ -151,9 +157,13 @@ public:
         if (event->type() == QEvent::Show && !m_view) {
             m_view = m_dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
             if (auto *model = m_dialog->findChild<QFileSystemModel *>()) {
-                connect(model, &QFileSystemModel::directoryLoaded, this, &FileDialogFit::fit,
-                        Qt::QueuedConnection);
+                auto refit = [this] { m_refit.start(); };
+                connect(model, &QFileSystemModel::directoryLoaded, this, refit);
+                connect(model, &QAbstractItemModel::rowsInserted, this, refit);
+                connect(model, &QAbstractItemModel::dataChanged, this, refit);
+                connect(model, &QAbstractItemModel::layoutChanged, this, refit);
             }
+            m_refit.start();
         }
         return false;
     }
@@ -191,6 +201,7 @@ private:
 
     QFileDialog *m_dialog;
     QPointer<QTreeView> m_view;
+    QTimer m_refit;
 };
 
 } // namespace

@@ -779,16 +779,23 @@ void tst_FileCommands::qtsOwnFileDialogShowsItsColumnsInJapanese()
         QCOMPARE(model->type(folder), u"フォルダ"_s);
         const QAbstractItemView *rows = view;
         QHeaderView *header = view->header();
-        QTRY_VERIFY2(header->length() <= view->viewport()->width(),
-                     qPrintable(u"%1 of %2"_s.arg(header->length()).arg(view->viewport()->width())));
-        for (int column = 0; column < header->count(); ++column) {
-            QVERIFY(!header->isSectionHidden(column));
-            const int needs = std::max(header->sectionSizeHint(column), rows->sizeHintForColumn(column));
-            QVERIFY2(header->sectionSize(column) >= needs,
-                     qPrintable(u"column %1: %2, needs %3"_s.arg(column)
-                                    .arg(header->sectionSize(column))
-                                    .arg(needs)));
-        }
+        // Once the dialog has read the folder and the types of its files.
+        QString short_;
+        auto columnsShow = [&] {
+            short_.clear();
+            if (header->length() > view->viewport()->width())
+                short_ = u"%1 of %2"_s.arg(header->length()).arg(view->viewport()->width());
+            for (int column = 0; column < header->count(); ++column) {
+                const int needs =
+                    std::max(header->sectionSizeHint(column), rows->sizeHintForColumn(column));
+                if (header->isSectionHidden(column) || header->sectionSize(column) < needs)
+                    short_ += u" column %1: %2, needs %3"_s.arg(column)
+                                  .arg(header->sectionSize(column))
+                                  .arg(needs);
+            }
+            return short_.isEmpty();
+        };
+        QTRY_VERIFY2(columnsShow(), qPrintable(short_));
         QVERIFY(shown->screen()->availableGeometry().contains(shown->frameGeometry()));
         seen = true;
         shown->reject();
