@@ -47,10 +47,7 @@ public:
     void appendText(QString &out, QStringView text, const ColourComponents &,
                     bool escape) const override
     {
-        if (escape)
-            out += escapeHtmlText(text);
-        else
-            out += text;
+        appendHtmlText(out, text, escape);
     }
     void appendLineBreak(QString &out, QStringView characters) const override
     {

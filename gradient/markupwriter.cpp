@@ -55,6 +55,14 @@ QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &opt
     return out;
 }
 
+void appendHtmlText(QString &out, QStringView text, bool escape)
+{
+    if (escape)
+        out += escapeHtmlText(text);
+    else
+        out += text;
+}
+
 QString escapeHtmlText(QStringView text)
 {
     QString out;

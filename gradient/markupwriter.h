@@ -56,6 +56,9 @@ QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &opt
 // &amp; &lt; &gt;; every other character as it stands.
 QString escapeHtmlText(QStringView text);
 
+// A unit's characters in an HTML form: escaped, or as they stand.
+void appendHtmlText(QString &out, QStringView text, bool escape);
+
 // A piece of markup read back (readBBCode, readMfm): characters as they
 // show, in the colour of the element around them or, outside any, in none of
 // their own; or a line break with its characters. Neighbouring characters of

@@ -22,10 +22,7 @@ public:
     void appendText(QString &out, QStringView text, const ColourComponents &,
                     bool escape) const override
     {
-        if (escape)
-            out += escapeHtmlText(text);
-        else
-            out += text;
+        appendHtmlText(out, text, escape);
     }
     void appendLineBreak(QString &out, QStringView) const override { out += LineBreak; }
     qsizetype elementSize() const override

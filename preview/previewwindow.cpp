@@ -2,11 +2,12 @@
 
 #include "core/contrast.h"
 #include "files/filemessages.h"
+#include "files/filename.h"
 #include "files/savefile.h"
 #include "preview/emoji.h"
 #include "ui/commondialog.h"
 #include "ui/design.h"
-#include "ui/filewarning.h"
+#include "ui/warningbox.h"
 #include "ui/pushbutton.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -150,7 +151,8 @@ PreviewWindow::PreviewWindow(CommonDialog &dialog, ResultSource result, QWidget 
     connect(m_rest, &QTimer::timeout, this, &PreviewWindow::build);
 
     showError = [this](const QString &message, const QString &path) {
-        showFileWarning(this, message, path);
+        showWarning(this, windowTitle(), message,
+                    path.isEmpty() ? QString() : displayFileName(path));
     };
     setBackgroundColour(White);
     setZoom(DesktopZoom);

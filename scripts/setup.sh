@@ -3,11 +3,17 @@
 # Quorvane needs, when any of them is missing. Safe to run again and again.
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev
-          fonts-ipafont-gothic fonts-comic-neue qt6-translations-l10n fonts-noto-color-emoji)
+# dpkg-dev's dpkg-buildflags gives a Release build Debian's hardening flags;
+# the colour emoji font draws emoji in their colours in the preview.
+packages=(build-essential dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
+          libicu-dev libacl1-dev fonts-ipafont-gothic fonts-comic-neue qt6-translations-l10n
+          fonts-noto-color-emoji)
 if [[ "${1:-}" == "test" ]]; then
     packages+=(xvfb xauth xdotool x11-xserver-utils clang libclang-rt-14-dev libbenchmark-dev
                unicode-data)
+    # Saving on real filesystems: tmpfs, loop-mounted ext2 images and a FUSE
+    # filesystem of the tests' own that fails fsync and close on request.
+    packages+=(mount e2fsprogs fuse3 libfuse3-dev)
     # A real window manager for the dialogs' window-manager rules, read back
     # with xprop (in x11-utils, below).
     packages+=(openbox)
@@ -19,6 +25,8 @@ if [[ "${1:-}" == "test" ]]; then
     # The output forms read back by real parsers: a browser's HTML parser and
     # a forum's kind of BBCode parser.
     packages+=(python3-html5lib libparse-bbcode-perl)
+    # The clipboard's flavours read back as another program reads them.
+    packages+=(xclip)
 fi
 
 missing=()

@@ -24,6 +24,7 @@ HelpViewer::HelpViewer(QWidget *parent)
     m_browser->setDocument(new OfflineDocument(m_browser));
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(QStringLiteral("Quorvane ヘルプ"));
+    m_browser->setAccessibleName(QStringLiteral("ヘルプ"));
     m_browser->setOpenLinks(false);
     m_browser->setOpenExternalLinks(false);
     connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {

@@ -1,4 +1,5 @@
 #include "files/codepage.h"
+#include "files/filename.h"
 #include "files/htmlfile.h"
 #include "files/sourcefile.h"
 #include "fixturefiles.h"
@@ -6,12 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <iconv.h>
@@ -59,6 +63,8 @@ private slots:
     void saveAsAnotherUser();
     void saveThroughSymlink_data();
     void saveThroughSymlink();
+    void fileNamesThatAreNotUtf8_data();
+    void fileNamesThatAreNotUtf8();
     void saveFailures_data();
     void saveFailures();
     void failedWriteKeepsOldFile_data();
@@ -816,7 +822,10 @@ void tst_Files::saveAsAnotherUser_data()
     QTest::addColumn<QString>("reason"); // empty: saved
 
     // nobody's own folder "free"; "fixed" is root's, open to read.
-    QTest::newRow("writable file in a read-only folder") << u"fixed/nobody.htm"_s << QString();
+    // Written in place, it would have no copy of its old content beside it.
+    QTest::newRow("writable file in a read-only folder")
+        << u"fixed/nobody.htm"_s
+        << u"元の内容の控え「%1」を作れないので、何も書き込んでいません。\nフォルダーに書き込む権限がありません。"_s;
     QTest::newRow("file of a group the user is not in") << u"free/root-group.htm"_s << QString();
     QTest::newRow("new file in a read-only folder")
         << u"fixed/new.htm"_s << u"フォルダーに書き込む権限がありません。"_s;
@@ -864,6 +873,8 @@ void tst_Files::saveAsAnotherUser()
     if (existed)
         before = statOf(file);
     const FileResult result = asNobody([&file] { return saveHtmlFile(file, u"abc"_s); });
+    if (reason.contains(u"%1"_s))
+        reason = reason.arg(QDir::toNativeSeparators(path(u"fixed/.nobody.htm.quorvane-backup"_s)));
     if (reason.isEmpty()) {
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(readFile(file), "<html>\r\nabc\r\n</html>\r\n"_ba);
@@ -878,6 +889,9 @@ void tst_Files::saveAsAnotherUser()
         if (existed)
             QCOMPARE(readFile(file), old);
     }
+    // Neither a new file nor a copy of the old content is left beside it.
+    const QStringList beside = QFileInfo(file).dir().entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(beside.filter(u".quorvane-"_s).isEmpty(), qPrintable(beside.join(u' ')));
 }
 
 void tst_Files::saveThroughSymlink_data()
@@ -948,6 +962,62 @@ void tst_Files::saveThroughSymlink()
     QCOMPARE(
         QDir(path(u"links"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
         (QStringList{u"link.htm"_s, u"second"_s}));
+}
+
+void tst_Files::fileNamesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("name"); // in m_dir
+    QTest::addColumn<QString>("shown");   // as a message shows it
+
+    QTest::newRow("UTF-8") << "日本.txt"_ba << u"日本.txt"_s;
+    QTest::newRow("a stray byte") << "a\xFF.txt"_ba << u"a\uFFFD.txt"_s;
+    // A name written on Japanese Windows, from an archive: 日本 in code page 932.
+    QTest::newRow("code page 932") << "\x93\xFA\x96\x7B.txt"_ba << u"\uFFFD\uFFFD\uFFFD{.txt"_s;
+    QTest::newRow("UTF-8 cut off") << "\xE6\x97"_ba << u"\uFFFD\uFFFD"_s;
+    QTest::newRow("an encoded surrogate") << "\xED\xB2\x80.txt"_ba << u"\uFFFD\uFFFD\uFFFD.txt"_s;
+    QTest::newRow("UTF-8 and not") << "日本\x80語"_ba << u"日本\uFFFD語"_s;
+}
+
+// Bytes that are not UTF-8 come back from the name Qt holds, so such a file
+// loads and is saved under its own name, and a message shows the bytes as
+// U+FFFD, never as the lone surrogates that carry them.
+void tst_Files::fileNamesThatAreNotUtf8()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const QByteArray folder = QFile::encodeName(m_dir.path()) + "/names";
+    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+    const QByteArray native = folder + '/' + name;
+    const QString path = fileNameFromNative(native);
+    QCOMPARE(nativeFileName(path), native);
+    QCOMPARE(fileNameFromUrl(QUrl::fromEncoded("file://" + native.toPercentEncoding("/"))), path);
+
+    const auto removed = qScopeGuard([&native] { ::unlink(native.constData()); });
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "a\n", 2), 2);
+    ::close(fd);
+    const FileResult loaded = loadSourceFile(path);
+    QVERIFY2(loaded.ok, qPrintable(loaded.error));
+    QCOMPARE(loaded.text, u"a\r\n"_s);
+    const FileResult saved = saveHtmlFile(path, u"abc"_s);
+    QVERIFY2(saved.ok, qPrintable(saved.error));
+    struct stat info;
+    QCOMPARE(::stat(native.constData(), &info), 0);
+    QCOMPARE(info.st_size, 22);
+
+    const QString missing = fileNameFromNative(native + "\xFF/x.txt");
+    const FileResult failed = loadSourceFile(missing);
+    QVERIFY(!failed.ok);
+    const QString whole = QDir::toNativeSeparators(m_dir.path() + u"/names/"_s) + shown +
+                          u"\uFFFD/x.txt"_s;
+    QVERIFY2(failed.error.startsWith(u"ファイル「%1」を読み込めませんでした。\n"_s.arg(whole)),
+             qPrintable(failed.error));
+    QVERIFY(std::none_of(failed.error.begin(), failed.error.end(),
+                         [](QChar c) { return c.isSurrogate(); }));
+    // Qt's own name for it would lose the bytes: another file, or none.
+    if (!name.isValidUtf8())
+        QVERIFY(QFile::encodeName(QFile::decodeName(native)) != native);
 }
 
 void tst_Files::saveFailures_data()
@@ -1021,7 +1091,8 @@ void tst_Files::failedWriteKeepsOldFile()
     std::signal(SIGXFSZ, previousHandler);
 
     QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains(u"書き込みに失敗しました（"_s), qPrintable(result.error));
+    QVERIFY2(result.error.endsWith(u"書き込みに失敗しました。ファイルの大きさの上限を超えます。"_s),
+             qPrintable(result.error));
     QCOMPARE(readFile(file), "the old file\r\n"_ba);
     // and no half-written new file beside it
     QCOMPARE(QDir(path(u"full"_s)).entryList(QDir::Files).size(), secondLink ? 2 : 1);

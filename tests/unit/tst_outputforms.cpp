@@ -4,6 +4,7 @@
 #include "gradient/mfmmarkup.h"
 #include "gradient/outputform.h"
 #include "gradient/spanmarkup.h"
+#include "formtests.h"
 
 #include <QStringList>
 #include <QTest>
@@ -21,15 +22,6 @@ namespace {
 constexpr qint16 PerLine = -1;
 const QString CrLf = QStringLiteral("\r\n");
 const QString Br = QStringLiteral("<br>\r\n");
-
-// A conversion's settings; the defaults are those of a fresh start: black
-// to white, per character, no fold-back, automatic steps.
-GradientSettings settingsOf(qint16 foldBack, qint16 stepCount, qint16 perLine,
-                            ColourComponents colour1 = {0, 0, 0},
-                            ColourComponents colour2 = {255, 255, 255})
-{
-    return {colour1, colour2, foldBack, stepCount, perLine};
-}
 
 const GradientSettings Defaults = settingsOf(0, 0, 0);
 const GradientSettings Lines = settingsOf(0, 0, PerLine);
@@ -66,35 +58,6 @@ QString plain(const QString &text)
 const QString Family = QStringLiteral(u"\U0001F468\u200D\U0001F469\u200D\U0001F467");
 const QString ThumbSkinTone = QStringLiteral(u"\U0001F44D\U0001F3FD");
 const QString Flag = QStringLiteral(u"\U0001F1EF\U0001F1F5");
-
-// The colour of each character that the runs show, and "\n" for each line
-// break, as one list: what a reader of any form must get back.
-QStringList shown(const QList<GradientRun> &runs)
-{
-    QStringList out;
-    for (const GradientRun &run : runs) {
-        if (run.lineBreak)
-            out << QStringLiteral("\n");
-        else
-            for (QChar c : run.text)
-                out << QString(c) + u' ' + formatColourText(run.colour);
-    }
-    return out;
-}
-
-QStringList shown(const QList<MarkupPiece> &pieces)
-{
-    QStringList out;
-    for (const MarkupPiece &piece : pieces) {
-        if (piece.lineBreak)
-            out << QStringLiteral("\n");
-        else
-            for (QChar c : piece.text)
-                out << QString(c) + u' ' +
-                           (piece.colour ? formatColourText(*piece.colour) : QStringLiteral("-"));
-    }
-    return out;
-}
 
 } // namespace
 
@@ -448,9 +411,9 @@ void tst_OutputForms::readsBackWhatItWrote()
     const GradientRuns runs = gradientRuns(source, settings);
     QVERIFY(!runs.overflow);
     // Every line break reads back as one, whatever its characters.
-    const QStringList expected = shown(runs.runs);
-    QCOMPARE(shown(readBBCode(writeBBCode(runs.runs, options))), expected);
-    QCOMPARE(shown(readMfm(writeMfm(runs.runs, options))), expected);
+    const QStringList expected = shownByRuns(runs.runs);
+    QCOMPARE(shownByPieces(readBBCode(writeBBCode(runs.runs, options))), expected);
+    QCOMPARE(shownByPieces(readMfm(writeMfm(runs.runs, options))), expected);
 }
 
 // What BBCode's documentation says its colour tag does, read by the reader
@@ -492,7 +455,7 @@ void tst_OutputForms::bbcodeAsDocumented()
 {
     QFETCH(QString, markup);
     QFETCH(QStringList, shown);
-    QCOMPARE(::shown(readBBCode(markup)), shown);
+    QCOMPARE(shownByPieces(readBBCode(markup)), shown);
 }
 
 // What MFM's documentation (Misskey Hub's MFM page and mfm.js's syntax
@@ -521,7 +484,7 @@ void tst_OutputForms::mfmAsDocumented_data()
     // "<plain>: 内側の構文を全て無効にします。"
     QTest::newRow("<plain> turns all syntax off")
         << u"<plain>**bold** @mention $[x2 🍮]</plain>"_s
-        << shown(QList<MarkupPiece>{{u"**bold** @mention $[x2 🍮]"_s, std::nullopt, false}});
+        << shownByPieces(QList<MarkupPiece>{{u"**bold** @mention $[x2 🍮]"_s, std::nullopt, false}});
     QTest::newRow("<plain> inside a function: its ] is text")
         << "$[fg.color=000000 <plain>]</plain>]" << QStringList{"] 000000"};
     QTest::newRow("a cut </plain>")
@@ -544,7 +507,7 @@ void tst_OutputForms::mfmAsDocumented()
 {
     QFETCH(QString, markup);
     QFETCH(QStringList, shown);
-    QCOMPARE(::shown(readMfm(markup)), shown);
+    QCOMPARE(shownByPieces(readMfm(markup)), shown);
 }
 
 void tst_OutputForms::clipboardHtml_data()

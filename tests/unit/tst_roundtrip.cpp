@@ -2,6 +2,7 @@
 #include "files/htmlfile.h"
 #include "gradient/bbcodemarkup.h"
 #include "gradient/outputform.h"
+#include "formtests.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,13 +27,6 @@ Q_DECLARE_METATYPE(MarkupOptions)
 namespace {
 
 constexpr qint16 PerLine = -1;
-
-GradientSettings settingsOf(qint16 foldBack, qint16 stepCount, qint16 perLine,
-                            ColourComponents colour1 = {0, 0, 0},
-                            ColourComponents colour2 = {255, 255, 255})
-{
-    return {colour1, colour2, foldBack, stepCount, perLine};
-}
 
 // Runs a parser's script on the input; its standard output, or nothing if it
 // did not end well, with what it said in error.
@@ -82,21 +76,6 @@ std::optional<QStringList> browserShows(const QByteArray &html, const QString &e
             if (c != u'\n')
                 shown << QString(c) + u' ' + colour;
         }
-    }
-    return shown;
-}
-
-// What the runs show: their characters in their colours, a "\n" for each
-// line break.
-QStringList runsShow(const QList<GradientRun> &runs)
-{
-    QStringList shown;
-    for (const GradientRun &run : runs) {
-        if (run.lineBreak)
-            shown << QStringLiteral("\n");
-        else
-            for (QChar c : run.text)
-                shown << QString(c) + u' ' + formatColourText(run.colour);
     }
     return shown;
 }
@@ -179,7 +158,7 @@ void tst_RoundTrip::throughRealParsers()
     }
     const std::optional<QStringList> shown = browserShows(html, u"utf-8"_s, error);
     QVERIFY2(shown, qPrintable(error));
-    QStringList expected = runsShow(runs.runs);
+    QStringList expected = shownByRuns(runs.runs);
     // A forum shows nothing of the line breaks that end a post.
     if (form == OutputForm::BBCode) {
         while (!expected.isEmpty() && expected.back() == u"\n"_s)
@@ -220,7 +199,7 @@ void tst_RoundTrip::savedFileThroughBrowser()
     QString error;
     const std::optional<QStringList> shown = browserShows(*file, QString(), error);
     QVERIFY2(shown, qPrintable(error));
-    QCOMPARE(*shown, runsShow(runs.runs));
+    QCOMPARE(*shown, shownByRuns(runs.runs));
 }
 
 QTEST_GUILESS_MAIN(tst_RoundTrip)

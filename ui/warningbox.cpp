@@ -1,14 +1,15 @@
-#include "ui/filewarning.h"
+#include "ui/warningbox.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTextBoundaryFinder>
-#include <QWidget>
 
 namespace {
 
 // A path as a message shows it: a line may break after a separator and
-// nowhere else. A name too long for a line is still broken where it must be.
+// nowhere else, where the text would allow it inside a name ("ホームページ",
+// "my-pages"). A name too long for a line is still broken where it must be.
 QString breakableAtSeparators(const QString &path)
 {
     const QChar breakHere(0x200B); // zero-width space
@@ -29,12 +30,21 @@ QString breakableAtSeparators(const QString &path)
 
 } // namespace
 
-void showFileWarning(QWidget *over, const QString &message, const QString &path)
+WarningBox::WarningBox(QWidget *parent, const QString &title, const QString &message,
+                       const QString &path)
+    : QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, parent)
+    , m_spoken(message)
 {
-    QString shown = message;
-    if (!path.isEmpty()) {
-        const QString named = QDir::toNativeSeparators(path);
-        shown.replace(named, breakableAtSeparators(named));
-    }
-    QMessageBox::warning(over, over->windowTitle(), shown);
+    if (!path.isEmpty())
+        setText(QString(message).replace(path, breakableAtSeparators(path)));
+    setAccessibleDescription(message);
+    if (auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setAccessibleName(message);
+}
+
+void showWarning(QWidget *parent, const QString &title, const QString &message,
+                 const QString &path)
+{
+    WarningBox box(parent, title, message, path);
+    box.exec();
 }
