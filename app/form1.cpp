@@ -594,9 +594,9 @@ void Form1::Command1_Click()
             m_state.PerLine};
         gradient = gradientRuns(boxText(Text1), settings);
         if (!gradient.overflow)
-            result = {writeMarkup(gradient.runs, m_state.Format.Form,
-                                  m_state.Format.markupOptions()),
-                      false, 0};
+            result = {
+                writeMarkup(gradient.runs, m_state.Format.Form, m_state.Format.markupOptions()),
+                false, 0};
         // A result that a box could not hold responsively is refused as well.
         if (!result.overflow && !fitsInBox(result.text))
             result = overflowMarkup();

@@ -174,8 +174,8 @@ void typeAtFirstLine(benchmark::State &state, QPlainTextEdit *box)
 void click(QPushButton *button)
 {
     const QPointF centre = QRectF(button->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(button, &press);
@@ -402,14 +402,13 @@ void registerWindowBenchmarks()
                 followInPreview(s, conversion.source(), conversion.perLine, held);
             });
             if (held)
-                addComparison({"the window held while the preview follows, " +
-                                   std::string(c.name),
+                addComparison({"the window held while the preview follows, " + std::string(c.name),
                                name, "preview/100 ms", "100 ms", 1.0,
                                "after the box, at most 100 ms"});
             else
-                addComparison({"the preview following the largest conversion, " +
-                                   std::string(c.name),
-                               name, "preview/2 s", "2 s", 1.0, "at most 2 s after the box"});
+                addComparison(
+                    {"the preview following the largest conversion, " + std::string(c.name), name,
+                     "preview/2 s", "2 s", 1.0, "at most 2 s after the box"});
         }
     }
 }

@@ -26,8 +26,10 @@ QString colourEmojiFamily()
     // fontconfig's generic family "emoji" first, then the fonts that desktops
     // ship under their own names. A font is in colour when it holds colour
     // pictures: bitmaps (CBDT, sbix) or coloured layers (COLR).
-    const QStringList candidates{QStringLiteral("emoji"), QStringLiteral("Noto Color Emoji"),
-                                 QStringLiteral("Twemoji"), QStringLiteral("JoyPixels"),
+    const QStringList candidates{QStringLiteral("emoji"),
+                                 QStringLiteral("Noto Color Emoji"),
+                                 QStringLiteral("Twemoji"),
+                                 QStringLiteral("JoyPixels"),
                                  QStringLiteral("Apple Color Emoji"),
                                  QStringLiteral("Segoe UI Emoji")};
     for (const QString &family : candidates) {

@@ -51,10 +51,9 @@ void PageView::paintEvent(QPaintEvent *event)
         const int start = block.position();
         const int end = start + block.length();
         // The first mark that ends inside or after the block.
-        auto mark = std::lower_bound(m_marks.cbegin(), m_marks.cend(), start,
-                                     [](const Mark &m, int position) {
-                                         return m.position + m.length <= position;
-                                     });
+        auto mark = std::lower_bound(
+            m_marks.cbegin(), m_marks.cend(), start,
+            [](const Mark &m, int position) { return m.position + m.length <= position; });
         const QTextLayout *layout = block.layout();
         for (; mark != m_marks.cend() && mark->position < end; ++mark) {
             const int from = std::max(mark->position, start) - start;

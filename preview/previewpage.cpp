@@ -1,17 +1,17 @@
 #include "preview/previewpage.h"
 
-#include "gradient/characters.h"
 #include "gradient/bbcodemarkup.h"
+#include "gradient/characters.h"
 #include "gradient/fontmarkup.h"
 #include "gradient/mfmmarkup.h"
 #include "preview/emoji.h"
 #include "ui/design.h"
 #include "ui/offlinedocument.h"
 
+#include <QFont>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QFont>
 #include <QTextDocument>
 #include <QTextFragment>
 
@@ -221,7 +221,8 @@ public:
                 flush(pos);
                 emoji = isEmoji;
             }
-            const bool blank = std::all_of(c.begin(), c.end(), [](QChar ch) { return ch.isSpace(); });
+            const bool blank =
+                std::all_of(c.begin(), c.end(), [](QChar ch) { return ch.isSpace(); });
             if (!isEmoji && !blank) {
                 if (inkStart < 0 || inkEnd < 0)
                     inkStart = pos;
@@ -300,8 +301,8 @@ PreviewPage buildPreviewPage(const PreviewResult &result, const QString &emojiFa
         pieces = markupPieces(readBBCode(result.text), units);
     } else if (form == OutputForm::Mfm) {
         pieces = markupPieces(readMfm(result.text), units);
-    } else if (const auto runs = form == OutputForm::FontTags ? readFontMarkup(result.text)
-                                                                : std::nullopt) {
+    } else if (const auto runs =
+                   form == OutputForm::FontTags ? readFontMarkup(result.text) : std::nullopt) {
         // Escaped or not, read back the markup holds its text as HTML.
         pieces = runPieces(*runs, form, true, units);
     } else {

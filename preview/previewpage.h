@@ -54,9 +54,8 @@ struct PreviewPage {
 // it, its blanks shrunk as in HTML; MFM as Misskey shows a note, its blanks
 // kept; read back, each stretch of one colour is a unit. The page is in font,
 // with a margin around it as a browser leaves one; emojiFamily, when not
-// empty, is the colour emoji font in which every emoji is drawn. Nothing that the text names (a picture, a style
-// sheet) is loaded. Setting cancel ends the building early, with an
-// incomplete page. Runs on any thread; the document belongs to the thread
-// that calls.
+// empty, is the colour emoji font in which every emoji is drawn. Nothing that the text names (a
+// picture, a style sheet) is loaded. Setting cancel ends the building early, with an incomplete
+// page. Runs on any thread; the document belongs to the thread that calls.
 PreviewPage buildPreviewPage(const PreviewResult &result, const QString &emojiFamily,
                              const QFont &font, const std::atomic<bool> &cancel);

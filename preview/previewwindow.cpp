@@ -7,8 +7,8 @@
 #include "preview/emoji.h"
 #include "ui/commondialog.h"
 #include "ui/design.h"
-#include "ui/warningbox.h"
 #include "ui/pushbutton.h"
+#include "ui/warningbox.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -61,7 +61,7 @@ QColor markColour(const ColourComponents &background)
     if (readsOn(red, background))
         return toQColor(red);
     return contrastRatio(Black, background) >= contrastRatio(White, background) ? Qt::black
-                                                                                 : Qt::white;
+                                                                                : Qt::white;
 }
 
 // The main window's dialog component lent to the preview for one question:
@@ -217,7 +217,8 @@ void PreviewWindow::buildControls()
     m_saveImage = new PushButton(QStringLiteral("画像として保存..."), client);
     m_saveImage->setToolTip(QStringLiteral("プレヴューを PNG 画像として保存します (Ctrl+S)"));
     m_copyImage = new PushButton(QStringLiteral("画像をコピー"), client);
-    m_copyImage->setToolTip(QStringLiteral("プレヴューを画像としてクリップボードにコピーします (Ctrl+C)"));
+    m_copyImage->setToolTip(
+        QStringLiteral("プレヴューを画像としてクリップボードにコピーします (Ctrl+C)"));
     bottom->addWidget(m_hardToReadLabel, 1);
     bottom->addWidget(m_saveImage);
     bottom->addWidget(m_copyImage);
@@ -318,16 +319,15 @@ void PreviewWindow::build()
     m_cancel = false;
     m_buildAgain = false;
     auto page = std::make_shared<PreviewPage>();
-    m_builder.reset(QThread::create(
-        [this, page, result = m_result(), family = m_emojiFamily, font = m_page->font(),
-         target = thread()] {
-            *page = buildPreviewPage(result, family, font, m_cancel);
-            // Each line's layout object made here, where half a million of them
-            // hold no window; the view lays them out in the window's thread.
-            for (QTextBlock block = page->document->begin(); block.isValid(); block = block.next())
-                block.layout();
-            page->document->moveToThread(target);
-        }));
+    m_builder.reset(QThread::create([this, page, result = m_result(), family = m_emojiFamily,
+                                     font = m_page->font(), target = thread()] {
+        *page = buildPreviewPage(result, family, font, m_cancel);
+        // Each line's layout object made here, where half a million of them
+        // hold no window; the view lays them out in the window's thread.
+        for (QTextBlock block = page->document->begin(); block.isValid(); block = block.next())
+            block.layout();
+        page->document->moveToThread(target);
+    }));
     connect(m_builder.get(), &QThread::finished, this, [this, page] { takePage(page); });
     m_builder->start();
 }

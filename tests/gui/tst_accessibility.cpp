@@ -140,8 +140,8 @@ void tst_Accessibility::everyWindowIsAWindowWithItsControlsNamed_data()
     QTest::newRow("Form4") << u"Form4"_s << int(QAccessible::Dialog) << u"保存形式"_s;
     QTest::newRow("HelpViewer") << u"HelpViewer"_s << int(QAccessible::Window)
                                 << u"Quorvane ヘルプ - エラー"_s;
-    QTest::newRow("PreviewWindow") << u"PreviewWindow"_s << int(QAccessible::Window)
-                                   << u"Quorvane プレヴュー"_s;
+    QTest::newRow("PreviewWindow")
+        << u"PreviewWindow"_s << int(QAccessible::Window) << u"Quorvane プレヴュー"_s;
 }
 
 void tst_Accessibility::everyWindowIsAWindowWithItsControlsNamed()

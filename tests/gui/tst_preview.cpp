@@ -12,9 +12,9 @@
 #include "ui/design.h"
 #include "ui/pushbutton.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
-#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -201,9 +202,11 @@ void tst_Preview::opensBesideTheMainWindow()
     QVERIFY(screen.contains(beside));
     QCOMPARE(beside.top(), main.top());
     if (right)
-        QVERIFY2(beside.left() > main.right(), qPrintable(u"%1 %2"_s.arg(beside.left()).arg(main.right())));
+        QVERIFY2(beside.left() > main.right(),
+                 qPrintable(u"%1 %2"_s.arg(beside.left()).arg(main.right())));
     else
-        QVERIFY2(beside.right() < main.left(), qPrintable(u"%1 %2"_s.arg(beside.right()).arg(main.left())));
+        QVERIFY2(beside.right() < main.left(),
+                 qPrintable(u"%1 %2"_s.arg(beside.right()).arg(main.left())));
 }
 
 void tst_Preview::isAWindowBesideTheMainWindow()
@@ -298,6 +301,23 @@ void tst_Preview::zoomKeys()
                       Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
     QCOMPARE(preview->zoom(), 110);
+
+    // The page takes the focus and the keyboard scrolls it; the window's
+    // keys still act there.
+    convert(preview, u"a"_s + u"\r\n"_s.repeated(150) + u"b"_s);
+    QVERIFY(showActive(preview));
+    preview->page()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), preview->page());
+    QCOMPARE(preview->page()->verticalScrollBar()->value(), 0);
+    QTest::keyClick(preview->page(), Qt::Key_PageDown);
+    QVERIFY(preview->page()->verticalScrollBar()->value() > 0);
+    QTest::keySequence(preview->page(), QKeySequence::ZoomIn);
+    QCOMPARE(preview->zoom(), 125);
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(preview->page(), QKeySequence::Copy);
+    QVERIFY(!QGuiApplication::clipboard()->image().isNull());
+    QTest::keyClick(preview->page(), Qt::Key_Escape);
+    QVERIFY(!preview->isVisible());
 }
 
 Q_DECLARE_METATYPE(ColourComponents)
@@ -317,17 +337,17 @@ void tst_Preview::pictureShowsEachUnitsColour_data()
     const ColourComponents blue{0, 0, 255};
     const ColourComponents green{0, 255, 0};
     const OutputForm font = OutputForm::FontTags;
-    QTest::newRow("per character") << u"abcdef"_s << Black << red << false << false << false
-                                   << font;
+    QTest::newRow("per character")
+        << u"abcdef"_s << Black << red << false << false << false << font;
     QTest::newRow("per character, two lines")
         << u"abc\r\ndef"_s << red << blue << false << false << false << font;
     QTest::newRow("per line") << u"one\r\ntwo\r\nthree"_s << red << blue << true << false << false
                               << font;
     QTest::newRow("fold-back") << u"abcde"_s << red << blue << false << true << false << font;
-    QTest::newRow("Japanese") << u"あいうえお"_s << Black << blue << false << false << false << font;
+    QTest::newRow("Japanese") << u"あいうえお"_s << Black << blue << false << false << false
+                              << font;
     QTest::newRow("on black") << u"abc"_s << White << green << false << false << true << font;
-    QTest::newRow("emoji") << u"a\U0001F600b"_s << Black << blue << false << false << false
-                           << font;
+    QTest::newRow("emoji") << u"a\U0001F600b"_s << Black << blue << false << false << false << font;
     QTest::newRow("a flag") << u"a\U0001F1EF\U0001F1F5b"_s << Black << blue << false << false
                             << false << font;
     QTest::newRow("a heart asked as a picture")
@@ -336,8 +356,8 @@ void tst_Preview::pictureShowsEachUnitsColour_data()
         << u"one\r\ntwo"_s << red << blue << true << false << false << OutputForm::SpanStyles;
     QTest::newRow("BBCode") << u"ab\ncd"_s << red << blue << false << false << false
                             << OutputForm::BBCode;
-    QTest::newRow("MFM, on black") << u"ab\r\ncd"_s << White << green << false << false << true
-                                   << OutputForm::Mfm;
+    QTest::newRow("MFM, on black")
+        << u"ab\r\ncd"_s << White << green << false << false << true << OutputForm::Mfm;
 }
 
 void tst_Preview::pictureShowsEachUnitsColour()
@@ -366,8 +386,8 @@ void tst_Preview::pictureShowsEachUnitsColour()
     QCOMPARE(preview->zoom(), 300);
     convert(preview, source);
 
-    const GradientRuns runs = gradientRuns(
-        source, {colour1, colour2, m_state->FoldBack, 0, m_state->PerLine});
+    const GradientRuns runs =
+        gradientRuns(source, {colour1, colour2, m_state->FoldBack, 0, m_state->PerLine});
     QList<GradientRun> units;
     for (const GradientRun &run : runs.runs) {
         if (!run.lineBreak)
@@ -722,8 +742,7 @@ void tst_Preview::cancelledSaveWritesNothing()
     preview->saveImageButton()->click();
     QCOMPARE(m_form->dialog().shown.size(), 1);
     QCOMPARE(m_errors, QStringList());
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-             QStringList());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 void tst_Preview::tooLongAPageIsNoPicture()

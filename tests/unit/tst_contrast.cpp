@@ -17,10 +17,10 @@ private slots:
 
 void tst_Contrast::ratio_data()
 {
-    QTest::addColumn<int>("text");       // colour value red + 256 * green + 65536 * blue
+    QTest::addColumn<int>("text"); // colour value red + 256 * green + 65536 * blue
     QTest::addColumn<int>("background");
     QTest::addColumn<double>("expected");
-    QTest::addColumn<bool>("reads");     // 3:1 or more
+    QTest::addColumn<bool>("reads"); // 3:1 or more
 
     auto grey = [](int level) { return level * 0x010101; };
     QTest::newRow("black on white") << 0x000000 << 0xFFFFFF << 21.0 << true;
@@ -35,10 +35,12 @@ void tst_Contrast::ratio_data()
     QTest::newRow("808080 on white") << grey(0x80) << 0xFFFFFF << 3.949 << true;
     QTest::newRow("808080 on black") << grey(0x80) << 0x000000 << 5.317 << true;
     // The greys on either side of 3:1.
-    QTest::newRow("949494 on white, the lightest that reads") << grey(0x94) << 0xFFFFFF << 3.033 << true;
+    QTest::newRow("949494 on white, the lightest that reads")
+        << grey(0x94) << 0xFFFFFF << 3.033 << true;
     QTest::newRow("959595 on white") << grey(0x95) << 0xFFFFFF << 2.995 << false;
     QTest::newRow("595959 on black") << grey(0x59) << 0x000000 << 2.998 << false;
-    QTest::newRow("5A5A5A on black, the darkest that reads") << grey(0x5A) << 0x000000 << 3.045 << true;
+    QTest::newRow("5A5A5A on black, the darkest that reads")
+        << grey(0x5A) << 0x000000 << 3.045 << true;
     // Both sides of sRGB's linear segment: 10 is below its knee, 11 above.
     QTest::newRow("0A0A0A on black") << grey(0x0A) << 0x000000 << 1.061 << false;
     QTest::newRow("0B0B0B on black") << grey(0x0B) << 0x000000 << 1.067 << false;

@@ -3,11 +3,11 @@
 #include "preview/emoji.h"
 #include "preview/previewpage.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QFont>
 #include <QTextDocument>
 
 using namespace Qt::StringLiterals;
@@ -117,25 +117,25 @@ void tst_PreviewPage::page_data()
     const MarkupOptions escaped{true, false};
     const MarkupOptions merged{false, true};
 
-    QTest::newRow("per character") << converted(u"abc"_s) << u"abc"_s
-                                   << u"a 000000|b 808080|c FFFFFF"_s;
+    QTest::newRow("per character")
+        << converted(u"abc"_s) << u"abc"_s << u"a 000000|b 808080|c FFFFFF"_s;
     QTest::newRow("nothing") << converted(QString()) << QString() << QString();
     // The line breaks as the design's HTML has them: a CR is a <br>, an LF
     // only a new line of the markup, which a browser shows as a blank.
-    QTest::newRow("CR LF ends a line") << converted(u"ab\r\ncd"_s) << u"ab/cd"_s
-                                       << u"a 000000|b 555555|c AAAAAA|d FFFFFF"_s;
-    QTest::newRow("a lone CR ends a line") << converted(u"a\rb"_s) << u"a/b"_s
-                                           << u"a 000000|b FFFFFF"_s;
-    QTest::newRow("a lone LF is a blank") << converted(u"a\nb"_s) << u"a b"_s
-                                          << u"a 000000|b FFFFFF"_s;
-    QTest::newRow("an empty line between two") << converted(u"a\r\n\r\nb"_s) << u"a//b"_s
-                                               << u"a 000000|b FFFFFF"_s;
+    QTest::newRow("CR LF ends a line")
+        << converted(u"ab\r\ncd"_s) << u"ab/cd"_s << u"a 000000|b 555555|c AAAAAA|d FFFFFF"_s;
+    QTest::newRow("a lone CR ends a line")
+        << converted(u"a\rb"_s) << u"a/b"_s << u"a 000000|b FFFFFF"_s;
+    QTest::newRow("a lone LF is a blank")
+        << converted(u"a\nb"_s) << u"a b"_s << u"a 000000|b FFFFFF"_s;
+    QTest::newRow("an empty line between two")
+        << converted(u"a\r\n\r\nb"_s) << u"a//b"_s << u"a 000000|b FFFFFF"_s;
     QTest::newRow("a break first starts with an empty line")
         << converted(u"\r\na"_s) << u"/a"_s << u"a 000000"_s;
     // As in a browser, the last <br> ends the last line and starts none.
     QTest::newRow("a break last adds no line") << converted(u"a\r\n"_s) << u"a"_s << u"a 000000"_s;
-    QTest::newRow("two breaks last add one") << converted(u"a\r\n\r\n"_s) << u"a/"_s
-                                             << u"a 000000"_s;
+    QTest::newRow("two breaks last add one")
+        << converted(u"a\r\n\r\n"_s) << u"a/"_s << u"a 000000"_s;
     QTest::newRow("blanks shrink to one, which has nothing to read")
         << converted(u"a  \tb"_s) << u"a b"_s << u"a 000000|-|-|-|b FFFFFF"_s;
     QTest::newRow("no blank at the start or the end of a line")
@@ -173,10 +173,10 @@ void tst_PreviewPage::page_data()
         << u"ab/c"_s << u"a FF0000|b FF0000|c 0000FF"_s;
     // ... or read as HTML, each stretch of one format a unit.
     QTest::newRow("edited into other HTML")
-        << edited(u"<b>a</b> <span style=\"color:#00ff00\">b</span><br><i>c</i>"_s)
-        << u"a b/c"_s << u"a 000000|-|b 00FF00|c 000000"_s;
-    QTest::newRow("edited into plain text") << edited(u"plain\r\ntext"_s) << u"plain text"_s
-                                            << u"plain text 000000"_s;
+        << edited(u"<b>a</b> <span style=\"color:#00ff00\">b</span><br><i>c</i>"_s) << u"a b/c"_s
+        << u"a 000000|-|b 00FF00|c 000000"_s;
+    QTest::newRow("edited into plain text")
+        << edited(u"plain\r\ntext"_s) << u"plain text"_s << u"plain text 000000"_s;
     QTest::newRow("the overflow message")
         << edited(OverflowMessage) << OverflowMessage << OverflowMessage + u" 000000"_s;
     QTest::newRow("the overflow message, BBCode")
@@ -208,17 +208,17 @@ void tst_PreviewPage::page_data()
     QTest::newRow("MFM, blanks kept as in a note")
         << converted(u"a  b\nc"_s, OutputForm::Mfm) << u"a  b/c"_s
         << u"a 000000|-|-|b BFBFBF|c FFFFFF"_s;
-    QTest::newRow("HTML5 edited")
-        << edited(u"<span style=\"color:#FF0000\">a</span><br>\r\n"
-                  "<span style=\"color:#00FF00\">&lt;b</span>"_s,
-                  OutputForm::SpanStyles)
-        << u"a/<b"_s << u"a FF0000|<b 00FF00"_s;
+    QTest::newRow("HTML5 edited") << edited(u"<span style=\"color:#FF0000\">a</span><br>\r\n"
+                                            "<span style=\"color:#00FF00\">&lt;b</span>"_s,
+                                            OutputForm::SpanStyles)
+                                  << u"a/<b"_s << u"a FF0000|<b 00FF00"_s;
     QTest::newRow("BBCode edited")
         << edited(u"[color=#FF0000]a[/color]  [color=#00F]b\r\nc[/color]"_s, OutputForm::BBCode)
         << u"a b/c"_s << u"a FF0000|-|b 0000FF|c 0000FF"_s;
-    QTest::newRow("MFM edited")
-        << edited(u"$[fg.color=FF0000 a]  $[x2 b]\r\n$[fg.color=00FF00 c]"_s, OutputForm::Mfm)
-        << u"a  b/c"_s << u"a FF0000|b 000000|c 00FF00"_s;
+    QTest::newRow("MFM edited") << edited(
+                                       u"$[fg.color=FF0000 a]  $[x2 b]\r\n$[fg.color=00FF00 c]"_s,
+                                       OutputForm::Mfm)
+                                << u"a  b/c"_s << u"a FF0000|b 000000|c 00FF00"_s;
 }
 
 void tst_PreviewPage::page()
@@ -288,8 +288,8 @@ void tst_PreviewPage::cancelledBuildStops()
 {
     const std::atomic<bool> cancelled = true;
     const PreviewPage page =
-        buildPreviewPage(resultOf(Source{u"abc"_s, true, false, OutputForm::FontTags, {}}), QString(),
-                         QFont(), cancelled);
+        buildPreviewPage(resultOf(Source{u"abc"_s, true, false, OutputForm::FontTags, {}}),
+                         QString(), QFont(), cancelled);
     QVERIFY(page.document->isEmpty());
 }
 
