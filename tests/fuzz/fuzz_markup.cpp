@@ -6,7 +6,10 @@
 //   every line break a CR LF, a lone CR or a lone LF;
 // - the design's form with both options off is the design's markup;
 // - BBCode and MFM, escaped, merged or not, read back as exactly what the
-//   runs show: each character in its colour, each line break one break.
+//   runs show: each character in its colour, each line break one break;
+// - the design's markup read back is the runs it was written from, and any
+//   text that reads as it is that text written again, but for the case of
+//   the colours' digits.
 //
 // The input: one byte of settings (bit 0 per line, bit 1 fold-back, bit 2
 // merging, bits 3 to 5 a step count of 0 to 7), then the text in UTF-8.
@@ -19,6 +22,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +34,15 @@ void fail(const char *what)
 {
     std::fprintf(stderr, "fuzz_markup: %s\n", what);
     std::abort();
+}
+
+bool sameRuns(const QList<GradientRun> &a, const QList<GradientRun> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const GradientRun &x, const GradientRun &y) {
+                          return x.text == y.text && x.lineBreak == y.lineBreak &&
+                                 (x.lineBreak || x.colour == y.colour);
+                      });
 }
 
 void checkPieces(const QList<MarkupPiece> &pieces)
@@ -56,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Any text read back, as a user may have edited it.
     checkPieces(readBBCode(text));
     checkPieces(readMfm(text));
+    if (const auto read = readFontMarkup(text);
+        read && writeFontMarkup(*read).toUpper() != text.toUpper())
+        fail("the design's markup does not read as it stands");
     for (OutputForm form :
          {OutputForm::FontTags, OutputForm::SpanStyles, OutputForm::BBCode, OutputForm::Mfm})
         (void)clipboardHtml(text, form);
@@ -71,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     if (writeMarkup(runs.runs, OutputForm::FontTags, MarkupOptions{}) != writeFontMarkup(runs.runs))
         fail("the design's form with its options off is not the design's markup");
+    const auto readBack = readFontMarkup(writeFontMarkup(runs.runs));
+    if (!readBack || !sameRuns(*readBack, runs.runs))
+        fail("the design's markup does not read back as the runs it was written from");
     const MarkupOptions options{true, bool((flags >> 2) & 1)};
     const QStringList expected = shownByRuns(runs.runs);
     if (shownByPieces(readBBCode(writeBBCode(runs.runs, options))) != expected)
