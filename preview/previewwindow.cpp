@@ -349,6 +349,8 @@ void PreviewWindow::takePage(const std::shared_ptr<PreviewPage> &page)
     // Zoomed while it was built, the page is laid out once more.
     if (page->document->defaultFont() != m_page->font())
         page->document->setDefaultFont(m_page->font());
+    // The view's layout is made here, not on the building thread: it may lay
+    // out a line at once, with fonts that would go with that thread.
     page->document->setDocumentLayout(new QPlainTextDocumentLayout(page->document.get()));
     m_page->setDocument(page->document.get());
     m_document = std::move(page->document);
