@@ -1,6 +1,16 @@
 #include "ui/offlinedocument.h"
 
-QVariant OfflineDocument::loadResource(int, const QUrl &)
+#include <QImage>
+
+QVariant OfflineDocument::loadResource(int type, const QUrl &)
 {
+    if (type == ImageResource) {
+        static const QImage Nothing = [] {
+            QImage pixel(1, 1, QImage::Format_ARGB32);
+            pixel.fill(Qt::transparent);
+            return pixel;
+        }();
+        return Nothing;
+    }
     return {};
 }

@@ -87,9 +87,12 @@ void tst_HelpViewer::pageLoadsNothingItNames()
     const QString pageText =
         u"<html><head><link rel=\"stylesheet\" href=\"%1\"></head><body><p>使い方</p>"
         "<img src=\"%2\"><img src=\"file:///dev/zero\"><img src=\"%3\">"
-        "<img src=\"http://example.invalid/picture.png\"></body></html>"_s.arg(
+        "<img src=\"http://example.invalid/picture.png\">"
+        // Plain paths too: Qt's pictures open those by name when the document
+        // gives nothing for them.
+        "<img src=\"%4\"><img src=\"/dev/zero\"><img src=\"%5\"></body></html>"_s.arg(
             QUrl::fromLocalFile(styleSheet).toString(), QUrl::fromLocalFile(picture).toString(),
-            QUrl::fromLocalFile(pipe).toString());
+            QUrl::fromLocalFile(pipe).toString(), picture, pipe);
     const QString page = dir.filePath(u"page.hlp"_s);
     QFile pageFile(page);
     QVERIFY(pageFile.open(QIODevice::WriteOnly));
@@ -100,8 +103,10 @@ void tst_HelpViewer::pageLoadsNothingItNames()
     QTextDocument *document = viewer.browser()->document();
     // Asked for ordinary files first: a document that loads them fails here,
     // before the page could make it read /dev/zero without end.
-    QVERIFY(
-        !document->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture)).isValid());
+    QCOMPARE(document->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture))
+                 .value<QImage>()
+                 .size(),
+             QSize(1, 1));
     QVERIFY(!document->resource(QTextDocument::StyleSheetResource, QUrl::fromLocalFile(styleSheet))
                  .isValid());
 
@@ -118,11 +123,16 @@ void tst_HelpViewer::pageLoadsNothingItNames()
     const QTextCursor paragraph = document->find(u"使い方"_s);
     QVERIFY(!paragraph.isNull());
     QVERIFY(paragraph.charFormat().foreground().color() != QColor(Qt::red));
+    // What the pictures show is nothing of the files: one transparent pixel.
     for (const QString &url :
          {QUrl::fromLocalFile(picture).toString(), u"file:///dev/zero"_s,
-          QUrl::fromLocalFile(pipe).toString(), u"http://example.invalid/picture.png"_s})
-        QVERIFY2(!document->resource(QTextDocument::ImageResource, QUrl(url)).isValid(),
-                 qPrintable(url));
+          QUrl::fromLocalFile(pipe).toString(), u"http://example.invalid/picture.png"_s, picture,
+          u"/dev/zero"_s, pipe}) {
+        const QImage shown =
+            document->resource(QTextDocument::ImageResource, QUrl(url)).value<QImage>();
+        QCOMPARE(shown.size(), QSize(1, 1));
+        QCOMPARE(shown.pixelColor(0, 0).alpha(), 0);
+    }
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_HelpViewer)
