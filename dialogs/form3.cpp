@@ -1,5 +1,7 @@
 #include "dialogs/form3.h"
 
+#include "dialogs/designcontrols.h"
+
 #include "ui/appstate.h"
 #include "ui/design.h"
 #include "ui/designframe.h"
@@ -49,41 +51,18 @@ Form3::~Form3() = default;
 
 void Form3::buildControls()
 {
-    auto frame = [this](const char *name, const QString &caption, const QString &accessible,
-                        QRect place) {
-        auto *f = new DesignFrame(caption, this);
-        f->setObjectName(QLatin1String(name));
-        f->setAccessibleName(accessible);
-        f->setGeometry(place);
-        return f;
-    };
     // The option buttons and the check box stand at their design places on
-    // the dialog, over their frames; they are the frames' children, so a
-    // screen reader names the group of each.
-    auto option = [](const char *name, const QString &caption, QRect place, QWidget *frame) {
-        auto *o = new QRadioButton(caption, frame);
-        o->setObjectName(QLatin1String(name));
-        o->setAccessibleName(caption);
-        o->setGeometry(place.translated(-frame->pos()));
-        return o;
-    };
-    auto button = [this](const char *name, const QString &caption, QRect place) {
-        auto *b = new PushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAccessibleName(caption);
-        b->setGeometry(place);
-        return b;
-    };
+    // the dialog, over their frames, as their children.
+    Frame1 =
+        makeFrame(this, "Frame1", QStringLiteral("　変換単位　"), fromTwips(210, 315, 2010, 960));
+    Frame2 = makeFrame(this, "Frame2", QStringLiteral("　階調　"), fromTwips(2520, 315, 1905, 960));
+    Frame3 =
+        makeFrame(this, "Frame3", QStringLiteral("　その他　"), fromTwips(210, 1575, 4215, 960));
 
-    Frame1 = frame("Frame1", QStringLiteral("　変換単位　"), QStringLiteral("変換単位"),
-                   fromTwips(210, 315, 2010, 960));
-    Frame2 = frame("Frame2", QStringLiteral("　階調　"), QStringLiteral("階調"),
-                   fromTwips(2520, 315, 1905, 960));
-    Frame3 = frame("Frame3", QStringLiteral("　その他　"), QStringLiteral("その他"),
-                   fromTwips(210, 1575, 4215, 960));
-
-    Option1 = option("Option1", QStringLiteral("文字ごと"), fromTwips(525, 525, 1065, 330), Frame1);
-    Option2 = option("Option2", QStringLiteral("行ごと"), fromTwips(525, 840, 1065, 330), Frame1);
+    Option1 = makeOption(Frame1, "Option1", QStringLiteral("文字ごと"),
+                         fromTwips(525, 525, 1065, 330), Background);
+    Option2 = makeOption(Frame1, "Option2", QStringLiteral("行ごと"),
+                         fromTwips(525, 840, 1065, 330), Background);
     Option1->setChecked(true);
 
     // The design's KeyPress handler is the field's rule for typed characters;
@@ -109,19 +88,16 @@ void Form3::buildControls()
     Label1->setGeometry(fromTwips(1155, 420, 645, 330));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Check1 = new QCheckBox(QStringLiteral("グラデーションを折り返す"), Frame3);
-    Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->setAccessibleName(Check1->text());
-    Check1->setGeometry(fromTwips(525, 1890, 2850, 435).translated(-Frame3->pos()));
-    for (QWidget *indicator : std::initializer_list<QWidget *>{Option1, Option2, Check1})
-        setIndicatorColours(indicator, Background);
+    Check1 = makeCheck(Frame3, "Check1", QStringLiteral("グラデーションを折り返す"),
+                       fromTwips(525, 1890, 2850, 435), Background);
 
-    Command1 = button("Command1", QStringLiteral("変更する"), fromTwips(525, 2730, 1380, 435));
-    Command2 = button("Command2", QStringLiteral("変更しない"), fromTwips(2835, 2730, 1275, 435));
+    Command1 =
+        makeButton(this, "Command1", QStringLiteral("変更する"), fromTwips(525, 2730, 1380, 435));
+    Command2 = makeButton(this, "Command2", QStringLiteral("変更しない"),
+                          fromTwips(2835, 2730, 1275, 435));
     // Every caption whole in the desktop's font; the dialog grows if it must.
-    for (QWidget *caption :
-         std::initializer_list<QWidget *>{Option1, Option2, Check1, Label1, Frame1, Frame2, Frame3,
-                                          Command1, Command2})
+    for (QWidget *caption : std::initializer_list<QWidget *>{
+             Option1, Option2, Check1, Label1, Frame1, Frame2, Frame3, Command1, Command2})
         fitCaption(caption);
 
     setTabOrder(Check1, Option1);

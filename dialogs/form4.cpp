@@ -1,8 +1,10 @@
 #include "dialogs/form4.h"
 
-#include "ui/designframe.h"
+#include "dialogs/designcontrols.h"
+
 #include "ui/appstate.h"
 #include "ui/design.h"
+#include "ui/designframe.h"
 #include "ui/pushbutton.h"
 
 #include <QCheckBox>
@@ -48,71 +50,43 @@ Form4::~Form4() = default;
 
 void Form4::buildControls()
 {
-    auto frame = [this](const char *name, const QString &caption, const QString &accessible,
-                        QRect place) {
-        auto *f = new DesignFrame(caption, this);
-        f->setObjectName(QLatin1String(name));
-        f->setAccessibleName(accessible);
-        f->setGeometry(place);
-        return f;
-    };
-    // The option buttons and check boxes belong to their frames, which makes
-    // each frame's option buttons one group; their places are the dialog's.
-    auto control = [](auto *c, const char *name, QGroupBox *frame, QRect place) {
-        c->setObjectName(QLatin1String(name));
-        c->setAccessibleName(c->text());
-        c->setGeometry(place.translated(-frame->pos()));
-        setIndicatorColours(c, Background);
-        fitCaption(c);
-        return c;
-    };
-    auto option = [&control](const char *name, const QString &caption, QGroupBox *frame,
-                             QRect place) {
-        return control(new QRadioButton(caption, frame), name, frame, place);
-    };
-    auto check = [&control](const char *name, const QString &caption, QGroupBox *frame,
-                            QRect place) {
-        return control(new QCheckBox(caption, frame), name, frame, place);
-    };
-    auto button = [this](const char *name, const QString &caption, QRect place) {
-        auto *b = new PushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAccessibleName(caption);
-        b->setGeometry(place);
-        return b;
-    };
+    // The option buttons and check boxes stand at their design places on the
+    // dialog, over their frames, as their children.
+    Frame1 = makeFrame(this, "Frame1", QStringLiteral("　形式　"), fromTwips(210, 315, 3000, 1920));
+    Option1 = makeOption(Frame1, "Option1", QStringLiteral("HTML（font タグ）"),
+                         fromTwips(420, 600, 2640, 330), Background);
+    Option2 = makeOption(Frame1, "Option2", QStringLiteral("HTML5（span と style）"),
+                         fromTwips(420, 960, 2640, 330), Background);
+    Option3 = makeOption(Frame1, "Option3", QStringLiteral("BBCode"),
+                         fromTwips(420, 1320, 2640, 330), Background);
+    Option4 = makeOption(Frame1, "Option4", QStringLiteral("Misskey（MFM）"),
+                         fromTwips(420, 1680, 2640, 330), Background);
 
-    Frame1 = frame("Frame1", QStringLiteral("　形式　"), QStringLiteral("形式"),
-                   fromTwips(210, 315, 3000, 1920));
-    Option1 = option("Option1", QStringLiteral("HTML（font タグ）"), Frame1,
-                     fromTwips(420, 600, 2640, 330));
-    Option2 = option("Option2", QStringLiteral("HTML5（span と style）"), Frame1,
-                     fromTwips(420, 960, 2640, 330));
-    Option3 = option("Option3", QStringLiteral("BBCode"), Frame1, fromTwips(420, 1320, 2640, 330));
-    Option4 = option("Option4", QStringLiteral("Misskey（MFM）"), Frame1,
-                     fromTwips(420, 1680, 2640, 330));
+    Frame2 = makeFrame(this, "Frame2", QStringLiteral("　文字コード（HTML）　"),
+                       fromTwips(3420, 315, 2400, 1920));
+    Option5 = makeOption(Frame2, "Option5", QStringLiteral("UTF-8"),
+                         fromTwips(3630, 600, 1950, 330), Background);
+    Option6 = makeOption(Frame2, "Option6", QStringLiteral("Shift_JIS"),
+                         fromTwips(3630, 960, 1950, 330), Background);
+    Check3 = makeCheck(Frame2, "Check3", QStringLiteral("文字コードを宣言する"),
+                       fromTwips(3630, 1470, 2040, 435), Background);
 
-    Frame2 = frame("Frame2", QStringLiteral("　文字コード（HTML）　"),
-                   QStringLiteral("文字コード（HTML）"), fromTwips(3420, 315, 2400, 1920));
-    Option5 = option("Option5", QStringLiteral("UTF-8"), Frame2, fromTwips(3630, 600, 1950, 330));
-    Option6 =
-        option("Option6", QStringLiteral("Shift_JIS"), Frame2, fromTwips(3630, 960, 1950, 330));
-    Check3 = check("Check3", QStringLiteral("文字コードを宣言する"), Frame2,
-                   fromTwips(3630, 1470, 2040, 435));
+    Frame3 =
+        makeFrame(this, "Frame3", QStringLiteral("　その他　"), fromTwips(210, 2445, 5610, 960));
+    Check1 = makeCheck(Frame3, "Check1", QStringLiteral("記号をエスケープする"),
+                       fromTwips(420, 2760, 2640, 435), Background);
+    Check2 = makeCheck(Frame3, "Check2", QStringLiteral("同じ色をまとめる"),
+                       fromTwips(3630, 2760, 2040, 435), Background);
 
-    Frame3 = frame("Frame3", QStringLiteral("　その他　"), QStringLiteral("その他"),
-                   fromTwips(210, 2445, 5610, 960));
-    Check1 = check("Check1", QStringLiteral("記号をエスケープする"), Frame3,
-                   fromTwips(420, 2760, 2640, 435));
-    Check2 = check("Check2", QStringLiteral("同じ色をまとめる"), Frame3,
-                   fromTwips(3630, 2760, 2040, 435));
-
-    Command1 = button("Command1", QStringLiteral("変更する"), fromTwips(1275, 3660, 1380, 435));
-    Command2 = button("Command2", QStringLiteral("変更しない"), fromTwips(3375, 3660, 1380, 435));
+    Command1 =
+        makeButton(this, "Command1", QStringLiteral("変更する"), fromTwips(1275, 3660, 1380, 435));
+    Command2 = makeButton(this, "Command2", QStringLiteral("変更しない"),
+                          fromTwips(3375, 3660, 1380, 435));
 
     // Captions whole in the desktop's font; the dialog grows if it must.
-    for (QWidget *caption :
-         std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, Command1, Command2})
+    for (QWidget *caption : std::initializer_list<QWidget *>{
+             Option1, Option2, Option3, Option4, Option5, Option6, Check1, Check2, Check3, Frame1,
+             Frame2, Frame3, Command1, Command2})
         fitCaption(caption);
 
     // Tab stops at the chosen option of each group; the arrow keys move

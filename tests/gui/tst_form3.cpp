@@ -60,14 +60,11 @@ QString unit(const char *colour, const char *content)
 
 Q_DECLARE_METATYPE(Settings)
 
-class tst_Form3 : public QObject
+class tst_Form3 : public DialogTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void looksAsDesigned_data();
     void looksAsDesigned();
     void windowLooksAsDesigned();
@@ -87,36 +84,8 @@ private slots:
     void settingsTakeEffectAtNextConversion();
 
 private:
-    Form3 *open();
-
-    std::unique_ptr<AppState> m_state;
-    std::unique_ptr<QWidget> m_owner;
-    std::unique_ptr<Form3> m_dialog;
+    Form3 *open() { return openDialog<Form3>(); }
 };
-
-void tst_Form3::init()
-{
-    m_state = std::make_unique<AppState>();
-    m_owner = std::make_unique<QWidget>();
-}
-
-void tst_Form3::cleanup()
-{
-    m_dialog.reset();
-    m_owner.reset();
-    m_state.reset();
-}
-
-// A fresh dialog on the current state, shown and active.
-Form3 *tst_Form3::open()
-{
-    m_dialog = std::make_unique<Form3>(*m_state, m_owner.get());
-    m_dialog->show();
-    m_dialog->activateWindow();
-    if (!QTest::qWaitForWindowActive(m_dialog.get()))
-        qWarning("the dialog did not become active");
-    return m_dialog.get();
-}
 
 void tst_Form3::looksAsDesigned_data()
 {

@@ -56,14 +56,11 @@ SaveFormat formatOf(OutputForm form, bool escape, bool merge, SaveEncoding encod
 // The save format dialog through its real widgets: its look, its opening
 // from the state, apply, cancel in every way, Enter, Tab, and the escape
 // default that follows the form.
-class tst_Form4 : public QObject
+class tst_Form4 : public DialogTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void looksAsDesigned_data();
     void looksAsDesigned();
     void windowLooksAsTheModeDialog();
@@ -82,36 +79,8 @@ private slots:
     void formTakesEffectAtNextConversion();
 
 private:
-    Form4 *open();
-
-    std::unique_ptr<AppState> m_state;
-    std::unique_ptr<QWidget> m_owner;
-    std::unique_ptr<Form4> m_dialog;
+    Form4 *open() { return openDialog<Form4>(); }
 };
-
-void tst_Form4::init()
-{
-    m_state = std::make_unique<AppState>();
-    m_owner = std::make_unique<QWidget>();
-}
-
-void tst_Form4::cleanup()
-{
-    m_dialog.reset();
-    m_owner.reset();
-    m_state.reset();
-}
-
-// A fresh dialog on the current state, shown and active.
-Form4 *tst_Form4::open()
-{
-    m_dialog = std::make_unique<Form4>(*m_state, m_owner.get());
-    m_dialog->show();
-    m_dialog->activateWindow();
-    if (!QTest::qWaitForWindowActive(m_dialog.get()))
-        qWarning("the dialog did not become active");
-    return m_dialog.get();
-}
 
 void tst_Form4::looksAsDesigned_data()
 {

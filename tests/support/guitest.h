@@ -5,6 +5,7 @@
 #include "ui/appstate.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QObject>
 #include <QTest>
 
@@ -41,4 +42,32 @@ protected:
 private slots:
     void init() { openMainWindow(); }
     void cleanup() { closeMainWindow(); }
+};
+
+// The fixture of the tests of one settings dialog: every test function gets
+// a state of its own and a window that owns the dialog; openDialog() builds
+// the dialog anew on that state, as its menu command does, shown and active.
+class DialogTest : public QObject
+{
+    Q_OBJECT
+protected:
+    template <typename Dialog> Dialog *openDialog()
+    {
+        auto *dialog = new Dialog(*m_state, m_owner.get());
+        m_dialog.reset(dialog);
+        showDialog();
+        return dialog;
+    }
+
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<QWidget> m_owner;
+
+private:
+    void showDialog();
+
+    std::unique_ptr<QDialog> m_dialog;
+
+private slots:
+    void init();
+    void cleanup();
 };
