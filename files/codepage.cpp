@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,54 @@ void writeReference(const void *, UConverterFromUnicodeArgs *args, const UChar *
     ucnv_cbFromUWriteUChars(args, &source, source + reference.size(), 0, error);
 }
 
+// ICU reads six characters of EUC-JP and ISO-2022-JP as IBM's table has
+// them, as their full-width look-alikes. The JIS tables of the encodings'
+// standards, and glibc's iconv with them, have these: the wave dash, the
+// double vertical line, the minus sign, cent, pound and not.
+enum class JisVariant { None, EucJp, Iso2022Jp };
+
+struct JisCharacter {
+    char16_t ibm;
+    quint16 jisCode; // row and cell, each plus 0x20, as ISO-2022-JP writes them
+    char16_t jis;
+};
+constexpr JisCharacter JisCharacters[] = {
+    {0xFF5E, 0x2141, 0x301C}, {0x2225, 0x2142, 0x2016}, {0xFF0D, 0x215D, 0x2212},
+    {0xFFE0, 0x2171, 0x00A2}, {0xFFE1, 0x2172, 0x00A3}, {0xFFE2, 0x224C, 0x00AC},
+};
+
+JisVariant jisVariant(UConverter *converter)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    const QByteArrayView name(ucnv_getName(converter, &error));
+    if (U_FAILURE(error))
+        return JisVariant::None;
+    if (name == "euc-jp-2007")
+        return JisVariant::EucJp;
+    if (ucnv_getType(converter) == UCNV_ISO_2022 && name.contains("locale=ja"))
+        return JisVariant::Iso2022Jp;
+    return JisVariant::None;
+}
+
+// Puts the JIS character in place of IBM's where the bytes are the JIS code
+// (in EUC-JP the same code has its high bits set); the same look-alikes read
+// from other codes, such as JIS X 0212's tilde in EUC-JP, stay.
+void mapAsJis(JisVariant variant, UChar *units, qsizetype count, const int32_t *offsets,
+              const char *source, const char *sourceEnd)
+{
+    const quint16 mask = variant == JisVariant::EucJp ? 0x8080 : 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        for (const JisCharacter &c : JisCharacters) {
+            if (units[i] != c.ibm || offsets[i] < 0 || sourceEnd - source < offsets[i] + 2)
+                continue;
+            const char *at = source + offsets[i];
+            const quint16 code = quint16(uchar(at[0]) << 8 | uchar(at[1]));
+            if (code == (c.jisCode | mask))
+                units[i] = c.jis;
+        }
+    }
+}
+
 } // namespace
 
 const char *systemCodePage()
@@ -92,11 +141,15 @@ std::optional<DecodedText> decodeCodePage(QByteArrayView bytes, const char *code
     // invalid sequence and read the next line as kanji. Read line by line,
     // each in a fresh state, a fault stays on its line.
     const bool lineByLine = ucnv_getType(converter.get()) == UCNV_ISO_2022;
+    const JisVariant jis = jisVariant(converter.get());
 
     // A character per byte is enough for every code page read here; the
-    // buffer grows if one needs more.
+    // buffer grows if one needs more. ICU writes at most a window at a time,
+    // so that the offsets that the JIS mapping needs take little room.
+    constexpr qsizetype Window = 64 * 1024;
     QString text(bytes.size() + 1, Qt::Uninitialized);
-    UChar *target = reinterpret_cast<UChar *>(text.data());
+    std::vector<int32_t> offsets(jis != JisVariant::None ? Window : 0);
+    qsizetype done = 0;
     const char *source = bytes.data();
     const char *const end = bytes.data() + bytes.size();
     for (;;) {
@@ -105,24 +158,26 @@ std::optional<DecodedText> decodeCodePage(QByteArrayView bytes, const char *code
             pieceEnd = std::find_if(source, end, [](char c) { return c != '\r' && c != '\n'; });
             pieceEnd = std::find_if(pieceEnd, end, [](char c) { return c == '\r' || c == '\n'; });
         }
-        for (;;) {
+        do {
+            if (text.size() - done < Window)
+                text.resize(std::max(2 * text.size(), done + Window));
+            UChar *const start = reinterpret_cast<UChar *>(text.data()) + done;
+            UChar *target = start;
+            const char *const callSource = source;
             error = U_ZERO_ERROR;
-            UChar *const targetEnd = reinterpret_cast<UChar *>(text.data()) + text.size();
-            ucnv_toUnicode(converter.get(), &target, targetEnd, &source, pieceEnd, nullptr, true,
-                           &error);
-            if (error != U_BUFFER_OVERFLOW_ERROR)
-                break;
-            const qsizetype done = target - reinterpret_cast<UChar *>(text.data());
-            text.resize(2 * text.size());
-            target = reinterpret_cast<UChar *>(text.data()) + done;
-        }
+            ucnv_toUnicode(converter.get(), &target, start + Window, &source, pieceEnd,
+                           offsets.empty() ? nullptr : offsets.data(), true, &error);
+            if (jis != JisVariant::None)
+                mapAsJis(jis, start, target - start, offsets.data(), callSource, pieceEnd);
+            done = target - reinterpret_cast<UChar *>(text.data());
+        } while (error == U_BUFFER_OVERFLOW_ERROR);
         if (U_FAILURE(error))
             return std::nullopt;
         if (source == end)
             break;
         ucnv_resetToUnicode(converter.get());
     }
-    text.truncate(target - reinterpret_cast<UChar *>(text.data()));
+    text.truncate(done);
     return DecodedText{std::move(text), replacements.count};
 }
 

@@ -33,9 +33,11 @@ struct DecodedText {
 
 inline constexpr qsizetype AnyNumberOfInvalidSequences = std::numeric_limits<qsizetype>::max();
 
-// Nothing when ICU does not know the code page, or as soon as the bytes show
-// more than maxInvalid invalid sequences: a reading that has already lost to
-// another need not go on.
+// EUC-JP and ISO-2022-JP are read with the JIS tables, as glibc's iconv reads
+// them (U+301C, U+2016, U+2212, U+00A2, U+00A3, U+00AC where ICU's own table
+// has full-width look-alikes). Nothing when ICU does not know the code page,
+// or as soon as the bytes show more than maxInvalid invalid sequences: a
+// reading that has already lost to another need not go on.
 std::optional<DecodedText> decodeCodePage(QByteArrayView bytes, const char *codePage,
                                           qsizetype maxInvalid = AnyNumberOfInvalidSequences);
 

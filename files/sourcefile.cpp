@@ -1,6 +1,7 @@
 #include "files/sourcefile.h"
 
 #include "files/filemessages.h"
+#include "files/japanesereading.h"
 
 #include <QFile>
 #include <QList>
@@ -62,10 +63,33 @@ const Encoding *detectedEncoding(QByteArrayView bytes, const QList<Encoding> &ca
     return nullptr;
 }
 
+// Between code page 932 and EUC-JP, both as good by their faults, on a text
+// too short for the detector: EUC-JP's kana and kanji read as code page 932
+// come out as half-width katakana and symbols that stand where no katakana
+// word could, and half-width katakana read in the other encoding come out as
+// kanji that make no words. Where both read well, the kanji are taken:
+// half-width katakana alone are the rarer text. EUC-JP reads the bytes 80 to
+// 8D, which code page 932 begins many of its characters with, as control
+// characters, which no text holds.
+bool codePage932ReadsBetter(const QString &codePage932, const QString &eucJp)
+{
+    bool controls = false;
+    bool halfWidth = false; // EUC-JP's, after the byte 8E: kanji in code page 932
+    for (QChar c : eucJp) {
+        controls = controls || (c.unicode() >= 0x80 && c.unicode() <= 0x9F);
+        halfWidth = halfWidth || (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F);
+    }
+    if (controls)
+        return true;
+    if (halfWidth)
+        return !readsAsHalfWidthKatakana(eucJp) || kanjiMakeWords(codePage932);
+    return readsAsHalfWidthKatakana(codePage932) && !kanjiMakeWords(eucJp);
+}
+
 // Bytes that are not valid UTF-8 and carry no mark: the Japanese encodings
 // that text files come in, and UTF-8 with a fault, compete. A tie is common:
-// EUC-JP also reads as code page 932 (as half-width katakana), and UTF-8 cut
-// off in a character as code page 932 with the same one error.
+// EUC-JP also reads as code page 932 (as half-width katakana), and short
+// code page 932 half-width katakana as EUC-JP.
 QString decodeCompeting(QByteArrayView bytes, bool iso2022JpEscapes)
 {
     QList<Encoding> candidates{CodePage932, EucJp, Utf8};
@@ -82,30 +106,78 @@ QString decodeCompeting(QByteArrayView bytes, bool iso2022JpEscapes)
             best = std::move(decoded);
             fewest = {candidate};
         } else {
-            fewest.append(candidate); // its text is read again if the detector picks it
+            fewest.append(candidate); // its text is read again if it is chosen
         }
     }
     if (!best)
         return QString::fromUtf8(bytes);
-    if (fewest.size() > 1) {
-        const Encoding *detected = detectedEncoding(bytes, fewest);
-        if (detected && detected->codePage != fewest.first().codePage)
-            return decodeWhole(bytes, detected->codePage);
-    }
+    if (fewest.size() == 1)
+        return std::move(best->text);
+
+    const Encoding *chosen = detectedEncoding(bytes, fewest);
+    const auto tied = [&fewest](const Encoding &encoding) {
+        return std::any_of(fewest.begin(), fewest.end(), [&encoding](const Encoding &e) {
+            return e.codePage == encoding.codePage;
+        });
+    };
+    // Code page 932 comes first: where it ties with EUC-JP, its text is best's.
+    if (!chosen && tied(CodePage932) && tied(EucJp) &&
+        !codePage932ReadsBetter(best->text, decodeWhole(bytes, EucJp.codePage)))
+        chosen = &EucJp;
+    if (chosen && chosen->codePage != fewest.first().codePage)
+        return decodeWhole(bytes, chosen->codePage);
     return std::move(best->text);
+}
+
+// The length of a last UTF-8 sequence that the file's end cuts off: a lead
+// byte and fewer continuation bytes than it needs, as they could begin a
+// character. 0 where the bytes do not end so.
+qsizetype cutOffUtf8Sequence(QByteArrayView bytes)
+{
+    for (qsizetype length = 1; length <= 3 && length <= bytes.size(); ++length) {
+        const uchar lead = uchar(bytes[bytes.size() - length]);
+        if (lead >= 0x80 && lead < 0xC0)
+            continue; // a continuation byte: the lead is further back
+        const qsizetype needed = lead >= 0xC2 && lead <= 0xDF   ? 2
+                                 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                 : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                : 0;
+        if (length >= needed)
+            return 0;
+        if (length > 1) {
+            // The second byte's range is narrower after some leads.
+            const uchar second = uchar(bytes[bytes.size() - length + 1]);
+            const uchar low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+            const uchar high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+            if (second < low || second > high)
+                return 0;
+        }
+        return length;
+    }
+    return 0;
 }
 
 QString decodeUnmarked(QByteArrayView bytes)
 {
     // ISO-2022-JP is 7-bit, so valid UTF-8 too; its escapes to the Japanese
-    // character sets tell it apart.
+    // character sets tell it apart. A fault in it, such as a byte lost, stays
+    // on its line; read as UTF-8, the escapes would show as they are.
     const bool iso2022JpEscapes = bytes.contains("\x1B$B") || bytes.contains("\x1B$@");
-    if (iso2022JpEscapes) {
-        if (std::optional<DecodedText> decoded = decodeCodePage(bytes, Iso2022Jp.codePage, 0))
-            return std::move(decoded->text);
-    }
+    const bool sevenBit = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    if (iso2022JpEscapes && sevenBit)
+        return decodeWhole(bytes, Iso2022Jp.codePage);
     if (bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
+    // UTF-8 that the end of the file cuts off within its last character, with
+    // a character outside ASCII before, is UTF-8 with one U+FFFD there; the
+    // other encodings would read the cut character as some other one.
+    if (const qsizetype cut = cutOffUtf8Sequence(bytes); cut > 0) {
+        const QByteArrayView whole = bytes.chopped(cut);
+        const bool beyondAscii =
+            std::any_of(whole.begin(), whole.end(), [](char c) { return uchar(c) >= 0x80; });
+        if (beyondAscii && whole.isValidUtf8())
+            return decodeWhole(bytes, Utf8.codePage);
+    }
     return decodeCompeting(bytes, iso2022JpEscapes);
 }
 

@@ -16,14 +16,17 @@ QString endLinesWithCrLf(QStringView text);
 
 // The file's bytes as text. A byte-order mark (UTF-8, UTF-16 LE or BE) says
 // what the rest is and is dropped. Without one, where the code page is UTF-8,
-// 7-bit text holding ISO-2022-JP's escapes that ISO-2022-JP reads whole is
-// ISO-2022-JP, other valid UTF-8 is UTF-8, and other bytes are read in
-// whichever of code page 932, EUC-JP, UTF-8 and (where its escapes appear)
+// 7-bit text holding ISO-2022-JP's escapes is ISO-2022-JP, other valid UTF-8
+// is UTF-8, and so is UTF-8 cut off within its last character after a
+// character outside ASCII (with one U+FFFD at the cut). Other bytes are read
+// in whichever of code page 932, EUC-JP, UTF-8 and (where its escapes appear)
 // ISO-2022-JP finds the fewest invalid sequences in them. Where more than one
-// does, ICU's charset detector picks among them when it is sure, and the first
-// of them in that order, code page 932 where it is one, when it is not. On a
-// system whose code page is another, unmarked bytes are in that code page.
-// Every invalid sequence becomes one U+FFFD.
+// does, ICU's charset detector picks among them when it is sure; when it is
+// not, code page 932 and EUC-JP are judged by what each reads the text as
+// (files/japanesereading.h), and otherwise the first in that order is taken.
+// EUC-JP and ISO-2022-JP are read with the JIS tables, code page 932 with
+// Windows' own. On a system whose code page is another, unmarked bytes are in
+// that code page. Every invalid sequence becomes one U+FFFD.
 QString decodeSourceText(QByteArrayView bytes, const char *codePage = systemCodePage());
 
 // Reads a whole regular file; on success the result's text is the source text.

@@ -15,7 +15,8 @@ inline constexpr qsizetype MaxTextLength = MaxSourceFileSize;
 // The most lines: every line break ends one, and the characters after the
 // last break, if any, are one more.
 inline constexpr qsizetype MaxTextLines = 500'000;
-// The most characters in one line, its break not counted.
+// The most characters in one line, its break not counted. A character is a
+// code point, as the box shows it: an emoji outside the BMP counts once.
 inline constexpr qsizetype MaxLineLength = 30'000;
 
 // Where a text goes beyond the limits on its lines. A break is CR LF, CR or LF.

@@ -14,13 +14,18 @@
 //   names, as a decoder of this file's own reads it: one U+FFFD for each
 //   maximal invalid part of UTF-8, for each lone surrogate and for an odd
 //   byte at the end of UTF-16;
-// - valid UTF-8 comes back byte for byte with its line breaks made CR LF and
-//   a last CR LF added where it was missing, unless it is 7-bit text holding
-//   ISO-2022-JP's escapes that ISO-2022-JP reads whole;
+// - 7-bit text holding ISO-2022-JP's escapes is read as ISO-2022-JP, as Qt
+//   reads it where it finds no fault;
+// - other valid UTF-8 comes back byte for byte with its line breaks made
+//   CR LF and a last CR LF added where it was missing;
+// - UTF-8 that bytes appended to it would make valid, with a character
+//   outside ASCII before the cut, is read as UTF-8 with one U+FFFD at the end;
 // - on the UTF-8 system, other bytes that one of the Japanese encodings reads
-//   whole are read as one of those that do; bytes that none reads whole come
-//   with replacement characters, no more of them than code page 932 finds
-//   invalid sequences (unless the bytes hold a U+FFFD of their own);
+//   whole are read as one of those that do (EUC-JP and ISO-2022-JP with the
+//   JIS tables' six characters where Qt has IBM's look-alikes); bytes that
+//   none reads whole come with replacement characters, no more of them than
+//   code page 932 finds invalid sequences (unless the bytes hold a U+FFFD of
+//   their own);
 // - on the code page 932 system the bytes are read as code page 932, with no
 //   more replacement characters than it finds invalid sequences;
 // - a file of the bytes loads as the bytes decode;
@@ -237,6 +242,41 @@ bool holdsIso2022JpEscapes(QByteArrayView bytes)
     return bytes.contains("\x1B$B") || bytes.contains("\x1B$@");
 }
 
+bool sevenBit(QByteArrayView bytes)
+{
+    for (const char byte : bytes) {
+        if (uint8_t(byte) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Qt reads EUC-JP and ISO-2022-JP through ICU, with IBM's look-alikes for six
+// characters of the JIS tables; the loader has the JIS tables' own.
+QString withIbmLookalikes(QString text)
+{
+    static constexpr std::pair<char16_t, char16_t> Lookalikes[] = {
+        {0x301C, 0xFF5E}, {0x2016, 0x2225}, {0x2212, 0xFF0D},
+        {0x00A2, 0xFFE0}, {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}};
+    for (const auto &[jis, ibm] : Lookalikes)
+        text.replace(QChar(jis), QChar(ibm));
+    return text;
+}
+
+// Whether a few more bytes would make the bytes valid UTF-8.
+bool utf8CutOff(QByteArrayView bytes)
+{
+    for (const uint8_t continuation : {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF}) {
+        for (qsizetype more = 1; more <= 3; ++more) {
+            bool valid = false;
+            decodeUtf8(bytes.toByteArray() + QByteArray(more, char(continuation)), &valid);
+            if (valid)
+                return true;
+        }
+    }
+    return false;
+}
+
 // The text with the references "&#" digits ";" read back as characters.
 QString withReferencesRead(const QString &text)
 {
@@ -335,13 +375,24 @@ void checkDecoding(const char *codePage, const QByteArray &bytes, const QString 
     }
 
     const bool iso2022Jp = holdsIso2022JpEscapes(bytes);
+    if (iso2022Jp && sevenBit(bytes)) {
+        const std::optional<QString> jis = decodeWhole(bytes, "ISO-2022-JP");
+        if (jis && withIbmLookalikes(text) != crLfEnded(*jis))
+            fail("ISO-2022-JP is not read as ISO-2022-JP", codePage, bytes, text);
+        return;
+    }
     bool validUtf8 = false;
-    decodeUtf8(bytes, &validUtf8);
+    const QString utf8 = decodeUtf8(bytes, &validUtf8);
     if (validUtf8) {
-        const std::optional<QString> jis =
-            iso2022Jp ? decodeWhole(bytes, "ISO-2022-JP") : std::nullopt;
-        if (jis ? text != crLfEnded(*jis) : text.toUtf8() != crLfEndedBytes(bytes))
+        if (text.toUtf8() != crLfEndedBytes(bytes))
             fail("valid UTF-8 does not come back", codePage, bytes, text);
+        return;
+    }
+    if (utf8CutOff(bytes) && !sevenBit(utf8.chopped(1).toUtf8())) {
+        if (text != crLfEnded(utf8) || !utf8.endsWith(QChar::ReplacementCharacter) ||
+            utf8.count(QChar::ReplacementCharacter) != 1 + bytes.count("\xEF\xBF\xBD"))
+            fail("UTF-8 cut off is not read as UTF-8 with one replacement", codePage, bytes,
+                 text);
         return;
     }
     QList<QString> whole;
@@ -352,7 +403,7 @@ void checkDecoding(const char *codePage, const QByteArray &bytes, const QString 
         }
     }
     if (!whole.isEmpty()) {
-        if (!whole.contains(text))
+        if (!whole.contains(withIbmLookalikes(text)))
             fail("bytes that an encoding reads whole are not read so", codePage, bytes, text);
         return;
     }

@@ -10,9 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <grp.h>
+#include <iconv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,6 +36,8 @@ private slots:
 
     void load_data();
     void load();
+    void loadShortPhrases_data();
+    void loadShortPhrases();
     void loadOnCodePage932System_data();
     void loadOnCodePage932System();
     void loadFailures_data();
@@ -143,6 +148,28 @@ QByteArray encoded(const char *codePage, const QString &text)
 {
     QStringEncoder encoder(codePage);
     return encoder.encode(text);
+}
+
+// EUC-JP and ISO-2022-JP as glibc's iconv writes them, with the JIS tables;
+// nothing where it cannot.
+std::optional<QByteArray> iconvEncoded(const char *encoding, const QString &text)
+{
+    const iconv_t converter = ::iconv_open(encoding, "UTF-8");
+    if (converter == iconv_t(-1))
+        return std::nullopt;
+    QByteArray in = text.toUtf8();
+    QByteArray out(4 * in.size() + 16, Qt::Uninitialized);
+    char *source = in.data();
+    size_t sourceLeft = in.size();
+    char *target = out.data();
+    size_t targetLeft = out.size();
+    bool converted = ::iconv(converter, &source, &sourceLeft, &target, &targetLeft) != size_t(-1) &&
+                     ::iconv(converter, nullptr, nullptr, &target, &targetLeft) != size_t(-1);
+    ::iconv_close(converter);
+    if (!converted)
+        return std::nullopt;
+    out.truncate(target - out.data());
+    return out;
 }
 
 QByteArray utf16(QStringView text, bool bigEndian)
@@ -283,6 +310,32 @@ void tst_Files::load_data()
         << u"\uFFFD\uFFFD\uFFFD\r\nabc\r\n"_s;
     QTest::newRow("ISO-2022-JP, a stray byte")
         << "\x1B$BF|K\\8l\x1B(B abc \xFF"_ba << u"日本語 abc \uFFFD\r\n"_s;
+    // Valid UTF-8 too, and once read so, escapes and all: a byte lost costs
+    // a character and stays on its line.
+    QTest::newRow("ISO-2022-JP, the last byte of a kanji lost")
+        << "\x1B$BF|K\\8\x1B(B\r\nabc"_ba << u"日本\uFFFD\r\nabc\r\n"_s;
+    QTest::newRow("ISO-2022-JP, a byte lost within")
+        << "\x1B$BF|K8l\x1B(B abc\r\nd"_ba << u"日妨\uFFFD abc\r\nd\r\n"_s;
+    // The JIS tables, as glibc's iconv has them, not ICU's full-width
+    // look-alikes of IBM's; JIS X 0212's tilde and IBM's own not sign in
+    // EUC-JP are those look-alikes.
+    QTest::newRow("ISO-2022-JP, the JIS characters")
+        << "\x1B$B!A!B!]!q!r\"L\x1B(B"_ba << u"\u301C\u2016\u2212\u00A2\u00A3\u00AC\r\n"_s;
+    QTest::newRow("EUC-JP, the JIS characters")
+        << "\xA1\xC1\xA1\xC2\xA1\xDD\xA1\xF1\xA1\xF2\xA2\xCC\x8F\xA2\xB7\xFC\xFB"_ba
+        << u"\u301C\u2016\u2212\u00A2\u00A3\u00AC\uFF5E\uFFE2\r\n"_s;
+    QTest::newRow("EUC-JP sentence with a wave dash")
+        << *iconvEncoded("EUC-JP", u"今日は〜いい天気ですね。"_s) << u"今日は〜いい天気ですね。\r\n"_s;
+    // Windows' mapping, as Japanese Windows users' files have it.
+    QTest::newRow("code page 932 keeps Windows' characters")
+        << "\x93\xFA\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92\x81\xCA"_ba
+        << u"日\uFF5E\u2225\uFF0D\uFFE0\uFFE1\uFFE2\r\n"_s;
+    // A single half-width katakana of EUC-JP (8E B6) is a kanji of code page
+    // 932 too, and EUC-JP's half-width katakana are far the rarer.
+    QTest::newRow("EUC-JP, one half-width katakana is a kanji of code page 932")
+        << "\x8E\xB6"_ba << u"叱\r\n"_s;
+    QTest::newRow("EUC-JP, half-width katakana that make no kanji words")
+        << "\x8E\xC3\x8E\xB7\x8E\xBD\x8E\xC4"_ba << u"ﾃｷｽﾄ\r\n"_s;
 
     // UTF-8 with a fault competes like the others and stays UTF-8.
     QTest::newRow("UTF-8, a stray byte")
@@ -291,6 +344,13 @@ void tst_Files::load_data()
     QTest::newRow("UTF-8 cut off in the last character") << "日本\xE6"_ba << u"日本\uFFFD\r\n"_s;
     QTest::newRow("UTF-8 cut off after a longer text")
         << "日本語のテキスト\xE3\x81"_ba << u"日本語のテキスト\uFFFD\r\n"_s;
+    // Code page 932 reads it whole, as 貍｢蟄.
+    QTest::newRow("UTF-8 漢字 less its last byte") << "\xE6\xBC\xA2\xE5\xAD"_ba << u"漢\uFFFD\r\n"_s;
+    QTest::newRow("UTF-8 cut off after a line break")
+        << "日本\r\n\xF0\x9F\x98"_ba << u"日本\r\n\uFFFD\r\n"_s;
+    // Nothing but ASCII before: code page 932 reads a kanji there, and wins.
+    QTest::newRow("ASCII, then bytes that begin UTF-8 and end code page 932")
+        << "abc\xE6\x97"_ba << u"abc譌\r\n"_s;
     // Whole code page 932 too, as 譌･譛ｬ隱橸ｿｽ.
     QTest::newRow("UTF-8 with a replacement character of its own")
         << "日本語\xEF\xBF\xBD"_ba << u"日本語\uFFFD\r\n"_s;
@@ -337,6 +397,68 @@ void tst_Files::load()
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.text, text);
     QVERIFY(result.error.isEmpty());
+}
+
+// The texts of a 200-unit tool are short: a character, a word, a home
+// page's title, a line of ASCII with a few Japanese words. Each is read as
+// it was written, in every encoding it can be written in, although a short
+// EUC-JP text reads as code page 932 too (as half-width katakana and
+// symbols) and short half-width katakana of code page 932 as EUC-JP.
+void tst_Files::loadShortPhrases_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    const QList<std::pair<const char *, QStringList>> phrases{
+        {"one character",
+         {u"あ"_s, u"ア"_s, u"日"_s, u"本"_s, u"愛"_s, u"！"_s, u"「"_s, u"〜"_s, u"①"_s, u"ｶ"_s}},
+        {"one word",
+         {u"ようこそ"_s, u"ようこそ！"_s, u"テキスト"_s, u"ホームページ"_s, u"日本"_s, u"日本語"_s,
+          u"こんにちは"_s, u"ありがとう"_s, u"東京"_s, u"山田"_s, u"掲示板"_s, u"更新履歴"_s,
+          u"自己紹介"_s, u"リンク"_s, u"人目"_s, u"ﾃｷｽﾄ"_s, u"ｶﾀｶﾅ"_s, u"ﾎｰﾑﾍﾟｰｼﾞ"_s}},
+        {"home-page title",
+         {u"私のホームページへようこそ！"_s, u"山田太郎のホームページ"_s, u"日記と掲示板"_s,
+          u"猫の写真館"_s, u"〜趣味の部屋〜"_s, u"★キリ番ゲット★"_s, u"【更新情報】"_s,
+          u"ゲームの攻略ページ"_s, u"今日はいい天気ですね。"_s, u"リンク集・相互リンク募集中"_s}},
+        {"mostly ASCII",
+         {u"Welcome to 私のホームページ"_s, u"Last update: 2001年5月1日"_s,
+          u"<b>NEW</b> 日記を更新しました"_s, u"Copyright (C) 2001 山田"_s, u"Link: リンク集"_s,
+          u"Mail: yamada@example.jp (山田)"_s, u"BBS | 掲示板 | Diary"_s, u"Counter: 12345 人目"_s,
+          u"HTML tips for beginners, 初心者向け"_s, u"ID: abc123 パスワード: xyz"_s}},
+    };
+    for (const auto &[kind, texts] : phrases) {
+        for (const QString &text : texts) {
+            // EUC-JP's half-width katakana, rare as they are, are left to
+            // the rows of load(); ISO-2022-JP has none.
+            const bool halfWidth = std::any_of(text.begin(), text.end(), [](QChar c) {
+                return c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F;
+            });
+            // 〜 is ～ in code page 932, which has no wave dash.
+            QStringEncoder codePage932(JapaneseCodePage);
+            std::optional<QByteArray> inCodePage932 = codePage932.encode(text);
+            if (codePage932.hasError())
+                inCodePage932.reset();
+            const QList<std::pair<const char *, std::optional<QByteArray>>> written{
+                {"code page 932", inCodePage932},
+                {"UTF-8", text.toUtf8()},
+                {"EUC-JP", halfWidth ? std::nullopt : iconvEncoded("EUC-JP", text)},
+                {"ISO-2022-JP", halfWidth ? std::nullopt : iconvEncoded("ISO-2022-JP", text)},
+            };
+            for (const auto &[encoding, bytes] : written) {
+                if (!bytes)
+                    continue;
+                QTest::addRow("%s, %s: %s", kind, encoding, qPrintable(text))
+                    << *bytes << text + u"\r\n"_s;
+            }
+        }
+    }
+}
+
+void tst_Files::loadShortPhrases()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(decodeSourceText(bytes, "UTF-8"), text);
 }
 
 void tst_Files::loadOnCodePage932System_data()
@@ -440,6 +562,11 @@ void tst_Files::loadUpToTheLineLimits_data()
     QTest::newRow("the longest line in kana")
         << u"あ"_s.repeated(MaxLineLength).toUtf8() << QString();
     QTest::newRow("a kana longer") << u"あ"_s.repeated(MaxLineLength + 1).toUtf8() << tooLong;
+    // Characters as the box shows them: an emoji is one, though two units.
+    QTest::newRow("the longest line with an emoji")
+        << (QString(MaxLineLength - 1, u'a') + u"😀"_s).toUtf8() << QString();
+    QTest::newRow("the longest line in emoji") << u"😀"_s.repeated(MaxLineLength).toUtf8() << QString();
+    QTest::newRow("an emoji longer") << u"😀"_s.repeated(MaxLineLength + 1).toUtf8() << tooLong;
 }
 
 void tst_Files::loadUpToTheLineLimits()
