@@ -17,6 +17,11 @@ FileResult commandFailure(FileCommand command, const QString &path, const QStrin
                                    .arg(QDir::toNativeSeparators(path), reason));
 }
 
+FileResult outOfMemory(FileCommand command, const QString &path)
+{
+    return commandFailure(command, path, QStringLiteral("メモリが足りません。"));
+}
+
 QString pathFailure(int error, const QByteArray &name)
 {
     switch (error) {

@@ -1,25 +1,134 @@
 #include "files/textlimits.h"
 
+#include <QLocale>
+
+#include <unicode/uchar.h>
+#include <unicode/ubrk.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace {
+
+// The UTF-16 units that can stand after the first code point of a cluster:
+// marks and joiners, the pieces of Hangul syllables, regional indicators,
+// pictographs (which join after ZWJ), and surrogates, which may be any of
+// these. A cluster of n code points holds a run of at least (n - 1) / 2 of
+// them, since only its base, which may follow its prepended marks, is none.
+class JoiningUnits
+{
+public:
+    JoiningUnits()
+    {
+        for (UChar32 c = 0; c <= 0xFFFF; ++c) {
+            const auto kind = UGraphemeClusterBreak(
+                u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK));
+            const bool joining = (c >= 0xD800 && c <= 0xDFFF) || kind == U_GCB_EXTEND ||
+                                 kind == U_GCB_ZWJ || kind == U_GCB_SPACING_MARK ||
+                                 kind == U_GCB_PREPEND || kind == U_GCB_L || kind == U_GCB_V ||
+                                 kind == U_GCB_T || kind == U_GCB_LV || kind == U_GCB_LVT ||
+                                 kind == U_GCB_REGIONAL_INDICATOR ||
+                                 u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC);
+            if (joining)
+                m_bits[c / 64] |= quint64(1) << (c % 64);
+        }
+    }
+    bool operator()(char16_t unit) const { return (m_bits[unit / 64] >> (unit % 64)) & 1; }
+
+private:
+    std::array<quint64, 0x10000 / 64> m_bits{};
+};
+
+qsizetype codePoints(QStringView text)
+{
+    qsizetype count = text.size();
+    for (qsizetype i = 1; i < text.size(); ++i)
+        count -= text[i].isLowSurrogate() && text[i - 1].isHighSurrogate();
+    return count;
+}
+
+// The longest cluster of the line, in code points, as ICU finds them.
+qsizetype longestCluster(QStringView line)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    const std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> clusters(
+        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar *>(line.utf16()),
+                  int32_t(line.size()), &error),
+        ubrk_close);
+    if (U_FAILURE(error))
+        return line.size(); // counted as one, which is never shorter
+    qsizetype longest = 0;
+    for (int32_t start = 0, end = ubrk_next(clusters.get()); end != UBRK_DONE;
+         start = end, end = ubrk_next(clusters.get()))
+        longest = std::max(longest, codePoints(line.sliced(start, end - start)));
+    return longest;
+}
+
+// 500,000, as the limits are written in the messages.
+QString grouped(qsizetype number)
+{
+    return QLocale(QLocale::Japanese).toString(qlonglong(number));
+}
+
+} // namespace
+
+LineScan scanLine(QStringView text, qsizetype start)
+{
+    static const JoiningUnits joining;
+    // Only a run of joining units this long can belong to a cluster that is
+    // too long.
+    constexpr qsizetype SuspectRun = MaxClusterLength / 2;
+    qsizetype lowSurrogates = 0; // after a high one: the second halves of code points
+    qsizetype run = 0;
+    qsizetype longestRun = 0;
+    qsizetype i = start;
+    for (char16_t previous = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit == u'\r' || unit == u'\n')
+            break;
+        lowSurrogates += QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(previous);
+        run = joining(unit) ? run + 1 : 0;
+        longestRun = std::max(longestRun, run);
+        previous = unit;
+    }
+    const QStringView line = text.sliced(start, i - start);
+    if (line.size() - lowSurrogates > MaxLineLength)
+        return {i, LineLimit::LineTooLong};
+    if (longestRun >= SuspectRun && longestCluster(line) > MaxClusterLength)
+        return {i, LineLimit::ClusterTooLong};
+    return {i, LineLimit::Within};
+}
+
 LineLimit exceededLineLimit(QStringView text)
 {
     qsizetype lines = 0;
-    qsizetype lineLength = 0; // in characters: a surrogate pair is one
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool end = i == text.size();
-        if (!end && text[i] != u'\r' && text[i] != u'\n') {
-            if (!text[i].isLowSurrogate() || i == 0 || !text[i - 1].isHighSurrogate())
-                ++lineLength;
-            continue;
-        }
-        if (lineLength > MaxLineLength)
-            return LineLimit::LineTooLong;
-        if (!end || lineLength > 0)
-            ++lines;
-        if (lines > MaxTextLines)
+    for (qsizetype start = 0; start < text.size();) {
+        const LineScan line = scanLine(text, start);
+        if (line.limit != LineLimit::Within)
+            return line.limit;
+        if (++lines > MaxTextLines)
             return LineLimit::TooManyLines;
-        if (!end && text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        lineLength = 0;
+        start = line.end + 1;
+        if (line.end + 1 < text.size() && text[line.end] == u'\r' && text[line.end + 1] == u'\n')
+            ++start;
     }
     return LineLimit::Within;
+}
+
+QString lineLimitReason(LineLimit limit)
+{
+    switch (limit) {
+    case LineLimit::TooManyLines:
+        return QStringLiteral("行が多すぎます（%1 行まで）。").arg(grouped(MaxTextLines));
+    case LineLimit::LineTooLong:
+        return QStringLiteral("長すぎる行があります（1 行 %1 文字まで）。")
+            .arg(grouped(MaxLineLength));
+    case LineLimit::ClusterTooLong:
+        return QStringLiteral("結合文字の多すぎる文字があります（1 文字に %1 個まで）。")
+            .arg(grouped(MaxClusterLength));
+    case LineLimit::Within:
+        break;
+    }
+    return {};
 }

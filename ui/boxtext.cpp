@@ -1,5 +1,6 @@
 #include "ui/boxtext.h"
 
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -30,21 +31,38 @@ QString withCrLf(QStringView documentText)
 
 void setBoxText(QPlainTextEdit *box, const QString &text)
 {
-    setBoxTextPiece(box, text, true);
+    showDocument(box, replacingDocument(box->document()->toRawText(), text));
 }
 
-void setBoxTextPiece(QPlainTextEdit *box, const QString &piece, bool first)
+std::unique_ptr<QTextDocument> replacingDocument(const QString &oldRawText, const QString &text)
 {
+    auto document = std::make_unique<QTextDocument>();
+    // The old text as it stood, which is no step of its own.
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document.get());
+    cursor.insertText(oldRawText);
+    document->setUndoRedoEnabled(true);
     // The cursor's insertion ends a line at CR LF, CR or LF in one pass.
-    QTextCursor cursor(box->document());
-    if (first) {
-        cursor.beginEditBlock();
-        cursor.select(QTextCursor::Document);
-    } else {
-        cursor.movePosition(QTextCursor::End);
-        cursor.joinPreviousEditBlock();
-    }
-    cursor.insertText(piece);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
     cursor.endEditBlock();
+    return document;
+}
+
+void showDocument(QPlainTextEdit *box, std::unique_ptr<QTextDocument> document)
+{
+    QTextDocument *old = box->document();
+    document->setDefaultFont(old->defaultFont());
+    document->setDefaultTextOption(old->defaultTextOption());
+    document->setDocumentMargin(old->documentMargin());
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    document->setParent(box);
+    // The box's first document belongs to the box's own editor, which deletes
+    // it as it lets it go; those set here belong to the box.
+    const bool oldIsOurs = old->parent() == box;
+    box->setDocument(document.release());
+    if (oldIsOurs)
+        delete old;
     box->moveCursor(QTextCursor::Start);
 }

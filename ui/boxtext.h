@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
+
 class QPlainTextEdit;
+class QTextDocument;
 
 // The text of a multi-line box as the rest of the program sees it: its lines
 // joined by CR LF. Every reader and writer of Text1 and Text2 goes through
@@ -16,10 +19,17 @@ QString withCrLf(QStringView documentText);
 
 // Replaces the whole text as one step that Ctrl+Z undoes, and leaves the
 // cursor at the start, where the view shows the text from its first line.
-// CR LF, a lone CR and a lone LF each end a line.
+// CR LF, a lone CR and a lone LF each end a line. The steps before it are
+// dropped, so that the box holds no more than its old and its new text however
+// often it is replaced.
 void setBoxText(QPlainTextEdit *box, const QString &text);
 
-// The same in pieces, so that the window can paint between them: the first
-// piece replaces the text, each later one is added at its end, all of them
-// in the one step that Ctrl+Z undoes. A piece must not end between CR and LF.
-void setBoxTextPiece(QPlainTextEdit *box, const QString &piece, bool first);
+// The two halves of setBoxText, for a text too large to be put together on the
+// window's thread: a document that holds a box's old text, given as the box's
+// document gives it (toRawText), and as its one step the replacement, made on
+// any thread and without a layout, so that nothing in it is drawn until a box
+// shows it...
+std::unique_ptr<QTextDocument> replacingDocument(const QString &oldRawText, const QString &text);
+
+// ... and that document shown in the box in place of its own, at once.
+void showDocument(QPlainTextEdit *box, std::unique_ptr<QTextDocument> document);

@@ -475,18 +475,21 @@ void tst_Form1::boxTextJoinsLinesWithCrLf()
     QCOMPARE(box.blockCount(), blocks);
     QCOMPARE(boxText(&box), read);
     QCOMPARE(box.textCursor().position(), 0);
-    // Set in pieces, as a load sets it, the text is the same.
-    QPlainTextEdit pieces;
-    setBoxText(&pieces, u"the earlier text"_s);
-    const qsizetype half = text.indexOf(u'\n') + 1;
-    setBoxTextPiece(&pieces, text.first(half), true);
-    setBoxTextPiece(&pieces, text.sliced(half), false);
-    QCOMPARE(boxText(&pieces), read);
-    // Either way one step undoes it.
-    box.undo();
-    QCOMPARE(boxText(&box), u"the earlier text"_s);
-    pieces.undo();
-    QCOMPARE(boxText(&pieces), u"the earlier text"_s);
+    // Made into a document apart from the box, as a load makes it, the text
+    // is the same.
+    QPlainTextEdit apart;
+    setBoxText(&apart, u"the earlier text"_s);
+    showDocument(&apart, replacingDocument(apart.document()->toRawText(), text));
+    QCOMPARE(boxText(&apart), read);
+    QCOMPARE(apart.textCursor().position(), 0);
+    // Either way one step undoes it, and it is the only step left.
+    for (QPlainTextEdit *replaced : {&box, &apart}) {
+        replaced->undo();
+        QCOMPARE(boxText(replaced), u"the earlier text"_s);
+        QVERIFY(!replaced->document()->isUndoAvailable());
+        replaced->redo();
+        QCOMPARE(boxText(replaced), read);
+    }
 }
 
 void tst_Form1::refusalFromCountsIsTheGenerators_data()
@@ -526,11 +529,13 @@ void tst_Form1::refusalFromCountsIsTheGenerators_data()
         << flag.repeated(100) + u"\r\n"_s + flag.repeated(101) << false << true;
     // Longer than the start of a line that is counted first.
     QTest::newRow("5,000 letters in a line") << QString(5'000, u'a') << false << true;
-    const QString marks = u'e' + QString(10'000, QChar(0x0301));
-    QTest::newRow("a character of 10,001 code units among 199")
-        << a.first(100) + marks + a.first(99) << false << false;
-    QTest::newRow("a character of 10,001 code units among 200")
-        << a.first(100) + marks + a.first(100) << false << true;
+    // Four characters as long as a box takes them, the last across the end
+    // of that start.
+    const QString marks = (u'e' + QString(MaxClusterLength - 1, QChar(0x0301))).repeated(4);
+    QTest::newRow("characters of the longest kind across the start, 200 in all")
+        << a.first(100) + marks + a.first(96) << false << false;
+    QTest::newRow("characters of the longest kind across the start, 201 in all")
+        << a.first(100) + marks + a.first(97) << false << true;
 }
 
 void tst_Form1::refusalFromCountsIsTheGenerators()
