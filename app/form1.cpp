@@ -2,6 +2,7 @@
 
 #include "app/refusal.h"
 #include "app/sourceload.h"
+#include "app/textbox.h"
 #include "colour/colourfield.h"
 #include "colour/colourpicker.h"
 #include "core/colourtext.h"
@@ -27,11 +28,14 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -50,13 +54,13 @@ void place(QWidget *control, float left, float top, float width, float height)
 
 // The source box: a file dropped on it from a file manager is loaded, not its
 // address inserted as text; dropped text is inserted as in any box.
-class SourceBox : public QPlainTextEdit
+class SourceBox : public TextBox
 {
 public:
     using FileDrop = std::function<void(const QString &path)>;
 
-    SourceBox(FileDrop fileDrop, QWidget *parent)
-        : QPlainTextEdit(parent)
+    SourceBox(FileDrop fileDrop, Refusal refused, QWidget *parent)
+        : TextBox(std::move(refused), parent)
         , m_fileDrop(std::move(fileDrop))
     {}
 
@@ -209,14 +213,16 @@ void Form1::buildControls()
         return field;
     };
 
+    const auto pasteRefused = [this](const QString &message) { showError(message, QString()); };
     // Created in the design's tab order, so Tab walks Text1, Text2, Command1,
     // Text3, Text4 and back.
     Label1 = label("Label1", QStringLiteral("■ 元文字列"), fromTwips(210, 315, 1335, 255));
     Text1 =
-        makeTextBox(new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client));
+        makeTextBox(new SourceBox([this](const QString &path) { Text1_FileDrop(path); },
+                                  pasteRefused, m_client));
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(fromTwips(210, 585, 7080, 2295));
-    Text2 = makeTextBox(new QPlainTextEdit(m_client));
+    Text2 = makeTextBox(new TextBox(pasteRefused, m_client));
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setGeometry(fromTwips(210, 3465, 7080, 2295));
     // Its text is black by design, and the red message must read too: the
@@ -451,18 +457,26 @@ void Form1::FileSave_Click()
 
 void Form1::Command1_Click()
 {
-    GradientMarkup result = overflowMarkup();
-    if (!refusedFromCounts(*Text1->document(), m_state.PerLine != 0)) {
-        result = GenerateGradientMarkup(boxText(Text1), m_state.Color1Red, m_state.Color1Green,
-                                        m_state.Color1Blue, m_state.Color2Red, m_state.Color2Green,
-                                        m_state.Color2Blue, m_state.FoldBack, m_state.StepCount,
-                                        m_state.PerLine);
-        // A result that a box could not hold responsively is refused as well.
-        if (!result.overflow && !fitsInBox(result.text))
-            result = overflowMarkup();
+    // Memory that runs short on the way leaves both boxes as they were: the
+    // result box changes only once its next document is whole.
+    try {
+        GradientMarkup result = overflowMarkup();
+        if (!refusedFromCounts(*Text1->document(), m_state.PerLine != 0)) {
+            result = GenerateGradientMarkup(boxText(Text1), m_state.Color1Red, m_state.Color1Green,
+                                            m_state.Color1Blue, m_state.Color2Red,
+                                            m_state.Color2Green, m_state.Color2Blue,
+                                            m_state.FoldBack, m_state.StepCount, m_state.PerLine);
+            // A result that a box could not hold responsively is refused as well.
+            if (!result.overflow && !fitsInBox(result.text))
+                result = overflowMarkup();
+        }
+        std::unique_ptr<QTextDocument> shown =
+            replacingDocument(Text2->document()->toRawText(), result.text);
+        setFieldColours(Text2, Qt::white, toQColor(splitColourValue(qint32(result.textColour))));
+        showDocument(Text2, std::move(shown));
+    } catch (const std::bad_alloc &) {
+        showError(QStringLiteral("変換できませんでした。\nメモリが足りません。"), QString());
     }
-    setFieldColours(Text2, Qt::white, toQColor(splitColourValue(qint32(result.textColour))));
-    setBoxText(Text2, result.text);
 }
 
 void Form1::Label5_Click()

@@ -157,6 +157,16 @@ qsizetype cutOffUtf8Sequence(QByteArrayView bytes)
     return 0;
 }
 
+// Whether the first 64 KiB of the bytes, to the end of the character there,
+// are valid UTF-8.
+bool startsAsUtf8(QByteArrayView bytes)
+{
+    qsizetype length = std::min<qsizetype>(bytes.size(), 64 * 1024);
+    while (length < bytes.size() && (uchar(bytes[length]) & 0xC0) == 0x80)
+        ++length;
+    return bytes.first(length).isValidUtf8();
+}
+
 QString decodeUnmarked(QByteArrayView bytes)
 {
     // ISO-2022-JP is 7-bit, so valid UTF-8 too; its escapes to the Japanese
@@ -171,10 +181,13 @@ QString decodeUnmarked(QByteArrayView bytes)
     if (iso2022JpEscapes && sevenBit())
         return decodeWhole(bytes, Iso2022Jp.codePage);
     // Qt's decoder puts U+FFFD for every invalid sequence, so a text without
-    // one was valid UTF-8, and only one with it needs looking at again.
-    if (QString text = QString::fromUtf8(bytes);
-        !text.contains(QChar::ReplacementCharacter) || bytes.isValidUtf8())
-        return text;
+    // one was valid UTF-8, and only one with it needs looking at again; bytes
+    // that do not even start as UTF-8 are not decoded so.
+    if (startsAsUtf8(bytes)) {
+        if (QString text = QString::fromUtf8(bytes);
+            !text.contains(QChar::ReplacementCharacter) || bytes.isValidUtf8())
+            return text;
+    }
     // UTF-8 that the end of the file cuts off within its last character, with
     // a character outside ASCII before, is UTF-8 with one U+FFFD there; the
     // other encodings would read the cut character as some other one.

@@ -81,21 +81,24 @@ LineScan scanLine(QStringView text, qsizetype start)
     constexpr qsizetype SuspectRun = MaxClusterLength / 2;
     qsizetype lowSurrogates = 0; // after a high one: the second halves of code points
     qsizetype run = 0;
-    qsizetype longestRun = 0;
+    bool suspect = false;
     qsizetype i = start;
-    for (char16_t previous = 0; i < text.size(); ++i) {
+    for (; i < text.size(); ++i) {
         const char16_t unit = text[i].unicode();
-        if (unit == u'\r' || unit == u'\n')
+        if (unit <= u'\r' && (unit == u'\r' || unit == u'\n'))
             break;
-        lowSurrogates += QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(previous);
-        run = joining(unit) ? run + 1 : 0;
-        longestRun = std::max(longestRun, run);
-        previous = unit;
+        // Surrogates are joining units: most text takes neither branch.
+        if (joining(unit)) {
+            suspect = suspect || ++run >= SuspectRun;
+            lowSurrogates += QChar::isLowSurrogate(unit) && i > start && text[i - 1].isHighSurrogate();
+        } else {
+            run = 0;
+        }
     }
     const QStringView line = text.sliced(start, i - start);
     if (line.size() - lowSurrogates > MaxLineLength)
         return {i, LineLimit::LineTooLong};
-    if (longestRun >= SuspectRun && longestCluster(line) > MaxClusterLength)
+    if (suspect && longestCluster(line) > MaxClusterLength)
         return {i, LineLimit::ClusterTooLong};
     return {i, LineLimit::Within};
 }
