@@ -59,8 +59,8 @@ public:
     QAction *HelpUsage;
     QAction *HelpAbout;
 
-    // Runs on the reading thread of 読み込み once the file is read; tests make
-    // a load slow with it.
+    // Runs on the worker thread of 読み込み once the file is read and made
+    // into the box's next document; tests make a load slow with it.
     std::function<void()> whileReading;
 
 protected:

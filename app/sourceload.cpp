@@ -91,8 +91,6 @@ FileResult SourceLoad::run(const QString &path)
                 promise.setProgressValue(int(done * ProgressSteps / std::max<qint64>(total, 1)));
                 return !promise.isCanceled();
             });
-            if (hold)
-                hold();
             if (!loaded.ok || promise.isCanceled()) {
                 promise.addResult(LoadedSource{std::move(loaded), nullptr});
                 return;
@@ -101,6 +99,9 @@ FileResult SourceLoad::run(const QString &path)
                 replacingDocument(oldText, loaded.text).release());
             loaded.text.clear();
             document->moveToThread(windowThread);
+            if (hold)
+                hold();
+            // Dropped, and the document with it, if the load is cancelled by now.
             promise.addResult(LoadedSource{std::move(loaded), std::move(document)});
         } catch (const std::bad_alloc &) {
             promise.addResult(LoadedSource{outOfMemory(FileCommand::Load, path), nullptr});
@@ -125,7 +126,8 @@ FileResult SourceLoad::run(const QString &path)
     if (!watcher.isFinished())
         loop.exec();
 
-    if (progress.wasCanceled() || watcher.isCanceled() || watcher.future().resultCount() == 0)
+    // A cancel drops the worker's outcome, however far it has come.
+    if (watcher.isCanceled())
         return FileResult::failure(QString());
     LoadedSource loaded = watcher.future().takeResult();
     if (!loaded.result.ok)

@@ -22,8 +22,9 @@ class SourceLoad
 public:
     SourceLoad(QPlainTextEdit *box, QWidget *owner);
 
-    // Runs on the worker thread once the file has been read and decoded;
-    // tests make a load slow with it.
+    // Runs on the worker thread once the file has been read, decoded and made
+    // into the box's next document, the last moment a cancel can come; tests
+    // make a load slow with it.
     std::function<void()> whileReading;
 
     // The error is empty for a cancel.

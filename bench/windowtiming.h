@@ -29,6 +29,11 @@ void settle(int milliseconds);
 inline const QString Letters =
     QStringLiteral("ホームページの文字に色のグラデーションを付ける gradient 0123");
 
+// Japanese prose, where kanji and kana take turns every character or two:
+// a new run of script, and so of shaping, at almost every character, the
+// slowest text of the program's kind for the box to lay out and draw.
+inline const QString Prose = QStringLiteral("私は日本の東京に住み、毎日会社へ電車で行く。");
+
 // The piece repeated and cut to length characters.
 inline QString repeatedTo(const QString &piece, qsizetype length)
 {

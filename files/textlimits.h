@@ -19,7 +19,7 @@ inline constexpr qsizetype MaxTextLength = MaxSourceFileSize;
 inline constexpr qsizetype MaxTextLines = 500'000;
 // The most characters in one line, its break not counted. A character is a
 // code point, as the box shows it: an emoji outside the BMP counts once.
-inline constexpr qsizetype MaxLineLength = 30'000;
+inline constexpr qsizetype MaxLineLength = 8'000;
 // The most code points in what a reader sees as one character (an extended
 // grapheme cluster): a letter and the marks joined to it, an emoji sequence.
 // The box lays such a cluster out as one piece, in a time that grows with the

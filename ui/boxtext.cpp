@@ -5,6 +5,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <new>
+
 QString boxText(const QPlainTextEdit *box)
 {
     // The raw text keeps what toPlainText() would alter (non-breaking spaces).
@@ -34,8 +37,28 @@ void setBoxText(QPlainTextEdit *box, const QString &text)
     showDocument(box, replacingDocument(box->document()->toRawText(), text));
 }
 
+namespace {
+
+// Qt's document does not survive running out of memory halfway through an
+// insertion: its tables go on with memory they did not get. So the memory
+// that the document will take, as measured (two bytes for every character of
+// both texts, twice over while its text grows, and 300 bytes a line, with
+// room to spare), is asked for before it starts; a failure then is an
+// exception like any other, and nothing has changed.
+void askForDocumentMemory(const QString &oldRawText, const QString &text)
+{
+    const qsizetype lines = std::count(oldRawText.begin(), oldRawText.end(), QChar::ParagraphSeparator) +
+                            std::max(text.count(u'\n'), text.count(u'\r')) + 2;
+    const qsizetype bytes =
+        2 * qsizetype(sizeof(QChar)) * (oldRawText.size() + text.size()) + 400 * lines;
+    ::operator delete(::operator new(bytes));
+}
+
+} // namespace
+
 std::unique_ptr<QTextDocument> replacingDocument(const QString &oldRawText, const QString &text)
 {
+    askForDocumentMemory(oldRawText, text);
     auto document = std::make_unique<QTextDocument>();
     // The old text as it stood, which is no step of its own.
     document->setUndoRedoEnabled(false);

@@ -28,7 +28,8 @@ void setBoxText(QPlainTextEdit *box, const QString &text);
 // window's thread: a document that holds a box's old text, given as the box's
 // document gives it (toRawText), and as its one step the replacement, made on
 // any thread and without a layout, so that nothing in it is drawn until a box
-// shows it...
+// shows it. Memory that runs short throws std::bad_alloc before anything is
+// made...
 std::unique_ptr<QTextDocument> replacingDocument(const QString &oldRawText, const QString &text);
 
 // ... and that document shown in the box in place of its own, at once.

@@ -11,10 +11,12 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -49,6 +51,9 @@ private slots:
     void failedLoadKeepsTheSourceAndSaysWhy();
     void slowLoadShowsProgressAndRunsNoCommand();
     void cancelledSlowLoadKeepsTheSource();
+    void loadKeepsOnlyTheLastReplaceForUndo();
+    void pasteHeldToTheLoadLimits_data();
+    void pasteHeldToTheLoadLimits();
     void save_data();
     void save();
     void cancelledSaveWritesNothing();
@@ -190,7 +195,8 @@ void tst_FileCommands::failedLoadKeepsTheSourceAndSaysWhy_data()
         << u"行が多すぎます（500,000 行まで）。"_s;
     QTest::newRow("a line longer than the limit")
         << u"line.txt"_s << "a\r\n"_ba + QByteArray(MaxLineLength + 1, 'b') << qint64(0)
-        << u"長すぎる行があります（1 行 30,000 文字まで）。"_s;
+        << u"長すぎる行があります（1 行 %1 文字まで）。"_s.arg(
+               QLocale(QLocale::Japanese).toString(qlonglong(MaxLineLength)));
 }
 
 void tst_FileCommands::failedLoadKeepsTheSourceAndSaysWhy()
@@ -273,8 +279,13 @@ void tst_FileCommands::slowLoadShowsProgressAndRunsNoCommand()
     QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
 }
 
+// Cancelled at the last moment it can be, when the box's next document is
+// whole: the box keeps its text, and Ctrl+Z still takes back what was typed.
 void tst_FileCommands::cancelledSlowLoadKeepsTheSource()
 {
+    m_form->Text1->setFocus();
+    QTest::keyClicks(m_form->Text1, u"typed "_s);
+    const QString typed = boxText(m_form->Text1);
     const QString file = writeFile(m_dir->filePath(u"source.txt"_s), "the new source"_ba);
     m_form->dialog().answerFile(file);
     SlowLoad slow;
@@ -287,8 +298,109 @@ void tst_FileCommands::cancelledSlowLoadKeepsTheSource()
 
     load();
     QVERIFY(slow.dialogShown);
-    QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+    QCOMPARE(boxText(m_form->Text1), typed);
     QCOMPARE(m_form->errors, QStringList());
+    m_form->Text1->setFocus();
+    QTest::keySequence(m_form->Text1, QKeySequence::Undo);
+    QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+}
+
+// Ctrl+Z takes back the last load, and nothing before it is kept: however
+// often a large file is loaded, the box holds no more than two texts.
+void tst_FileCommands::loadKeepsOnlyTheLastReplaceForUndo()
+{
+    const QString first = writeFile(m_dir->filePath(u"first.txt"_s), "first\r\n"_ba);
+    const QString second = writeFile(m_dir->filePath(u"second.txt"_s), "second\r\n"_ba);
+    m_form->dialog().answerFile(first);
+    load();
+    m_form->dialog().answerFile(second);
+    load();
+    QCOMPARE(boxText(m_form->Text1), u"second\r\n"_s);
+    m_form->Text1->setFocus();
+    QTest::keySequence(m_form->Text1, QKeySequence::Undo);
+    QCOMPARE(boxText(m_form->Text1), u"first\r\n"_s);
+    QVERIFY(!m_form->Text1->document()->isUndoAvailable());
+    QTest::keySequence(m_form->Text1, QKeySequence::Undo);
+    QCOMPARE(boxText(m_form->Text1), u"first\r\n"_s);
+    QTest::keySequence(m_form->Text1, QKeySequence::Redo);
+    QCOMPARE(boxText(m_form->Text1), u"second\r\n"_s);
+}
+
+void tst_FileCommands::pasteHeldToTheLoadLimits_data()
+{
+    QTest::addColumn<QString>("before");   // the box's text, the cursor at its end
+    QTest::addColumn<int>("selected");     // positions selected before the cursor
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("reason");   // empty: pasted
+
+    const auto grouped = [](qsizetype n) { return QLocale(QLocale::Japanese).toString(qlonglong(n)); };
+    const QString tooLong = u"長すぎる行があります（1 行 %1 文字まで）。"_s.arg(grouped(MaxLineLength));
+    const QString tooMany = u"行が多すぎます（%1 行まで）。"_s.arg(grouped(MaxTextLines));
+    const QString tooLongCharacter =
+        u"結合文字の多すぎる文字があります（1 文字に %1 個まで）。"_s.arg(grouped(MaxClusterLength));
+    const QString longest(MaxLineLength, u'a');
+    QTest::newRow("a short text") << u"ab"_s << 0 << u"cd"_s << QString();
+    QTest::newRow("the longest line") << QString() << 0 << longest << QString();
+    QTest::newRow("a line longer") << QString() << 0 << longest + u'a' << tooLong;
+    QTest::newRow("the line at the cursor made too long")
+        << u"x\r\nabc"_s << 0 << longest.first(MaxLineLength - 2) << tooLong;
+    QTest::newRow("the line at the cursor as long as it may be")
+        << u"x\r\nabc"_s << 1 << longest.first(MaxLineLength - 2) << QString();
+    QTest::newRow("a line too long among short ones")
+        << u"x"_s << 0 << u"a\r\n"_s + longest + u"a\r\nb"_s << tooLong;
+    QTest::newRow("the most lines") << QString() << 0 << u"\r\n"_s.repeated(MaxTextLines) << QString();
+    QTest::newRow("the most lines after a line")
+        << u"x"_s << 0 << u"\r\n"_s.repeated(MaxTextLines) << QString();
+    QTest::newRow("a line more")
+        << u"x"_s << 0 << u"\r\n"_s.repeated(MaxTextLines) + u'y' << tooMany;
+    QTest::newRow("lines in place of selected ones")
+        << u"a\r\n\r\n\r\n"_s << 3 << u"\n"_s.repeated(MaxTextLines - 1) << QString();
+    // Each is one character that would take the box seconds to lay out.
+    QTest::newRow("a with 100,000 marks")
+        << QString() << 0 << u'a' + QString(100'000, QChar(0x0301)) << tooLong;
+    QTest::newRow("a man with 10,000 women")
+        << QString() << 0 << u"\U0001F468"_s + u"\u200D\U0001F469"_s.repeated(10'000) << tooLong;
+    QTest::newRow("a character too long")
+        << u"b"_s << 0 << QString(MaxClusterLength, QChar(0x0301)) << tooLongCharacter;
+}
+
+// A paste into either box, through Ctrl+V, may bring no more than a load:
+// one that would take the box beyond a limit is refused with the load's
+// reason, and the box is unchanged.
+void tst_FileCommands::pasteHeldToTheLoadLimits()
+{
+    QFETCH(QString, before);
+    QFETCH(int, selected);
+    QFETCH(QString, pasted);
+    QFETCH(QString, reason);
+
+    for (QPlainTextEdit *box : {m_form->Text1, m_form->Text2}) {
+        m_form->errors.clear();
+        setBoxText(box, before);
+        box->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        QTextCursor cursor = box->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, selected);
+        box->setTextCursor(cursor);
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keySequence(box, QKeySequence::Paste);
+        if (reason.isEmpty()) {
+            // As a box with no limits takes it.
+            QPlainTextEdit unlimited;
+            setBoxText(&unlimited, before);
+            unlimited.setTextCursor(QTextCursor(unlimited.document()));
+            unlimited.moveCursor(QTextCursor::End);
+            for (int i = 0; i < selected; ++i)
+                unlimited.moveCursor(QTextCursor::Left, QTextCursor::KeepAnchor);
+            unlimited.insertPlainText(pasted);
+            QCOMPARE(m_form->errors, QStringList());
+            QCOMPARE(boxText(box), boxText(&unlimited));
+        } else {
+            QCOMPARE(m_form->errors, QStringList{u"貼り付けられませんでした。\n"_s + reason});
+            QCOMPARE(boxText(box), before);
+        }
+    }
 }
 
 void tst_FileCommands::save_data()
