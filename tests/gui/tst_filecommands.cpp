@@ -21,8 +21,10 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
@@ -54,6 +56,8 @@ private slots:
     void loadKeepsOnlyTheLastReplaceForUndo();
     void pasteHeldToTheLoadLimits_data();
     void pasteHeldToTheLoadLimits();
+    void shortOfMemoryTellsAndKeepsBothBoxes_data();
+    void shortOfMemoryTellsAndKeepsBothBoxes();
     void save_data();
     void save();
     void cancelledSaveWritesNothing();
@@ -400,6 +404,63 @@ void tst_FileCommands::pasteHeldToTheLoadLimits()
             QCOMPARE(m_form->errors, QStringList{u"貼り付けられませんでした。\n"_s + reason});
             QCOMPARE(boxText(box), before);
         }
+    }
+}
+
+void tst_FileCommands::shortOfMemoryTellsAndKeepsBothBoxes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<qint64>("extra"); // bytes the window may take once it is up
+    QTest::addColumn<QString>("message"); // empty: the command succeeds
+
+    constexpr qint64 MiB = 1024 * 1024;
+    const QString loading = u"を読み込めませんでした。 メモリが足りません。"_s;
+    // The file is 24 MiB of code page 932: its text takes 48 MiB as it is
+    // decoded, its document some more.
+    QTest::newRow("loading, short while reading") << u"load"_s << 8 * MiB << loading;
+    QTest::newRow("loading, short while decoding") << u"load"_s << 40 * MiB << loading;
+    QTest::newRow("loading, short for the document") << u"load"_s << 110 * MiB << loading;
+    QTest::newRow("loading with enough") << u"load"_s << 2048 * MiB << QString();
+    QTest::newRow("converting, short")
+        << u"convert"_s << 1 * MiB << u"変換できませんでした。 メモリが足りません。"_s;
+    QTest::newRow("converting with enough") << u"convert"_s << 2048 * MiB << QString();
+}
+
+// With memory short, a load or a conversion says so, and both boxes stay as
+// they were: the main window in a child process, under a limit that it takes
+// once it is up.
+void tst_FileCommands::shortOfMemoryTellsAndKeepsBothBoxes()
+{
+    QFETCH(QString, command);
+    QFETCH(qint64, extra);
+    QFETCH(QString, message);
+    if (!memoryCanBeLimited())
+        QSKIP("AddressSanitizer cannot run under a limit on memory");
+
+    const QByteArray line = QStringEncoder("windows-31j")
+                                .encode(u"ホームページの文字に色のグラデーション"_s.repeated(5) + u"\r\n"_s);
+    const QString file = writeFile(m_dir->filePath(u"large932.txt"_s),
+                                   line.repeated(24 * 1024 * 1024 / line.size()));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments{command};
+    if (command == u"load"_s)
+        arguments << file;
+    child.start(QStringLiteral(SHORT_OF_MEMORY_PROGRAM), arguments << QString::number(extra));
+    QVERIFY(child.waitForFinished(120'000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList told = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+
+    const bool loading = command == u"load"_s;
+    QStringList expected{message.isEmpty() && loading ? u"source changed"_s : u"source kept"_s,
+                         message.isEmpty() && !loading ? u"result changed"_s : u"result kept"_s};
+    QCOMPARE(told.mid(told.size() - 2), expected);
+    if (message.isEmpty()) {
+        QCOMPARE(told.size(), 2);
+    } else {
+        QCOMPARE(told.size(), 3);
+        QVERIFY2(told.first().endsWith(message), qPrintable(told.first()));
     }
 }
 

@@ -45,6 +45,18 @@ bool limitMemoryTo(qint64 extra)
         if (line.startsWith("VmSize:"))
             taken = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
-    const rlimit limit{rlim_t(taken + extra), rlim_t(taken + extra)};
-    return taken > 0 && ::prlimit(0, RLIMIT_AS, &limit, nullptr) == 0;
+    rlimit limit{};
+    if (taken == 0 || ::getrlimit(RLIMIT_AS, &limit) != 0)
+        return false;
+    limit.rlim_cur = rlim_t(taken + extra);
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+bool unlimitMemory()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0)
+        return false;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }

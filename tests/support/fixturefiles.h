@@ -20,5 +20,6 @@ bool memoryCanBeLimited();
 // Limits the addresses that the calling process may take, as prlimit --as
 // does, to those it has taken and extra bytes more, so that the next large
 // allocation fails as it does on a machine short of memory. Meant for a child
-// process, which never gets them back.
+// process. Only the soft limit is set, which unlimitMemory lifts again.
 bool limitMemoryTo(qint64 extra);
+bool unlimitMemory();
