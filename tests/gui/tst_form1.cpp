@@ -61,6 +61,7 @@ private slots:
     void resultBeyondTheBoxIsRefused_data();
     void resultBeyondTheBoxIsRefused();
     void executeIsOneUndoStep();
+    void executeKeepsOnlyTheLastReplaceForUndo();
     void helpViewerShowsFileOrSaysItIsMissing();
     void installedProgramFindsItsHelpFile();
     void everyControlHasAnAccessibleName();
@@ -505,7 +506,7 @@ void tst_Form1::refusalFromCountsIsTheGenerators_data()
     QTest::newRow("201 lines, CR LF after the last") << line.repeated(201) << true << true;
     QTest::newRow("200 lines and an empty 201st") << line.repeated(200) + u"\r\n"_s << true << true;
     QTest::newRow("per line, 200 long lines")
-        << (QString(20'000, u'x') + u"\r\n"_s).repeated(200) << true << false;
+        << (QString(MaxLineLength - 31, u'x') + u"\r\n"_s).repeated(200) << true << false;
 
     const QString a(200, u'a');
     QTest::newRow("200 letters") << a << false << false;
@@ -550,12 +551,13 @@ void tst_Form1::refusalFromCountsIsTheGenerators()
     QCOMPARE(generated.overflow, refused);
     QCOMPARE(refusedFromCounts(*m_form->Text1->document(), perLine), refused);
 
-    // And 実行 shows what the generator gives.
+    // And 実行 shows what the generator gives, where a box can hold it.
+    const bool shown = !refused && fitsInBox(generated.text);
     m_state->PerLine = perLine ? -1 : 0;
     QTest::mouseClick(m_form->Command1, Qt::LeftButton);
-    QCOMPARE(boxText(m_form->Text2), generated.text);
+    QCOMPARE(boxText(m_form->Text2), shown ? generated.text : OverflowMessage);
     QCOMPARE(m_form->Text2->palette().color(QPalette::Text),
-             refused ? QColor(255, 0, 0) : QColor(Qt::black));
+             shown ? QColor(Qt::black) : QColor(255, 0, 0));
 }
 
 void tst_Form1::shiftEnterLinesAreLeftToTheGenerator()
@@ -589,6 +591,12 @@ void tst_Form1::resultBeyondTheBoxIsRefused_data()
         << u'a' + breaks + u"\r\nb"_s << false << true;
     QTest::newRow("per character, more breaks than a box holds")
         << u'a' + breaks + u"\r\n\r\n\r\nb"_s << false << true;
+    // 200 units fit in one result line, emoji sequences among them.
+    QTest::newRow("per character, 200 letters in a line") << QString(200, u'a') << false << false;
+    QTest::newRow("per character, 200 family emoji in a line")
+        << u"👨🏽‍👩🏽‍👧🏽‍👦🏽"_s.repeated(200) << false << false;
+    QTest::newRow("per character, a character longer than a box takes")
+        << u'a' + QString(MaxClusterLength, QChar(0x0301)) << false << true;
 }
 
 void tst_Form1::resultBeyondTheBoxIsRefused()
@@ -638,6 +646,25 @@ void tst_Form1::executeIsOneUndoStep()
     // The source box is only read.
     QCOMPARE(boxText(f.Text1), QStringLiteral("ab"));
     QVERIFY(f.Text1->document()->isUndoAvailable());
+}
+
+// However often 実行 replaces the result, Ctrl+Z takes back the last
+// replace only, so that the box holds no more than two texts.
+void tst_Form1::executeKeepsOnlyTheLastReplaceForUndo()
+{
+    setBoxText(m_form->Text1, QStringLiteral("ab"));
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    const QString first = boxText(m_form->Text2);
+    setBoxText(m_form->Text1, QStringLiteral("abc"));
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    const QString second = boxText(m_form->Text2);
+    QVERIFY(first != second);
+    m_form->Text2->setFocus();
+    QTest::keySequence(m_form->Text2, QKeySequence::Undo);
+    QCOMPARE(boxText(m_form->Text2), first);
+    QVERIFY(!m_form->Text2->document()->isUndoAvailable());
+    QTest::keySequence(m_form->Text2, QKeySequence::Redo);
+    QCOMPARE(boxText(m_form->Text2), second);
 }
 
 void tst_Form1::helpViewerShowsFileOrSaysItIsMissing()
