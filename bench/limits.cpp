@@ -168,8 +168,8 @@ void find(Bench &bench, const char *what, const char *unit, double scale,
 // longest characters, and in the encoding that is slowest to read.
 void checkCorners(Bench &bench)
 {
-    std::printf("\nThe program's limits: %lld bytes, %lld lines, %lld characters a line, "
-                "%lld code points a character\n",
+    std::printf("\nThe program's limits: %lld bytes, %lld lines, %lld characters a line (twice as "
+                "many of ASCII), %lld code points a character\n",
                 qlonglong(MaxSourceFileSize), qlonglong(MaxTextLines), qlonglong(MaxLineLength),
                 qlonglong(MaxClusterLength));
     auto check = [&](const char *what, const QByteArray &bytes) {
@@ -183,8 +183,9 @@ void checkCorners(Bench &bench)
           linesOf(QStringLiteral("gradient text 0123456789 "), perLine, MaxSourceFileSize));
     check("the longest lines, Japanese prose",
           linesOf(Prose, MaxLineLength, MaxSourceFileSize));
-    check("the longest lines, Japanese and Latin",
-          linesOf(Letters, MaxLineLength, MaxSourceFileSize));
+    check("the longest lines, Latin letters",
+          linesOf(QStringLiteral("gradient text 0123456789 "), 2 * MaxLineLength,
+                  MaxSourceFileSize));
     check("the longest lines of the longest characters",
           linesOf(markedLetter(MaxClusterLength), MaxLineLength, MaxSourceFileSize));
     check("Japanese and Latin in EUC-JP", eucJpLines(MaxSourceFileSize));
@@ -223,6 +224,11 @@ int main(int argc, char *argv[])
         find(bench, "Longest line, Japanese and Latin, a file of them at the size limit", "chars",
              1, {2'000, 5'000, 10'000, 20'000, 30'000, 50'000},
              [](qsizetype length) { return linesOf(Letters, length, MaxSourceFileSize); });
+        find(bench, "Longest line, Latin letters, a file of them at the size limit", "chars", 1,
+             {2'000, 5'000, 10'000, 20'000, 30'000, 50'000}, [](qsizetype length) {
+                 return linesOf(QStringLiteral("gradient text 0123456789 "), length,
+                                MaxSourceFileSize);
+             });
     }
     if (chosen.contains(QStringLiteral("character"))) {
         find(bench, "Longest character, in lines as long as a line may be", "points", 1,

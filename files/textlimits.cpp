@@ -79,7 +79,7 @@ LineScan scanLine(QStringView text, qsizetype start)
     // Only a run of joining units this long can belong to a cluster that is
     // too long.
     constexpr qsizetype SuspectRun = MaxClusterLength / 2;
-    qsizetype lowSurrogates = 0; // after a high one: the second halves of code points
+    qsizetype halves = 0; // two for a code point outside ASCII, one for ASCII
     qsizetype run = 0;
     bool suspect = false;
     qsizetype i = start;
@@ -87,16 +87,18 @@ LineScan scanLine(QStringView text, qsizetype start)
         const char16_t unit = text[i].unicode();
         if (unit <= u'\r' && (unit == u'\r' || unit == u'\n'))
             break;
+        halves += unit < 0x80 ? 1 : 2;
         // Surrogates are joining units: most text takes neither branch.
         if (joining(unit)) {
             suspect = suspect || ++run >= SuspectRun;
-            lowSurrogates += QChar::isLowSurrogate(unit) && i > start && text[i - 1].isHighSurrogate();
+            if (QChar::isLowSurrogate(unit) && i > start && text[i - 1].isHighSurrogate())
+                halves -= 2; // the pair is one code point
         } else {
             run = 0;
         }
     }
     const QStringView line = text.sliced(start, i - start);
-    if (line.size() - lowSurrogates > MaxLineLength)
+    if (halves > 2 * MaxLineLength)
         return {i, LineLimit::LineTooLong};
     if (suspect && longestCluster(line) > MaxClusterLength)
         return {i, LineLimit::ClusterTooLong};
@@ -125,8 +127,8 @@ QString lineLimitReason(LineLimit limit)
     case LineLimit::TooManyLines:
         return QStringLiteral("行が多すぎます（%1 行まで）。").arg(grouped(MaxTextLines));
     case LineLimit::LineTooLong:
-        return QStringLiteral("長すぎる行があります（1 行 %1 文字まで）。")
-            .arg(grouped(MaxLineLength));
+        return QStringLiteral("長すぎる行があります（1 行 %1 文字まで、半角英数字は %2 文字まで）。")
+            .arg(grouped(MaxLineLength), grouped(2 * MaxLineLength));
     case LineLimit::ClusterTooLong:
         return QStringLiteral("結合文字の多すぎる文字があります（1 文字に %1 個まで）。")
             .arg(grouped(MaxClusterLength));

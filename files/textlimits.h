@@ -17,9 +17,11 @@ inline constexpr qsizetype MaxTextLength = MaxSourceFileSize;
 // The most lines: every line break ends one, and the characters after the
 // last break, if any, are one more.
 inline constexpr qsizetype MaxTextLines = 500'000;
-// The most characters in one line, its break not counted. A character is a
-// code point, as the box shows it: an emoji outside the BMP counts once.
-inline constexpr qsizetype MaxLineLength = 8'000;
+// The most characters in one line, its break not counted, as the box is slow
+// to lay them out and draw them: a code point outside ASCII counts as one (an
+// emoji outside the BMP too, though two UTF-16 units), one of ASCII as half,
+// so that a line of ASCII alone may be twice as long.
+inline constexpr qsizetype MaxLineLength = 5'000;
 // The most code points in what a reader sees as one character (an extended
 // grapheme cluster): a letter and the marks joined to it, an emoji sequence.
 // The box lays such a cluster out as one piece, in a time that grows with the

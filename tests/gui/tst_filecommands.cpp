@@ -198,9 +198,10 @@ void tst_FileCommands::failedLoadKeepsTheSourceAndSaysWhy_data()
         << u"lines.txt"_s << "a\r\n"_ba.repeated(MaxTextLines + 1) << qint64(0)
         << u"行が多すぎます（500,000 行まで）。"_s;
     QTest::newRow("a line longer than the limit")
-        << u"line.txt"_s << "a\r\n"_ba + QByteArray(MaxLineLength + 1, 'b') << qint64(0)
-        << u"長すぎる行があります（1 行 %1 文字まで）。"_s.arg(
-               QLocale(QLocale::Japanese).toString(qlonglong(MaxLineLength)));
+        << u"line.txt"_s << "a\r\n"_ba + QByteArray(2 * MaxLineLength + 1, 'b') << qint64(0)
+        << u"長すぎる行があります（1 行 %1 文字まで、半角英数字は %2 文字まで）。"_s.arg(
+               QLocale(QLocale::Japanese).toString(qlonglong(MaxLineLength)),
+               QLocale(QLocale::Japanese).toString(qlonglong(2 * MaxLineLength)));
 }
 
 void tst_FileCommands::failedLoadKeepsTheSourceAndSaysWhy()
@@ -338,18 +339,22 @@ void tst_FileCommands::pasteHeldToTheLoadLimits_data()
     QTest::addColumn<QString>("reason");   // empty: pasted
 
     const auto grouped = [](qsizetype n) { return QLocale(QLocale::Japanese).toString(qlonglong(n)); };
-    const QString tooLong = u"長すぎる行があります（1 行 %1 文字まで）。"_s.arg(grouped(MaxLineLength));
+    const QString tooLong = u"長すぎる行があります（1 行 %1 文字まで、半角英数字は %2 文字まで）。"_s.arg(
+        grouped(MaxLineLength), grouped(2 * MaxLineLength));
     const QString tooMany = u"行が多すぎます（%1 行まで）。"_s.arg(grouped(MaxTextLines));
     const QString tooLongCharacter =
         u"結合文字の多すぎる文字があります（1 文字に %1 個まで）。"_s.arg(grouped(MaxClusterLength));
-    const QString longest(MaxLineLength, u'a');
+    // In kana; an ASCII character counts half.
+    const QString longest(MaxLineLength, u'あ');
     QTest::newRow("a short text") << u"ab"_s << 0 << u"cd"_s << QString();
     QTest::newRow("the longest line") << QString() << 0 << longest << QString();
     QTest::newRow("a line longer") << QString() << 0 << longest + u'a' << tooLong;
+    QTest::newRow("the longest line of ASCII")
+        << QString() << 0 << QString(2 * MaxLineLength, u'a') << QString();
     QTest::newRow("the line at the cursor made too long")
-        << u"x\r\nabc"_s << 0 << longest.first(MaxLineLength - 2) << tooLong;
+        << u"x\r\nabc"_s << 0 << longest.first(MaxLineLength - 1) << tooLong;
     QTest::newRow("the line at the cursor as long as it may be")
-        << u"x\r\nabc"_s << 1 << longest.first(MaxLineLength - 2) << QString();
+        << u"x\r\nabc"_s << 1 << longest.first(MaxLineLength - 1) << QString();
     QTest::newRow("a line too long among short ones")
         << u"x"_s << 0 << u"a\r\n"_s + longest + u"a\r\nb"_s << tooLong;
     QTest::newRow("the most lines") << QString() << 0 << u"\r\n"_s.repeated(MaxTextLines) << QString();

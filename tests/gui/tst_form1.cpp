@@ -578,8 +578,9 @@ void tst_Form1::resultBeyondTheBoxIsRefused_data()
     QTest::addColumn<bool>("perLine");
     QTest::addColumn<bool>("refused");
 
-    // A line unit adds "<font color=#RRGGBB>" and "</font><br>": 31 characters.
-    const qsizetype longest = MaxLineLength - 31;
+    // A line unit adds "<font color=#RRGGBB>" and "</font><br>": 31 ASCII
+    // characters, which count half as the letters x do.
+    const qsizetype longest = 2 * MaxLineLength - 31;
     QTest::newRow("per line, the longest result line")
         << u"a\r\n"_s + QString(longest, u'x') << true << false;
     QTest::newRow("per line, a result line too long")

@@ -563,11 +563,13 @@ void tst_Files::loadUpToTheLineLimits_data()
 
     const auto grouped = [](qsizetype n) { return QLocale(QLocale::Japanese).toString(qlonglong(n)); };
     const QString tooMany = u"行が多すぎます（%1 行まで）。"_s.arg(grouped(MaxTextLines));
-    const QString tooLong = u"長すぎる行があります（1 行 %1 文字まで）。"_s.arg(grouped(MaxLineLength));
+    const QString tooLong = u"長すぎる行があります（1 行 %1 文字まで、半角英数字は %2 文字まで）。"_s.arg(
+        grouped(MaxLineLength), grouped(2 * MaxLineLength));
     const QString tooLongCharacter =
         u"結合文字の多すぎる文字があります（1 文字に %1 個まで）。"_s.arg(grouped(MaxClusterLength));
     QCOMPARE(tooMany, u"行が多すぎます（500,000 行まで）。"_s);
-    const QByteArray longest(MaxLineLength, 'a');
+    // An ASCII character counts half: a line of them alone may be twice as long.
+    const QByteArray longest(2 * MaxLineLength, 'a');
     QTest::newRow("the most lines") << "\r\n"_ba.repeated(MaxTextLines) << QString();
     QTest::newRow("a line more") << "\r\n"_ba.repeated(MaxTextLines + 1) << tooMany;
     QTest::newRow("a last line without a break")
@@ -585,9 +587,13 @@ void tst_Files::loadUpToTheLineLimits_data()
     QTest::newRow("the longest line in kana")
         << u"あ"_s.repeated(MaxLineLength).toUtf8() << QString();
     QTest::newRow("a kana longer") << u"あ"_s.repeated(MaxLineLength + 1).toUtf8() << tooLong;
+    QTest::newRow("the longest line in kana and ASCII")
+        << (u"あ"_s.repeated(MaxLineLength - 1) + u"ab"_s).toUtf8() << QString();
+    QTest::newRow("an ASCII character longer")
+        << (u"あ"_s.repeated(MaxLineLength - 1) + u"abc"_s).toUtf8() << tooLong;
     // Characters as the box shows them: an emoji is one, though two units.
     QTest::newRow("the longest line with an emoji")
-        << (QString(MaxLineLength - 1, u'a') + u"😀"_s).toUtf8() << QString();
+        << (u"あ"_s.repeated(MaxLineLength - 1) + u"😀"_s).toUtf8() << QString();
     QTest::newRow("the longest line in emoji") << u"😀"_s.repeated(MaxLineLength).toUtf8() << QString();
     QTest::newRow("an emoji longer") << u"😀"_s.repeated(MaxLineLength + 1).toUtf8() << tooLong;
 
