@@ -2,7 +2,6 @@
 
 #include "app/refusal.h"
 #include "app/sourceload.h"
-#include "app/textbox.h"
 #include "colour/colourfield.h"
 #include "colour/colourpicker.h"
 #include "core/colourtext.h"
@@ -16,6 +15,7 @@
 #include "ui/commondialog.h"
 #include "ui/design.h"
 #include "ui/pushbutton.h"
+#include "ui/textbox.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -59,8 +59,8 @@ class SourceBox : public TextBox
 public:
     using FileDrop = std::function<void(const QString &path)>;
 
-    SourceBox(FileDrop fileDrop, Refusal refused, QWidget *parent)
-        : TextBox(std::move(refused), parent)
+    SourceBox(FileDrop fileDrop, QWidget *parent)
+        : TextBox(parent)
         , m_fileDrop(std::move(fileDrop))
     {}
 
@@ -124,8 +124,9 @@ QString breakableAtSeparators(const QString &path)
 }
 
 // The layout of both boxes; box is new, with the window's client area as parent.
-QPlainTextEdit *makeTextBox(QPlainTextEdit *box)
+TextBox *makeTextBox(TextBox *box, const TextBox::Refusal &pasteRefused)
 {
+    box->setPasteRefusal(pasteRefused);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -213,16 +214,16 @@ void Form1::buildControls()
         return field;
     };
 
-    const auto pasteRefused = [this](const QString &message) { showError(message, QString()); };
     // Created in the design's tab order, so Tab walks Text1, Text2, Command1,
     // Text3, Text4 and back.
     Label1 = label("Label1", QStringLiteral("■ 元文字列"), fromTwips(210, 315, 1335, 255));
-    Text1 =
-        makeTextBox(new SourceBox([this](const QString &path) { Text1_FileDrop(path); },
-                                  pasteRefused, m_client));
+    const auto pasteRefused = [this](const QString &message) { showError(message, QString()); };
+    Text1 = makeTextBox(
+        new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client),
+        pasteRefused);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(fromTwips(210, 585, 7080, 2295));
-    Text2 = makeTextBox(new TextBox(pasteRefused, m_client));
+    Text2 = makeTextBox(new TextBox(m_client), pasteRefused);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setGeometry(fromTwips(210, 3465, 7080, 2295));
     // Its text is black by design, and the red message must read too: the
@@ -470,10 +471,9 @@ void Form1::Command1_Click()
             if (!result.overflow && !fitsInBox(result.text))
                 result = overflowMarkup();
         }
-        std::unique_ptr<QTextDocument> shown =
-            replacingDocument(Text2->document()->toRawText(), result.text);
+        std::unique_ptr<QTextDocument> shown = textDocument(result.text);
         setFieldColours(Text2, Qt::white, toQColor(splitColourValue(qint32(result.textColour))));
-        showDocument(Text2, std::move(shown));
+        Text2->replaceDocument(std::move(shown));
     } catch (const std::bad_alloc &) {
         showError(QStringLiteral("変換できませんでした。\nメモリが足りません。"), QString());
     }

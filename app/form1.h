@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/commondialog.h"
+#include "ui/textbox.h"
 
 #include <QMainWindow>
 
@@ -31,8 +32,8 @@ public:
     QWidget *clientArea() const { return m_client; }
 
     QLabel *Label1;
-    QPlainTextEdit *Text1;
-    QPlainTextEdit *Text2;
+    TextBox *Text1;
+    TextBox *Text2;
     QLabel *Label2;
     PushButton *Command1;
     ColourField *Text3;

@@ -3,11 +3,11 @@
 #include "files/filemessages.h"
 #include "files/sourcefile.h"
 #include "ui/boxtext.h"
+#include "ui/textbox.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPromise>
 #include <QTextDocument>
@@ -64,7 +64,7 @@ private:
 
 } // namespace
 
-SourceLoad::SourceLoad(QPlainTextEdit *box, QWidget *owner)
+SourceLoad::SourceLoad(TextBox *box, QWidget *owner)
     : m_box(box)
     , m_owner(owner)
 {}
@@ -79,7 +79,6 @@ FileResult SourceLoad::run(const QString &path)
     progress.setAutoReset(false);
     progress.setAutoClose(false);
 
-    const QString oldText = m_box->document()->toRawText();
     QThread *const windowThread = QThread::currentThread();
     const std::function<void()> hold = whileReading;
     auto work = [=](QPromise<LoadedSource> &promise) {
@@ -96,7 +95,7 @@ FileResult SourceLoad::run(const QString &path)
                 return;
             }
             std::unique_ptr<QTextDocument, DocumentDeleter> document(
-                replacingDocument(oldText, loaded.text).release());
+                textDocument(loaded.text).release());
             loaded.text.clear();
             document->moveToThread(windowThread);
             if (hold)
@@ -132,6 +131,6 @@ FileResult SourceLoad::run(const QString &path)
     LoadedSource loaded = watcher.future().takeResult();
     if (!loaded.result.ok)
         return loaded.result;
-    showDocument(m_box, std::unique_ptr<QTextDocument>(loaded.document.release()));
+    m_box->replaceDocument(std::unique_ptr<QTextDocument>(loaded.document.release()));
     return FileResult::success();
 }

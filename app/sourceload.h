@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class QPlainTextEdit;
+class TextBox;
 class QWidget;
 
 // Loads a source file into the box as 読み込み does. The file is read,
@@ -20,7 +20,7 @@ class QWidget;
 class SourceLoad
 {
 public:
-    SourceLoad(QPlainTextEdit *box, QWidget *owner);
+    SourceLoad(TextBox *box, QWidget *owner);
 
     // Runs on the worker thread once the file has been read, decoded and made
     // into the box's next document, the last moment a cancel can come; tests
@@ -31,6 +31,6 @@ public:
     FileResult run(const QString &path);
 
 private:
-    QPlainTextEdit *m_box;
+    TextBox *m_box;
     QWidget *m_owner;
 };

@@ -22,6 +22,7 @@
 #include "files/textlimits.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
+#include "ui/textbox.h"
 
 #include <QApplication>
 #include <QFile>
@@ -99,8 +100,7 @@ public:
             const QString text = decodeSourceText(source.readAll());
             volatile LineLimit limit = exceededLineLimit(text); // checked, not heeded
             (void)limit;
-            showDocument(m_form.Text1,
-                         replacingDocument(m_form.Text1->document()->toRawText(), text));
+            m_form.Text1->replaceDocument(textDocument(text));
         });
 
         QTextCursor cursor(m_form.Text1->document()->firstBlock());

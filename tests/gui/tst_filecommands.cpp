@@ -280,7 +280,8 @@ void tst_FileCommands::slowLoadShowsProgressAndRunsNoCommand()
     QCOMPARE(m_form->errors, QStringList());
 
     // One step undoes the load.
-    m_form->Text1->undo();
+    m_form->Text1->setFocus();
+    QTest::keySequence(m_form->Text1, QKeySequence::Undo);
     QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
 }
 
@@ -383,7 +384,7 @@ void tst_FileCommands::pasteHeldToTheLoadLimits()
     QFETCH(QString, pasted);
     QFETCH(QString, reason);
 
-    for (QPlainTextEdit *box : {m_form->Text1, m_form->Text2}) {
+    for (TextBox *box : {m_form->Text1, m_form->Text2}) {
         m_form->errors.clear();
         setBoxText(box, before);
         box->setFocus();
@@ -397,8 +398,7 @@ void tst_FileCommands::pasteHeldToTheLoadLimits()
         if (reason.isEmpty()) {
             // As a box with no limits takes it.
             QPlainTextEdit unlimited;
-            setBoxText(&unlimited, before);
-            unlimited.setTextCursor(QTextCursor(unlimited.document()));
+            unlimited.setPlainText(before);
             unlimited.moveCursor(QTextCursor::End);
             for (int i = 0; i < selected; ++i)
                 unlimited.moveCursor(QTextCursor::Left, QTextCursor::KeepAnchor);

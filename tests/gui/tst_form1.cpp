@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -55,6 +56,7 @@ private slots:
     void quitAndCloseEndTheProgram();
     void boxTextJoinsLinesWithCrLf_data();
     void boxTextJoinsLinesWithCrLf();
+    void undoAcrossAReplace();
     void refusalFromCountsIsTheGenerators_data();
     void refusalFromCountsIsTheGenerators();
     void shiftEnterLinesAreLeftToTheGenerator();
@@ -470,27 +472,80 @@ void tst_Form1::boxTextJoinsLinesWithCrLf()
     QFETCH(QString, read);
     QFETCH(int, blocks);
 
-    QPlainTextEdit box;
+    TextBox box;
+    setBoxText(&box, u"the first text"_s);
     setBoxText(&box, u"the earlier text"_s);
     setBoxText(&box, text);
     QCOMPARE(box.blockCount(), blocks);
     QCOMPARE(boxText(&box), read);
     QCOMPARE(box.textCursor().position(), 0);
-    // Made into a document apart from the box, as a load makes it, the text
-    // is the same.
-    QPlainTextEdit apart;
-    setBoxText(&apart, u"the earlier text"_s);
-    showDocument(&apart, replacingDocument(apart.document()->toRawText(), text));
-    QCOMPARE(boxText(&apart), read);
-    QCOMPARE(apart.textCursor().position(), 0);
-    // Either way one step undoes it, and it is the only step left.
-    for (QPlainTextEdit *replaced : {&box, &apart}) {
-        replaced->undo();
-        QCOMPARE(boxText(replaced), u"the earlier text"_s);
-        QVERIFY(!replaced->document()->isUndoAvailable());
-        replaced->redo();
-        QCOMPARE(boxText(replaced), read);
-    }
+    // One step undoes it, and it is the only step kept.
+    box.setFocus();
+    QTest::keySequence(&box, QKeySequence::Undo);
+    QCOMPARE(boxText(&box), u"the earlier text"_s);
+    QTest::keySequence(&box, QKeySequence::Undo);
+    QCOMPARE(boxText(&box), u"the earlier text"_s);
+    QTest::keySequence(&box, QKeySequence::Redo);
+    QCOMPARE(boxText(&box), read);
+}
+
+// Ctrl+Z past the first step of a replaced text goes back to the text before
+// it, from the keyboard and from the context menu alike; typing then leaves
+// nothing to redo.
+void tst_Form1::undoAcrossAReplace()
+{
+    TextBox box;
+    QVERIFY(showActive(&box));
+    setBoxText(&box, u"before"_s);
+    QTest::keyClicks(&box, u"typed "_s);
+    setBoxText(&box, u"replaced"_s);
+    QTest::keyClicks(&box, u"x"_s);
+
+    // Undo or redo through the context menu: whether it offered the step,
+    // which is then taken.
+    const auto menuStep = [&box](const char *name) {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                box.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(box.viewport(), &event);
+        QMenu *menu = box.findChild<QMenu *>();
+        bool offered = false;
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            if (action->objectName() == QLatin1String(name) && action->isEnabled()) {
+                offered = true;
+                action->trigger();
+            }
+        }
+        if (menu)
+            menu->close();
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return offered;
+    };
+    QTest::keySequence(&box, QKeySequence::Undo);
+    QCOMPARE(boxText(&box), u"replaced"_s);
+    QVERIFY(menuStep("edit-undo"));
+    QCOMPARE(boxText(&box), u"typed before"_s);
+    QTest::keySequence(&box, QKeySequence::Undo);
+    QCOMPARE(boxText(&box), u"before"_s);
+    QVERIFY(!menuStep("edit-undo"));
+    QCOMPARE(boxText(&box), u"before"_s);
+
+    // Forward again across the replace.
+    QTest::keySequence(&box, QKeySequence::Redo);
+    QCOMPARE(boxText(&box), u"typed before"_s);
+    QVERIFY(menuStep("edit-redo"));
+    QCOMPARE(boxText(&box), u"replaced"_s);
+    QTest::keySequence(&box, QKeySequence::Redo);
+    QCOMPARE(boxText(&box), u"xreplaced"_s);
+    QVERIFY(!menuStep("edit-redo"));
+
+    // Back across it, then typing: the replaced text is gone for good.
+    QTest::keySequence(&box, QKeySequence::Undo);
+    QTest::keySequence(&box, QKeySequence::Undo);
+    QCOMPARE(boxText(&box), u"typed before"_s);
+    QTest::keyClicks(&box, u"y"_s);
+    QTest::keySequence(&box, QKeySequence::Redo);
+    QCOMPARE(boxText(&box), u"ytyped before"_s);
 }
 
 void tst_Form1::refusalFromCountsIsTheGenerators_data()

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
+
+class QTextCursor;
+class QTextDocument;
+
+// Why inserting text in place of the cursor's selection would take the box's
+// text beyond what a load may bring into it (files/textlimits.h), in the
+// load's words; empty when it would not.
+QString refusedInsertion(const QTextCursor &cursor, QStringView text);
+
+// The source and the result box: a multi-line box in which a paste or a
+// dropped text is held to the limits of a load, and whose whole text a load
+// or a conversion replaces as one step of Ctrl+Z.
+class TextBox : public QPlainTextEdit
+{
+public:
+    using Refusal = std::function<void(const QString &message)>;
+
+    explicit TextBox(QWidget *parent = nullptr);
+    ~TextBox() override;
+
+    // Where a paste that would go beyond the limits is told of; the box is
+    // unchanged either way.
+    void setPasteRefusal(Refusal refused) { m_refused = std::move(refused); }
+
+    // Shows the document, made apart from the box (on any thread, without a
+    // layout: textDocument in ui/boxtext.h), in place of the box's own, at
+    // once and with the cursor at the start. Ctrl+Z past the first step of
+    // the new document goes back to the document before it, which the box
+    // keeps whole instead of copying it into the new one; an older one is
+    // dropped, so the box holds no more than two texts.
+    void replaceDocument(std::unique_ptr<QTextDocument> document);
+
+    // Ctrl+Z and Ctrl+Y, and the context menu's undo and redo: within the
+    // box's document, and across the last replace. (QPlainTextEdit's own
+    // undo() and redo() stay within the document.)
+    void undoStep();
+    void redoStep();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    // Shows the document, given to the box, and hands back the one it showed.
+    std::unique_ptr<QTextDocument> show(std::unique_ptr<QTextDocument> document);
+    void dropNewer();
+    bool canUndo() const;
+    bool canRedo() const;
+
+    Refusal m_refused;
+    // The document before the last replace; once Ctrl+Z has gone back to
+    // it, the one after, for Ctrl+Y.
+    std::unique_ptr<QTextDocument> m_other;
+    bool m_otherIsNewer = false;
+};
