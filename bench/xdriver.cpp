@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -113,7 +114,6 @@ std::vector<XDriver::Paint> XDriver::pump(std::chrono::milliseconds wait)
                     m_pids.erase(gone);
             } else if (type == m_damageEvent) {
                 const auto *damaged = reinterpret_cast<xcb_damage_notify_event_t *>(event);
-                if (getenv("XD_DEBUG")) fprintf(stderr, "damage %u pid %d %dx%d\n", damaged->drawable, windowPid(damaged->drawable), damaged->area.width, damaged->area.height);
                 if (damaged->area.width >= NarrowestPaint)
                     paints.push_back({windowPid(damaged->drawable), seen});
             }
@@ -152,9 +152,16 @@ std::optional<pid_t> XDriver::start(const Program &program, Clock::time_point *s
     envp.push_back(nullptr);
 
     pump(std::chrono::milliseconds(0));
+    // What a program says on its way is no part of the measurement.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const Clock::time_point before = Clock::now();
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return std::nullopt;
     if (started)
         *started = before;

@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with "test", testing)
-# Quorvane needs, when any of them is missing. Safe to run again and again.
+# Quorvane needs, when any of them is missing; "bench" adds the peers that the
+# benchmarks measure beside it. Safe to run again and again.
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev
           fonts-ipafont-gothic fonts-comic-neue qt6-translations-l10n)
-if [[ "${1:-}" == "test" ]]; then
+if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
     packages+=(xvfb xauth xdotool x11-xserver-utils clang libclang-rt-14-dev libbenchmark-dev
                unicode-data)
     # A real window manager for the dialogs' window-manager rules, read back
     # with xprop (in x11-utils, below).
     packages+=(openbox)
-    # The benchmarks see the frames at the X server through its damage extension.
-    packages+=(libxcb-damage0-dev)
+    # The benchmarks see the frames at the X server through its damage
+    # extension, and type into the programs through its XTest extension.
+    packages+=(libxcb-damage0-dev libxcb-xtest0-dev)
     # The package test: cpack's library scan, Debian's and AppStream's checkers,
     # and xprop to read the window's icon back.
     packages+=(dpkg-dev lintian appstream desktop-file-utils x11-utils)
+fi
+
+if [[ "${1:-}" == "bench" ]]; then
+    # The peers that the benchmarks measure beside ours; the tests need neither.
+    packages+=(featherpad mousepad)
 fi
 
 missing=()

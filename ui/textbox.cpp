@@ -15,6 +15,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 QString refusedInsertion(const QTextCursor &cursor, QStringView text)
 {
     const QTextDocument *document = cursor.document();
@@ -53,75 +57,82 @@ QString refusedInsertion(const QTextCursor &cursor, QStringView text)
 TextBox::TextBox(QWidget *parent)
     : QPlainTextEdit(parent)
 {
-    // The first document belongs to Qt's editor inside the box, which would
-    // delete it at the first replace; one of the box's own takes its place,
-    // so that Ctrl+Z can go back to it.
+    // Every document of the box is made as a replace makes it, the first too.
     show(textDocument(QString()));
 }
 
 TextBox::~TextBox() = default;
 
-std::unique_ptr<QTextDocument> TextBox::show(std::unique_ptr<QTextDocument> document)
+void TextBox::show(std::unique_ptr<QTextDocument> document)
 {
     QTextDocument *old = this->document();
     document->setDefaultFont(old->defaultFont());
     document->setDefaultTextOption(old->defaultTextOption());
     document->setDocumentMargin(old->documentMargin());
-    if (!document->findChild<QPlainTextDocumentLayout *>(QString(), Qt::FindDirectChildrenOnly))
-        document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
     document->setParent(this);
     // Typing after Ctrl+Z has gone back across a replace leaves nothing to redo.
-    connect(document.get(), &QTextDocument::undoCommandAdded, this, &TextBox::dropNewer,
-            Qt::UniqueConnection);
+    connect(document.get(), &QTextDocument::undoCommandAdded, this, &TextBox::dropNewer);
     const bool oldIsOurs = old->parent() == this;
     setDocument(document.release());
+    if (oldIsOurs)
+        delete old;
     moveCursor(QTextCursor::Start);
-    if (!oldIsOurs)
-        return nullptr;
-    old->setParent(nullptr);
-    return std::unique_ptr<QTextDocument>(old);
+#ifdef __GLIBC__
+    // The old text's memory, which glibc would keep in its heaps, back to the
+    // system: however often a large file is loaded, the box takes no more.
+    malloc_trim(0);
+#endif
 }
 
 void TextBox::dropNewer()
 {
-    if (m_otherIsNewer)
-        m_other.reset();
+    if (m_otherIsNewer) {
+        m_other = QString();
+        m_hasOther = false;
+    }
 }
 
 void TextBox::replaceDocument(std::unique_ptr<QTextDocument> document)
 {
-    m_other = show(std::move(document));
+    m_other = this->document()->toRawText();
+    m_hasOther = true;
     m_otherIsNewer = false;
+    show(std::move(document));
+}
+
+void TextBox::cross()
+{
+    QString shown = document()->toRawText();
+    show(textDocument(m_other));
+    m_other = std::move(shown);
+    m_otherIsNewer = !m_otherIsNewer;
 }
 
 bool TextBox::canUndo() const
 {
-    return document()->isUndoAvailable() || (m_other && !m_otherIsNewer);
+    return document()->isUndoAvailable() || (m_hasOther && !m_otherIsNewer);
 }
 
 bool TextBox::canRedo() const
 {
-    return document()->isRedoAvailable() || (m_other && m_otherIsNewer);
+    return document()->isRedoAvailable() || (m_hasOther && m_otherIsNewer);
 }
 
 void TextBox::undoStep()
 {
-    if (document()->isUndoAvailable()) {
+    if (document()->isUndoAvailable())
         undo();
-    } else if (m_other && !m_otherIsNewer) {
-        m_other = show(std::move(m_other));
-        m_otherIsNewer = true;
-    }
+    else if (m_hasOther && !m_otherIsNewer)
+        cross();
 }
 
 void TextBox::redoStep()
 {
-    if (document()->isRedoAvailable()) {
+    if (document()->isRedoAvailable())
         redo();
-    } else if (m_other && m_otherIsNewer) {
-        m_other = show(std::move(m_other));
-        m_otherIsNewer = false;
-    }
+    else if (m_hasOther && m_otherIsNewer)
+        cross();
 }
 
 void TextBox::keyPressEvent(QKeyEvent *event)

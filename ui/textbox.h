@@ -32,10 +32,10 @@ public:
 
     // Shows the document, made apart from the box (on any thread, without a
     // layout: textDocument in ui/boxtext.h), in place of the box's own, at
-    // once and with the cursor at the start. Ctrl+Z past the first step of
-    // the new document goes back to the document before it, which the box
-    // keeps whole instead of copying it into the new one; an older one is
-    // dropped, so the box holds no more than two texts.
+    // once and with the cursor at the start. The box keeps the text it showed
+    // before, for Ctrl+Z past the first step of the new document, and drops
+    // the rest of the old document and its steps: it holds no more than two
+    // texts, and no replace has to copy the old text into the new document.
     void replaceDocument(std::unique_ptr<QTextDocument> document);
 
     // Ctrl+Z and Ctrl+Y, and the context menu's undo and redo: within the
@@ -50,15 +50,19 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
-    // Shows the document, given to the box, and hands back the one it showed.
-    std::unique_ptr<QTextDocument> show(std::unique_ptr<QTextDocument> document);
+    // Shows the document in place of the box's own, which is deleted.
+    void show(std::unique_ptr<QTextDocument> document);
+    // Goes across the last replace, back or forward: the text on the other
+    // side is shown, and the one shown is kept instead.
+    void cross();
     void dropNewer();
     bool canUndo() const;
     bool canRedo() const;
 
     Refusal m_refused;
-    // The document before the last replace; once Ctrl+Z has gone back to
-    // it, the one after, for Ctrl+Y.
-    std::unique_ptr<QTextDocument> m_other;
+    // The text before the last replace, as the document gives it (toRawText);
+    // once Ctrl+Z has gone back to it, the one after, for Ctrl+Y.
+    QString m_other;
+    bool m_hasOther = false;
     bool m_otherIsNewer = false;
 };

@@ -490,8 +490,8 @@ void tst_Form1::boxTextJoinsLinesWithCrLf()
 }
 
 // Ctrl+Z past the first step of a replaced text goes back to the text before
-// it, from the keyboard and from the context menu alike; typing then leaves
-// nothing to redo.
+// it, from the keyboard and from the context menu alike, and Ctrl+Y forward
+// again; typing on the text before leaves nothing to redo.
 void tst_Form1::undoAcrossAReplace()
 {
     TextBox box;
@@ -525,27 +525,30 @@ void tst_Form1::undoAcrossAReplace()
     QCOMPARE(boxText(&box), u"replaced"_s);
     QVERIFY(menuStep("edit-undo"));
     QCOMPARE(boxText(&box), u"typed before"_s);
-    QTest::keySequence(&box, QKeySequence::Undo);
-    QCOMPARE(boxText(&box), u"before"_s);
+    // The text before the replace is kept, not the steps that made it.
     QVERIFY(!menuStep("edit-undo"));
-    QCOMPARE(boxText(&box), u"before"_s);
-
-    // Forward again across the replace.
-    QTest::keySequence(&box, QKeySequence::Redo);
+    QTest::keySequence(&box, QKeySequence::Undo);
     QCOMPARE(boxText(&box), u"typed before"_s);
+
+    // Forward again across the replace, from either.
     QVERIFY(menuStep("edit-redo"));
     QCOMPARE(boxText(&box), u"replaced"_s);
-    QTest::keySequence(&box, QKeySequence::Redo);
-    QCOMPARE(boxText(&box), u"xreplaced"_s);
     QVERIFY(!menuStep("edit-redo"));
+    QTest::keySequence(&box, QKeySequence::Undo);
+    QCOMPARE(boxText(&box), u"typed before"_s);
+    QTest::keySequence(&box, QKeySequence::Redo);
+    QCOMPARE(boxText(&box), u"replaced"_s);
 
     // Back across it, then typing: the replaced text is gone for good.
     QTest::keySequence(&box, QKeySequence::Undo);
-    QTest::keySequence(&box, QKeySequence::Undo);
-    QCOMPARE(boxText(&box), u"typed before"_s);
     QTest::keyClicks(&box, u"y"_s);
+    QCOMPARE(boxText(&box), u"ytyped before"_s);
+    QVERIFY(!menuStep("edit-redo"));
     QTest::keySequence(&box, QKeySequence::Redo);
     QCOMPARE(boxText(&box), u"ytyped before"_s);
+    QTest::keySequence(&box, QKeySequence::Undo);
+    QCOMPARE(boxText(&box), u"typed before"_s);
+    QVERIFY(!menuStep("edit-undo"));
 }
 
 void tst_Form1::refusalFromCountsIsTheGenerators_data()
