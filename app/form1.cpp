@@ -7,8 +7,11 @@
 #include "core/colourtext.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
+#include "dialogs/form4.h"
+#include "files/filename.h"
 #include "files/htmlfile.h"
 #include "gradient/gradient.h"
+#include "gradient/outputform.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
@@ -23,6 +26,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -30,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextBoundaryFinder>
+#include <QTextDocumentFragment>
 #include <QUrl>
 
 #include <cmath>
@@ -94,12 +99,39 @@ private:
         const QList<QUrl> urls = source->urls();
         for (const QUrl &url : urls) {
             if (url.isLocalFile())
-                return url.toLocalFile();
+                return fileNameFromUrl(url);
         }
         return {};
     }
 
     FileDrop m_fileDrop;
+};
+
+// The result box: a copy puts the markup on the clipboard as text, for a
+// plain-text editor or a post box, and beside it as HTML in its colours, for
+// a word processor or a mail composer, which take the HTML when there is one.
+class ResultBox : public TextBox
+{
+public:
+    using FormOfText = std::function<OutputForm()>;
+
+    ResultBox(FormOfText formOfText, QWidget *parent)
+        : TextBox(parent)
+        , m_formOfText(std::move(formOfText))
+    {}
+
+protected:
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        const QString markup = textCursor().selection().toPlainText();
+        auto *data = new QMimeData;
+        data->setText(markup);
+        data->setHtml(clipboardHtml(markup, m_formOfText()));
+        return data;
+    }
+
+private:
+    FormOfText m_formOfText;
 };
 
 // A path as a message shows it: a line may break after a separator and
@@ -223,7 +255,7 @@ void Form1::buildControls()
         pasteRefused);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(fromTwips(210, 585, 7080, 2295));
-    Text2 = makeTextBox(new TextBox(m_client), pasteRefused);
+    Text2 = makeTextBox(new ResultBox([this] { return m_resultForm; }, m_client), pasteRefused);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setGeometry(fromTwips(210, 3465, 7080, 2295));
     // Its text is black by design, and the red message must read too: the
@@ -299,17 +331,20 @@ void Form1::buildMenus()
     MenuQuit = item(FileMenu, "MenuQuit", QStringLiteral("終了(&Q)"), Qt::CTRL | Qt::Key_Q, true);
 
     MenuEdit = menu("MenuEdit", QStringLiteral("編集(&E)"));
+    // Built beyond the design, which left them greyed: each acts on the box or
+    // field that has the focus, as its own context menu does. In a box or a
+    // field Ctrl+A and Ctrl+C are its own keys, which do the same.
     EditPaste =
-        item(MenuEdit, "EditPaste", QStringLiteral("貼り付け(&P)"), Qt::CTRL | Qt::Key_P, false);
+        item(MenuEdit, "EditPaste", QStringLiteral("貼り付け(&P)"), Qt::CTRL | Qt::Key_P, true);
     EditAll =
-        item(MenuEdit, "EditAll", QStringLiteral("全てを選択(&A)"), Qt::CTRL | Qt::Key_A, false);
-    EditCopy =
-        item(MenuEdit, "EditCopy", QStringLiteral("コピー(&C)"), Qt::CTRL | Qt::Key_C, false);
+        item(MenuEdit, "EditAll", QStringLiteral("全てを選択(&A)"), Qt::CTRL | Qt::Key_A, true);
+    EditCopy = item(MenuEdit, "EditCopy", QStringLiteral("コピー(&C)"), Qt::CTRL | Qt::Key_C, true);
 
     MenuSet = menu("MenuSet", QStringLiteral("設定(&S)"));
     SetMode =
         item(MenuSet, "SetMode", QStringLiteral("変換モード(&M)"), Qt::CTRL | Qt::Key_M, true);
-    SetSave = item(MenuSet, "SetSave", QStringLiteral("保存形式(&T)"), Qt::CTRL | Qt::Key_T, false);
+    // Built beyond the design as well.
+    SetSave = item(MenuSet, "SetSave", QStringLiteral("保存形式(&T)"), Qt::CTRL | Qt::Key_T, true);
 
     MenuHelp = menu("MenuHelp", QStringLiteral("ヘルプ(&H)"));
     HelpUsage =
@@ -323,6 +358,10 @@ void Form1::buildMenus()
     connect(FileSave, &QAction::triggered, this, &Form1::FileSave_Click);
     connect(MenuQuit, &QAction::triggered, this, &Form1::MenuQuit_Click);
     connect(SetMode, &QAction::triggered, this, &Form1::SetMode_Click);
+    connect(SetSave, &QAction::triggered, this, &Form1::SetSave_Click);
+    connect(EditPaste, &QAction::triggered, this, &Form1::EditPaste_Click);
+    connect(EditAll, &QAction::triggered, this, &Form1::EditAll_Click);
+    connect(EditCopy, &QAction::triggered, this, &Form1::EditCopy_Click);
     connect(HelpUsage, &QAction::triggered, this, &Form1::HelpUsage_Click);
     connect(HelpAbout, &QAction::triggered, this, &Form1::HelpAbout_Click);
 }
@@ -332,6 +371,7 @@ void Form1::Form_Initialize()
     setConversionDefaults(m_state);
     m_state.SecretCount = 0;
     m_state.SecretDirection = 0;
+    m_state.Format = SaveFormat{};
 }
 
 void Form1::Form_Load()
@@ -405,11 +445,41 @@ void Form1::SetMode_Click()
     dialog.exec();
 }
 
+void Form1::SetSave_Click()
+{
+    Form4 dialog(m_state, this);
+    dialog.exec();
+}
+
+void Form1::EditPaste_Click()
+{
+    if (auto *box = qobject_cast<QPlainTextEdit *>(focusWidget()))
+        box->paste();
+    else if (auto *field = qobject_cast<QLineEdit *>(focusWidget()))
+        field->paste();
+}
+
+void Form1::EditAll_Click()
+{
+    if (auto *box = qobject_cast<QPlainTextEdit *>(focusWidget()))
+        box->selectAll();
+    else if (auto *field = qobject_cast<QLineEdit *>(focusWidget()))
+        field->selectAll();
+}
+
+void Form1::EditCopy_Click()
+{
+    if (auto *box = qobject_cast<QPlainTextEdit *>(focusWidget()))
+        box->copy();
+    else if (auto *field = qobject_cast<QLineEdit *>(focusWidget()))
+        field->copy();
+}
+
 void Form1::showError(const QString &message, const QString &path)
 {
     QString shown = message;
     if (!path.isEmpty()) {
-        const QString named = QDir::toNativeSeparators(path);
+        const QString named = displayFileName(path);
         shown.replace(named, breakableAtSeparators(named));
     }
     QMessageBox::warning(this, windowTitle(), shown);
@@ -445,13 +515,29 @@ void Form1::FileSave_Click()
     const QString result = boxText(Text2);
     if (result.isEmpty())
         return;
-    CommonDialog1->Filter =
-        QStringLiteral("All Files (*.*)|*.*|Text Files (*.txt)|*.txt|HTML files (*.htm)|*.htm");
-    CommonDialog1->FilterIndex = 3;
+    // The HTML forms as designed: framed, offered as .htm, the name taken as
+    // it is. BBCode and MFM are text for a post box: offered and named .txt.
+    const bool html = isHtmlForm(m_resultForm);
+    if (html) {
+        CommonDialog1->Filter =
+            QStringLiteral("All Files (*.*)|*.*|Text Files (*.txt)|*.txt|HTML files (*.htm)|*.htm");
+        CommonDialog1->FilterIndex = 3;
+        CommonDialog1->DefaultExt = QString();
+    } else {
+        CommonDialog1->Filter = QStringLiteral("All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
+        CommonDialog1->FilterIndex = 2;
+        CommonDialog1->DefaultExt = QStringLiteral("txt");
+    }
     CommonDialog1->FileName = QString();
     if (!CommonDialog1->ShowSave())
         return;
-    const FileResult saved = saveHtmlFile(CommonDialog1->FileName, result);
+    // The code page and its declaration change the file, not the text: the
+    // ones chosen now apply.
+    const SaveFormat &format = m_state.Format;
+    const char *codePage = format.Encoding == SaveEncoding::ShiftJis ? JapaneseCodePage : "UTF-8";
+    const FileResult saved =
+        html ? saveHtmlFile(CommonDialog1->FileName, result, codePage, format.DeclareEncoding)
+             : saveTextFile(CommonDialog1->FileName, result);
     if (!saved.ok)
         showError(saved.error, CommonDialog1->FileName);
 }
@@ -463,16 +549,22 @@ void Form1::Command1_Click()
     try {
         GradientMarkup result = overflowMarkup();
         if (!refusedFromCounts(*Text1->document(), m_state.PerLine != 0)) {
-            result = GenerateGradientMarkup(boxText(Text1), m_state.Color1Red, m_state.Color1Green,
-                                            m_state.Color1Blue, m_state.Color2Red,
-                                            m_state.Color2Green, m_state.Color2Blue,
-                                            m_state.FoldBack, m_state.StepCount, m_state.PerLine);
+            // The design's conversion, written in the form that 保存形式 chose.
+            const GradientSettings settings{
+                {m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue},
+                {m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue},
+                m_state.FoldBack,
+                m_state.StepCount,
+                m_state.PerLine};
+            result = generateMarkup(boxText(Text1), settings, m_state.Format.Form,
+                                    m_state.Format.markupOptions());
             // A result that a box could not hold responsively is refused as well.
             if (!result.overflow && !fitsInBox(result.text))
                 result = overflowMarkup();
         }
         std::unique_ptr<QTextDocument> shown = textDocument(result.text);
         setFieldColours(Text2, Qt::white, toQColor(splitColourValue(qint32(result.textColour))));
+        m_resultForm = m_state.Format.Form;
         Text2->replaceDocument(std::move(shown));
     } catch (const std::bad_alloc &) {
         showError(QStringLiteral("変換できませんでした。\nメモリが足りません。"), QString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gradient/outputform.h"
 #include "ui/commondialog.h"
 #include "ui/textbox.h"
 
@@ -31,34 +32,35 @@ public:
 
     QWidget *clientArea() const { return m_client; }
 
-    QLabel *Label1;
-    TextBox *Text1;
-    TextBox *Text2;
-    QLabel *Label2;
-    PushButton *Command1;
-    ColourField *Text3;
-    QLabel *Label3;
-    ColourField *Text4;
-    QLabel *Label4;
-    ClickLabel *Label5;
-    ClickLabel *Label6;
-    std::unique_ptr<CommonDialog> CommonDialog1;
+    // The controls and menu items keep their design names.
+    QLabel *Label1;                              // ■ 元文字列, the source box's caption
+    TextBox *Text1;                              // the source text
+    TextBox *Text2;                              // the converted text
+    QLabel *Label2;                              // ■ 変換文字列, the result box's caption
+    PushButton *Command1;                        // 実行: convert
+    ColourField *Text3;                          // colour 1 as RRGGBB
+    QLabel *Label3;                              // 色１, colour 1's caption
+    ColourField *Text4;                          // colour 2 as RRGGBB
+    QLabel *Label4;                              // 色２, colour 2's caption
+    ClickLabel *Label5;                          // colour 1's swatch
+    ClickLabel *Label6;                          // colour 2's swatch
+    std::unique_ptr<CommonDialog> CommonDialog1; // the file dialogs, chooser and help
 
-    QMenu *FileMenu;
-    QAction *FileRead;
-    QAction *FileSave;
-    QAction *preview;
-    QAction *MenuQuit;
-    QMenu *MenuEdit;
-    QAction *EditPaste;
-    QAction *EditAll;
-    QAction *EditCopy;
-    QMenu *MenuSet;
-    QAction *SetMode;
-    QAction *SetSave;
-    QMenu *MenuHelp;
-    QAction *HelpUsage;
-    QAction *HelpAbout;
+    QMenu *FileMenu;    // ファイル
+    QAction *FileRead;  // 読み込み: load a source file
+    QAction *FileSave;  // 名前をつけて保存: save the result
+    QAction *preview;   // プレヴュー
+    QAction *MenuQuit;  // 終了: quit
+    QMenu *MenuEdit;    // 編集
+    QAction *EditPaste; // 貼り付け: paste
+    QAction *EditAll;   // 全てを選択: select all
+    QAction *EditCopy;  // コピー: copy
+    QMenu *MenuSet;     // 設定
+    QAction *SetMode;   // 変換モード: the conversion mode dialog
+    QAction *SetSave;   // 保存形式: save format
+    QMenu *MenuHelp;    // ヘルプ
+    QAction *HelpUsage; // 使い方: the help window
+    QAction *HelpAbout; // このソフトについて: the About box
 
     // Runs on the worker thread of 読み込み once the file is read and made
     // into the box's next document; tests make a load slow with it.
@@ -91,6 +93,10 @@ private:
     void HelpUsage_Click();
     void HelpAbout_Click();
     void SetMode_Click();
+    void SetSave_Click();
+    void EditPaste_Click();
+    void EditAll_Click();
+    void EditCopy_Click();
     void FileRead_Click();
     void Text1_FileDrop(const QString &path);
     void FileSave_Click();
@@ -100,4 +106,7 @@ private:
 
     AppState &m_state;
     QWidget *m_client;
+    // The form of the text that the last 実行 wrote into Text2, which its
+    // copy and its save follow; the design's until the first.
+    OutputForm m_resultForm = OutputForm::FontTags;
 };

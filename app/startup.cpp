@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTranslator>
 
+#include <csignal>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -27,6 +29,10 @@ void setUpApplication()
     QApplication::setApplicationVersion(ProgramVersion);
     // Lets a Wayland dock match the window to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvane.quorvane"));
+    // Ignored, so that a write beyond the file-size limit (ulimit -f) fails
+    // with EFBIG, which the save reports; the signal would end the program,
+    // and the two boxes' texts with it.
+    std::signal(SIGXFSZ, SIG_IGN);
     installFontSubstitutions();
     installQtTranslations();
 

@@ -1,5 +1,6 @@
 #include "dialogs/form3.h"
 
+#include "dialogs/designframe.h"
 #include "ui/appstate.h"
 #include "ui/design.h"
 #include "ui/filteredlineedit.h"
@@ -9,7 +10,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
 #include <QRadioButton>
 
 #include <cmath>
@@ -19,33 +19,6 @@ namespace {
 
 // The character code that a typed backspace carries.
 constexpr int Backspace = 8;
-
-// A frame as the dialog was designed with: a line etched in the palette's
-// dark and light shades, whose caption sits on the top edge and breaks it
-// (the captions' ideographic spaces keep the line off the words).
-class DesignFrame : public QGroupBox
-{
-public:
-    using QGroupBox::QGroupBox;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QFontMetrics metrics(font());
-        const int line = metrics.height() / 2;
-        const QRect edge(0, line, width() - 2, height() - line - 2);
-        painter.setPen(palette().color(QPalette::Dark));
-        painter.drawRect(edge);
-        painter.setPen(palette().color(QPalette::Light));
-        painter.drawRect(edge.translated(1, 1));
-
-        const QRect caption(8, 0, metrics.horizontalAdvance(title()), metrics.height());
-        painter.fillRect(caption, palette().color(QPalette::Window));
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
-    }
-};
 
 } // namespace
 

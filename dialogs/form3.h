@@ -38,16 +38,17 @@ public:
     static inline const QString StepRangeMessage =
         QStringLiteral("段階数には -32768 から 32767 までの整数を入力してください。");
 
-    QGroupBox *Frame1;
-    QRadioButton *Option1;
-    QRadioButton *Option2;
-    QGroupBox *Frame2;
-    FilteredLineEdit *Text1;
-    QLabel *Label1;
-    QGroupBox *Frame3;
-    QCheckBox *Check1;
-    PushButton *Command1;
-    PushButton *Command2;
+    // The controls keep their design names.
+    QGroupBox *Frame1;       // 変換単位, the group of the unit
+    QRadioButton *Option1;   // 文字ごと: one colour per character
+    QRadioButton *Option2;   // 行ごと: one colour per line
+    QGroupBox *Frame2;       // 階調, the group of the step count
+    FilteredLineEdit *Text1; // the step count
+    QLabel *Label1;          // 段階, the caption after the step count
+    QGroupBox *Frame3;       // その他, the group of the fold-back
+    QCheckBox *Check1;       // グラデーションを折り返す: fold back
+    PushButton *Command1;    // 変更する: apply
+    PushButton *Command2;    // 変更しない: cancel
 
 private:
     void buildControls();

@@ -1,6 +1,7 @@
 #include "files/filemessages.h"
 
-#include <QDir>
+#include "files/filename.h"
+
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -14,7 +15,7 @@ FileResult commandFailure(FileCommand command, const QString &path, const QStrin
                                    reason);
     return FileResult::failure((load ? QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2")
                                      : QStringLiteral("ファイル「%1」に保存できませんでした。\n%2"))
-                                   .arg(QDir::toNativeSeparators(path), reason));
+                                   .arg(displayFileName(path), reason));
 }
 
 FileResult outOfMemory(FileCommand command, const QString &path)

@@ -1,7 +1,9 @@
 #include "files/sourcefile.h"
 
 #include "files/filemessages.h"
+#include "files/filename.h"
 #include "files/japanesereading.h"
+#include "files/utf8.h"
 
 #include <QFile>
 #include <QList>
@@ -135,24 +137,11 @@ QString decodeCompeting(QByteArrayView bytes, bool iso2022JpEscapes)
 qsizetype cutOffUtf8Sequence(QByteArrayView bytes)
 {
     for (qsizetype length = 1; length <= 3 && length <= bytes.size(); ++length) {
-        const uchar lead = uchar(bytes[bytes.size() - length]);
-        if (lead >= 0x80 && lead < 0xC0)
+        const QByteArrayView tail = bytes.last(length);
+        if ((uchar(tail[0]) & 0xC0) == 0x80)
             continue; // a continuation byte: the lead is further back
-        const qsizetype needed = lead >= 0xC2 && lead <= 0xDF   ? 2
-                                 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                 : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                                : 0;
-        if (length >= needed)
-            return 0;
-        if (length > 1) {
-            // The second byte's range is narrower after some leads.
-            const uchar second = uchar(bytes[bytes.size() - length + 1]);
-            const uchar low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-            const uchar high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-            if (second < low || second > high)
-                return 0;
-        }
-        return length;
+        const Utf8Start start = utf8Start(tail);
+        return start.length > length && start.fitting == length ? length : 0;
     }
     return 0;
 }
@@ -288,7 +277,7 @@ FileResult readSourceFile(const QString &path, const char *codePage,
     };
     if (path.isEmpty())
         return failure(QStringLiteral("ファイル名がありません。"));
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = nativeFileName(path);
     struct stat info;
     if (::stat(name.constData(), &info) != 0)
         return failure(pathFailure(errno, name));

@@ -5,10 +5,13 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev
-          fonts-ipafont-gothic fonts-comic-neue qt6-translations-l10n)
+          libacl1-dev fonts-ipafont-gothic fonts-comic-neue qt6-translations-l10n)
 if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
     packages+=(xvfb xauth xdotool x11-xserver-utils clang libclang-rt-14-dev libbenchmark-dev
                unicode-data)
+    # Saving on real filesystems: tmpfs, loop-mounted ext2 images and a FUSE
+    # filesystem of the tests' own that fails fsync and close on request.
+    packages+=(mount e2fsprogs fuse3 libfuse3-dev)
     # A real window manager for the dialogs' window-manager rules, read back
     # with xprop (in x11-utils, below).
     packages+=(openbox)
@@ -18,6 +21,11 @@ if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
     # The package test: cpack's library scan, Debian's and AppStream's checkers,
     # and xprop to read the window's icon back.
     packages+=(dpkg-dev lintian appstream desktop-file-utils x11-utils)
+    # The output forms read back by real parsers: a browser's HTML parser and
+    # a forum's kind of BBCode parser.
+    packages+=(python3-html5lib libparse-bbcode-perl)
+    # The clipboard's flavours read back as another program reads them.
+    packages+=(xclip)
 fi
 
 if [[ "${1:-}" == "bench" ]]; then

@@ -1,10 +1,33 @@
 #pragma once
 
+#include "gradient/outputform.h"
+
 #include <QtGlobal>
 
-// The values that the three windows share for one run of the program: the two
-// colours, the conversion settings and the About box's counter game. Created
-// once by main and handed to every window; nothing of it is ever saved.
+// The code page in which the HTML forms are saved.
+enum class SaveEncoding {
+    Utf8,     // UTF-8, the system's on Linux
+    ShiftJis, // code page 932, with numeric references for what it lacks
+};
+
+// What 保存形式 sets: the form that 実行 writes and how the result is saved.
+// Its defaults are the design's: the font form, nothing escaped or merged,
+// the frame without a declaration.
+struct SaveFormat {
+    OutputForm Form = OutputForm::FontTags;
+    bool EscapeMarks = false;  // 記号をエスケープする
+    bool MergeColours = false; // 同じ色をまとめる
+    SaveEncoding Encoding = SaveEncoding::Utf8;
+    bool DeclareEncoding = false; // 文字コードを宣言する
+
+    MarkupOptions markupOptions() const { return {EscapeMarks, MergeColours}; }
+    friend bool operator==(const SaveFormat &, const SaveFormat &) = default;
+};
+
+// The values that the windows share for one run of the program: the two
+// colours, the conversion settings and the About box's counter game, and
+// beside them the save format. Created once by main and handed to every
+// window; nothing of it is ever saved.
 struct AppState {
     qint16 Color1Red = 0;
     qint16 Color1Green = 0;
@@ -17,4 +40,6 @@ struct AppState {
     qint16 PerLine = 0;         // 0 per character, -1 per line
     qint16 SecretDirection = 0; // 0 up, -1 down
     qint16 SecretCount = 0;
+
+    SaveFormat Format; // 保存形式
 };

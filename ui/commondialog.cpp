@@ -1,6 +1,7 @@
 #include "ui/commondialog.h"
 
 #include "core/colourtext.h"
+#include "files/filename.h"
 #include "ui/design.h"
 #include "ui/helpviewer.h"
 
@@ -58,8 +59,15 @@ bool CommonDialog::ShowSave()
     const std::optional<QString> name = askSaveFileName(nameFilters(Filter), FilterIndex, FileName);
     if (!name)
         return false;
-    FileName = *name;
+    FileName = withDefaultExt(*name, DefaultExt);
     return true;
+}
+
+QString CommonDialog::withDefaultExt(const QString &name, const QString &extension)
+{
+    if (extension.isEmpty() || name.isEmpty() || QFileInfo(name).fileName().contains(u'.'))
+        return name;
+    return name + u'.' + extension;
 }
 
 bool CommonDialog::ShowColor()
@@ -138,6 +146,13 @@ std::optional<QString> CommonDialog::askFileName(bool save, const QStringList &f
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
         return std::nullopt;
+    // A desktop's chooser hands over addresses, which keep a byte of the
+    // name that is not UTF-8 as %FF; Qt's names of them have U+FFFD there.
+    if (files.first().contains(QChar::ReplacementCharacter)) {
+        const QList<QUrl> urls = dialog.selectedUrls();
+        if (!urls.isEmpty() && !fileNameFromUrl(urls.first()).isEmpty())
+            return fileNameFromUrl(urls.first());
+    }
     return files.first();
 }
 

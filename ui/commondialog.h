@@ -35,6 +35,7 @@ public:
     QString FileName;
     QString Filter;      // description|pattern|description|pattern...
     int FilterIndex = 0; // counted from 1
+    QString DefaultExt;  // added to a saved name that has no extension; none when empty
     qint32 Flags = 0;
     qint32 Color = 0; // red + 256 * green + 65536 * blue
     QString HelpFile;
@@ -45,6 +46,9 @@ public:
     bool ShowColor();
     void ShowHelp();
 
+    // A name chosen in the save dialog as the file to write: with
+    // ".DefaultExt" added when its last part has no extension of its own.
+    static QString withDefaultExt(const QString &name, const QString &extension);
     // "All Files (*.*)|*.*" as name filters of a Qt file dialog.
     static QStringList nameFilters(const QString &filter);
     // Where a help file named without a folder is looked for, in order, for

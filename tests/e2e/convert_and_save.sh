@@ -3,7 +3,10 @@
 # drives it: a Japanese source typed into the source box, colour 1 typed into
 # its field, fold-back set in the conversion mode dialog, "実行" clicked, the
 # result saved through Ctrl+S and the real save dialog, the program quit with
-# Ctrl+Q. The saved file must hold exactly the expected bytes.
+# Ctrl+Q. The saved file must hold exactly the expected bytes. Before the
+# quit, a second save under a file-size limit (prlimit on the running
+# program) must end in a message, the program still running and nothing
+# written.
 #
 #     convert_and_save.sh PROGRAM
 #
@@ -250,6 +253,30 @@ type_text "$saved"
 keys Return
 wait_until "closing of \"$save_title\"" lacks_window "$save_title"
 wait_until "saved file $saved" test -e "$saved"
+
+log "under a file-size limit smaller than the file, Ctrl+S says so and the program goes on"
+command -v prlimit >/dev/null || fail "prlimit is missing (util-linux)"
+prlimit --pid "$pid" --fsize=100: || fail "could not set the program's file-size limit"
+limited=$work/saved/limited.htm
+focus_window "$main_title"
+keys ctrl+s
+focus_window "$save_title"
+type_text "$limited"
+keys Return
+wait_until "closing of \"$save_title\"" lacks_window "$save_title"
+# The message box has the main window's title; it is the other window of it.
+message_box() {
+    xdotool search --all --onlyvisible --pid "$pid" --name "^$main_title\$" 2>/dev/null \
+        | grep -vx "$main" | awk 'NR == 1'
+}
+has_message_box() { [[ -n $(message_box) ]]; }
+wait_until "a message about the failed save" has_message_box
+timeout "$step_timeout" xdotool windowfocus --sync "$(message_box)" \
+    || fail "the message did not take the keyboard focus"
+keys Return
+wait_until "closing of the message" eval '! has_message_box'
+prlimit --pid "$pid" --fsize=unlimited: || fail "could not lift the program's file-size limit"
+[[ ! -e $limited ]] || fail "a save over the file-size limit left $limited"
 
 log "Ctrl+Q ends the program"
 unbind_characters

@@ -76,6 +76,7 @@ private slots:
     void pickerWritesTheColourText();
     void pickingReplacesAnIncompleteText();
     void cancelledPickLeavesEverything();
+    void swatchReleasedOutsideOpensNothing();
     void chooserOpensOnTheLastChosenColour();
     void chooserFromTheKeyboard_data();
     void chooserFromTheKeyboard();
@@ -742,6 +743,20 @@ void tst_ColourFields::cancelledPickLeavesEverything()
         QVERIFY2(w == m_form.get() || !w->isVisible(), qPrintable(w->objectName()));
     QCOMPARE(m_form->CommonDialog1->Flags, 1);
     QCOMPARE(m_form->CommonDialog1->Color, 0);
+}
+
+// As with a button, a press taken off the swatch before its release is no click.
+void tst_ColourFields::swatchReleasedOutsideOpensNothing()
+{
+    QLabel *swatch = m_form->Label6;
+    QTest::mousePress(swatch, Qt::LeftButton, {}, swatch->rect().center());
+    QTest::mouseRelease(swatch, Qt::LeftButton, {}, QPoint(swatch->width() + 5, 2));
+    QCOMPARE(m_form->dialog().shown.size(), 0);
+    // Back inside, the same gesture is a click.
+    m_form->dialog().answerCancel();
+    QTest::mousePress(swatch, Qt::LeftButton, {}, swatch->rect().center());
+    QTest::mouseRelease(swatch, Qt::LeftButton, {}, QPoint(2, 2));
+    QCOMPARE(m_form->dialog().shown.size(), 1);
 }
 
 void tst_ColourFields::chooserOpensOnTheLastChosenColour()

@@ -1,3 +1,4 @@
+#include "files/codepage.h"
 #include "files/sourcefile.h"
 #include "files/textlimits.h"
 #include "fixturefiles.h"
@@ -6,6 +7,7 @@
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
+#include "ui/commondialog.h"
 #include "ui/pushbutton.h"
 
 #include <QAbstractButton>
@@ -15,6 +17,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -29,11 +33,14 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QWindow>
 
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +67,9 @@ private slots:
     void shortOfMemoryTellsAndKeepsBothBoxes();
     void save_data();
     void save();
+    void saveInEveryForm_data();
+    void saveInEveryForm();
+    void saveFollowsTheFormOfTheText();
     void cancelledSaveWritesNothing();
     void emptyResultShowsNoDialog();
     void failedSaveChangesNothingAndSaysWhy();
@@ -71,6 +81,8 @@ private slots:
     void droppedFileLoadsAsLoadDoes();
     void droppedTextIsInserted_data();
     void droppedTextIsInserted();
+    void nameThatIsNotUtf8LoadsAndSavesUnderItself();
+    void allFilesListsNamesWithoutADot();
 
 private:
     void load() { run(m_form->FileRead, QKeySequence(u"Ctrl+R"_s)); }
@@ -517,6 +529,94 @@ void tst_FileCommands::save()
     QCOMPARE(dialog.shown.at(2).FileName, QString());
 }
 
+void tst_FileCommands::saveInEveryForm_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("declare");
+    QTest::addColumn<QString>("name");  // as the dialog answers
+    QTest::addColumn<QString>("saved"); // the file written
+    QTest::addColumn<QByteArray>("bytes");
+
+    const int utf8 = int(SaveEncoding::Utf8);
+    const int sjis = int(SaveEncoding::ShiftJis);
+    const QByteArray font = "<font color=#000000>\xE6\x97\xA5</font><font color=#FFFFFF>"
+                            "\xF0\x9F\x98\x80</font>";
+    QTest::newRow("font, as designed") << int(OutputForm::FontTags) << utf8 << false << u"r"_s
+                                       << u"r"_s << "<html>\r\n" + font + "\r\n</html>\r\n";
+    QTest::newRow("font, declared UTF-8")
+        << int(OutputForm::FontTags) << utf8 << true << u"r.htm"_s << u"r.htm"_s
+        << "<html>\r\n<meta charset=\"UTF-8\">\r\n" + font + "\r\n</html>\r\n";
+    QTest::newRow("span, Shift_JIS declared")
+        << int(OutputForm::SpanStyles) << sjis << true << u"r"_s << u"r"_s
+        << "<html>\r\n<meta charset=\"Shift_JIS\">\r\n<span style=\"color:#000000\">\x93\xFA"
+           "</span><span style=\"color:#FFFFFF\">&#128512;</span>\r\n</html>\r\n"_ba;
+    QTest::newRow("bbcode, .txt added")
+        << int(OutputForm::BBCode) << sjis << true << u"post"_s << u"post.txt"_s
+        << "[color=#000000]\xE6\x97\xA5[/color][color=#FFFFFF]\xF0\x9F\x98\x80[/color]"_ba;
+    QTest::newRow("mfm, its own extension kept")
+        << int(OutputForm::Mfm) << utf8 << false << u"note.mfm"_s << u"note.mfm"_s
+        << "$[fg.color=000000 \xE6\x97\xA5]$[fg.color=FFFFFF \xF0\x9F\x98\x80]"_ba;
+}
+
+// 名前をつけて保存 in each form: the HTML forms framed as designed, in the
+// code page chosen; BBCode and MFM as UTF-8 text, offered and named .txt.
+void tst_FileCommands::saveInEveryForm()
+{
+    QFETCH(int, form);
+    QFETCH(int, encoding);
+    QFETCH(bool, declare);
+    QFETCH(QString, name);
+    QFETCH(QString, saved);
+    QFETCH(QByteArray, bytes);
+
+    m_state->Format.Form = OutputForm(form);
+    m_state->Format.Encoding = SaveEncoding(encoding);
+    m_state->Format.DeclareEncoding = declare;
+    setBoxText(m_form->Text1, u"日😀"_s);
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    FakeCommonDialog &dialog = m_form->dialog();
+    dialog.answerFile(m_dir->filePath(name));
+
+    saveAs();
+    QCOMPARE(dialog.shown.size(), 1);
+    const FakeCommonDialog::Shown &shown = dialog.shown.at(0);
+    const bool html = isHtmlForm(OutputForm(form));
+    QCOMPARE(shown.Filter, html ? SaveFilter : LoadFilter);
+    QCOMPARE(shown.FilterIndex, html ? 3 : 2);
+    QCOMPARE(shown.DefaultExt, html ? QString() : u"txt"_s);
+    QCOMPARE(shown.FileName, QString());
+    QCOMPARE(m_form->errors, QStringList());
+    QCOMPARE(dialog.FileName, m_dir->filePath(saved));
+    QCOMPARE(readFile(m_dir->filePath(saved)), bytes);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{saved});
+}
+
+// The save follows the form of the text in the box, the one of the last
+// 実行, not one chosen since; the code page chosen since applies, since it
+// changes the file and not the text. Each save sets the extension anew.
+void tst_FileCommands::saveFollowsTheFormOfTheText()
+{
+    FakeCommonDialog &dialog = m_form->dialog();
+    setBoxText(m_form->Text1, u"日"_s);
+    m_state->Format.Form = OutputForm::BBCode;
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    m_state->Format = SaveFormat{};
+    m_state->Format.Encoding = SaveEncoding::ShiftJis;
+    dialog.answerFile(m_dir->filePath(u"first"_s));
+    saveAs();
+    QCOMPARE(readFile(m_dir->filePath(u"first.txt"_s)), "[color=#000000]\xE6\x97\xA5[/color]"_ba);
+
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    dialog.answerFile(m_dir->filePath(u"second"_s));
+    saveAs();
+    QCOMPARE(dialog.shown.size(), 2);
+    QCOMPARE(dialog.shown.at(1).DefaultExt, QString());
+    QCOMPARE(readFile(m_dir->filePath(u"second"_s)),
+             "<html>\r\n<font color=#000000>\x93\xFA</font>\r\n</html>\r\n"_ba);
+    QCOMPARE(m_form->errors, QStringList());
+}
+
 void tst_FileCommands::cancelledSaveWritesNothing()
 {
     m_form->dialog().answerCancel();
@@ -734,6 +834,51 @@ void tst_FileCommands::droppedFileLoadsAsLoadDoes()
     QCOMPARE(boxText(m_form->Text2), u"the result"_s);
 }
 
+// A file manager writes a name's bytes that are not UTF-8 as %XX in the
+// address it drops (here the bytes 93 FA of a name in code page 932 and a
+// stray FF); the file loads under that name, the save writes it, and a
+// message shows such a byte as U+FFFD.
+void tst_FileCommands::nameThatIsNotUtf8LoadsAndSavesUnderItself()
+{
+    const QByteArray folder = QFile::encodeName(m_dir->path());
+    const QByteArray name = folder + "/page\x93\xFA\xFF.txt";
+    QVERIFY(QFile::encodeName(QFile::decodeName(name)) != name); // what Qt alone would lose
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    // Qt lists no such name, so its temporary folder cannot remove it.
+    const auto removed = qScopeGuard([&name] { ::unlink(name.constData()); });
+    QCOMPARE(::write(fd, "loaded", 6), 6);
+    ::close(fd);
+
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromEncoded("file://" + name.toPercentEncoding("/"))});
+    drop(data);
+    QTRY_COMPARE(boxText(m_form->Text1), u"loaded\r\n"_s);
+    QCOMPARE(m_form->errors, QStringList());
+
+    // Saved over it, under its own name, with no other name made beside it.
+    setBoxText(m_form->Text2, u"abc"_s);
+    m_form->dialog().answerFile(m_form->dialog().FileName);
+    saveAs();
+    QCOMPARE(m_form->errors, QStringList());
+    QFile saved;
+    const int savedFd = ::open(name.constData(), O_RDONLY);
+    QVERIFY(savedFd >= 0);
+    QVERIFY(saved.open(savedFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(saved.readAll(), "<html>\r\nabc\r\n</html>\r\n"_ba);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList()); // Qt itself lists no name that is not UTF-8
+
+    // A missing one: the message names it readably.
+    auto *missing = new QMimeData;
+    missing->setUrls({QUrl::fromEncoded("file://" + (folder + "/gone\xFF.txt").toPercentEncoding("/"))});
+    drop(missing);
+    QTRY_COMPARE(m_form->errors.size(), 1);
+    const QString shown = QDir::toNativeSeparators(m_dir->path()) + u"/gone\uFFFD.txt"_s;
+    QVERIFY2(m_form->errors.first().contains(u"ファイル「%1」を読み込めませんでした。"_s.arg(shown)),
+             qPrintable(m_form->errors.first()));
+}
+
 void tst_FileCommands::droppedTextIsInserted_data()
 {
     QTest::addColumn<QString>("text");
@@ -765,4 +910,25 @@ void tst_FileCommands::droppedTextIsInserted()
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_FileCommands)
+// The design's "All Files" is "*.*", which on Linux would miss every name
+// without a dot; in Qt's own open dialog it lists them.
+void tst_FileCommands::allFilesListsNamesWithoutADot()
+{
+    const QString readme = writeFile(m_dir->filePath(u"README"_s), "a\r\n"_ba);
+    CommonDialog dialog(m_form.get());
+    dialog.Filter = LoadFilter;
+    dialog.FilterIndex = 1;
+    dialog.FileName = m_dir->filePath(u"other.txt"_s);
+    bool listed = false;
+    QVERIFY(actOnModalDialog<QFileDialog>([&] { dialog.ShowOpen(); }, [&](QFileDialog *shown) {
+        auto *model = shown->findChild<QFileSystemModel *>();
+        QVERIFY(model);
+        QTRY_VERIFY(model->index(readme).isValid() &&
+                    (model->flags(model->index(readme)) & Qt::ItemIsEnabled));
+        listed = true;
+        shown->reject();
+    }));
+    QVERIFY(listed);
+}
+
 #include "tst_filecommands.moc"

@@ -49,6 +49,7 @@ private slots:
     void disabledShortcutsAreTheBoxesOwnKeys();
     void enterPressesOnlyTheExecuteButton_data();
     void enterPressesOnlyTheExecuteButton();
+    void heldEnterPressesOnce();
     void tabOrder();
     void doubleClickClearsCounterOnBackgroundOnly_data();
     void doubleClickClearsCounterOnBackgroundOnly();
@@ -174,11 +175,11 @@ void tst_Form1::menus_data()
     row("FileSave", "名前をつけて保存(&S)", "Ctrl+S", true);
     row("preview", "プレヴュー(&P)", "Ctrl+V", false);
     row("MenuQuit", "終了(&Q)", "Ctrl+Q", true);
-    row("EditPaste", "貼り付け(&P)", "Ctrl+P", false);
-    row("EditAll", "全てを選択(&A)", "Ctrl+A", false);
-    row("EditCopy", "コピー(&C)", "Ctrl+C", false);
+    row("EditPaste", "貼り付け(&P)", "Ctrl+P", true);
+    row("EditAll", "全てを選択(&A)", "Ctrl+A", true);
+    row("EditCopy", "コピー(&C)", "Ctrl+C", true);
     row("SetMode", "変換モード(&M)", "Ctrl+M", true);
-    row("SetSave", "保存形式(&T)", "Ctrl+T", false);
+    row("SetSave", "保存形式(&T)", "Ctrl+T", true);
     row("HelpUsage", "使い方(&U)", "Ctrl+U", true);
     row("HelpAbout", "このソフトについて(&G)", "Ctrl+G", true);
 }
@@ -272,10 +273,10 @@ void tst_Form1::enabledShortcutsRunFromAnyControl_data()
     QTest::addColumn<QKeySequence>("keys");
 
     // F1 is the desktop's help key beside the design's Ctrl+U.
-    const char *actions[][2] = {{"FileRead", "Ctrl+R"}, {"FileSave", "Ctrl+S"},
-                                {"SetMode", "Ctrl+M"},  {"HelpUsage", "Ctrl+U"},
-                                {"HelpUsage", "F1"},    {"HelpAbout", "Ctrl+G"},
-                                {"MenuQuit", "Ctrl+Q"}};
+    const char *actions[][2] = {
+        {"FileRead", "Ctrl+R"},  {"FileSave", "Ctrl+S"}, {"SetMode", "Ctrl+M"},
+        {"HelpUsage", "Ctrl+U"}, {"HelpUsage", "F1"},    {"HelpAbout", "Ctrl+G"},
+        {"MenuQuit", "Ctrl+Q"},  {"SetSave", "Ctrl+T"},  {"EditPaste", "Ctrl+P"}};
     for (const auto &a : actions) {
         for (const char *focus : {"Text1", "Text2", "Command1", "Text3", "Text4"}) {
             QTest::addRow("%s (%s) from %s", a[0], a[1], focus)
@@ -304,11 +305,13 @@ void tst_Form1::enabledShortcutsRunFromAnyControl()
     QCOMPARE(triggered.size(), 1);
 }
 
+// Ctrl+V of the greyed プレヴュー is the box's paste; Ctrl+A and Ctrl+C, the
+// keys of 全てを選択 and コピー, are the box's own keys too, which do what
+// the items do.
 void tst_Form1::disabledShortcutsAreTheBoxesOwnKeys()
 {
     QList<QSignalSpy *> spies;
-    for (QAction *a :
-         {m_form->preview, m_form->EditPaste, m_form->EditAll, m_form->EditCopy, m_form->SetSave})
+    for (QAction *a : {m_form->preview, m_form->EditAll, m_form->EditCopy})
         spies << new QSignalSpy(a, &QAction::triggered);
 
     setBoxText(m_form->Text1, QStringLiteral("abc"));
@@ -318,9 +321,6 @@ void tst_Form1::disabledShortcutsAreTheBoxesOwnKeys()
     QTest::keySequence(m_form->Text1, QKeySequence(QStringLiteral("Ctrl+C")));
     m_form->Text2->setFocus();
     QTest::keySequence(m_form->Text2, QKeySequence(QStringLiteral("Ctrl+V")));
-    QCOMPARE(m_form->Text2->toPlainText(), QStringLiteral("abc"));
-    QTest::keySequence(m_form->Text2, QKeySequence(QStringLiteral("Ctrl+P")));
-    QTest::keySequence(m_form->Text2, QKeySequence(QStringLiteral("Ctrl+T")));
     QCOMPARE(m_form->Text2->toPlainText(), QStringLiteral("abc"));
 
     for (QSignalSpy *spy : spies)
@@ -369,6 +369,23 @@ void tst_Form1::enterPressesOnlyTheExecuteButton()
                  QStringLiteral("<font color=#000000>a</font><font color=#FFFFFF>b</font>"));
     else
         QVERIFY2(!result.contains(QLatin1String("<font")), qPrintable(result));
+}
+
+// A held key repeats its presses; 実行 takes only the first, as a second
+// could act on whatever the first one opened.
+void tst_Form1::heldEnterPressesOnce()
+{
+    QSignalSpy pressed(m_form->Command1, &QPushButton::clicked);
+    m_form->Command1->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Command1);
+    for (bool repeated : {false, true, true, true}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                        repeated);
+        QApplication::sendEvent(m_form->Command1, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(m_form->Command1, &release);
+    QCOMPARE(pressed.size(), 1);
 }
 
 void tst_Form1::tabOrder()

@@ -83,6 +83,7 @@ fi
 
 rm -rf "$tree"
 dpkg-deb -x "$deb" "$tree"
+bash "$source_folder/tests/install/check_runpath.sh" "$tree" >/dev/null
 metainfo=$tree/usr/share/metainfo/$app_id.metainfo.xml
 desktop=$tree/usr/share/applications/$app_id.desktop
 [[ -f $metainfo ]] || fail "no $app_id.metainfo.xml in the package"

@@ -6,8 +6,8 @@
 void FakeCommonDialog::record(Kind kind, const QStringList &filters, int selected,
                               const QColor &initial)
 {
-    shown.append({kind, FileName, Filter, FilterIndex, Flags, Color, HelpFile,
-                  HelpCommand, filters, selected, initial});
+    shown.append({kind, FileName, Filter, FilterIndex, Flags, Color, HelpFile, HelpCommand, filters,
+                  selected, initial, DefaultExt});
 }
 
 std::optional<FakeCommonDialog::Answer> FakeCommonDialog::next()

@@ -27,6 +27,7 @@ public:
         QStringList nameFilters; // as handed to the dialog
         int selectedFilter;
         QColor initialColour;
+        QString DefaultExt;
     };
 
     void answerFile(const QString &path) { m_answers.enqueue({false, path, {}}); }

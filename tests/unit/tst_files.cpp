@@ -1,4 +1,5 @@
 #include "files/codepage.h"
+#include "files/filename.h"
 #include "files/htmlfile.h"
 #include "files/sourcefile.h"
 #include "fixturefiles.h"
@@ -7,16 +8,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
-#include <optional>
 #include <grp.h>
 #include <iconv.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,6 +55,10 @@ private slots:
 
     void save_data();
     void save();
+    void saveDeclaringTheCodePage_data();
+    void saveDeclaringTheCodePage();
+    void saveTextFile_data();
+    void saveTextFile();
     void saveReplacesExistingFile();
     void saveKeepsWhatTheFileIs_data();
     void saveKeepsWhatTheFileIs();
@@ -59,6 +67,8 @@ private slots:
     void saveAsAnotherUser();
     void saveThroughSymlink_data();
     void saveThroughSymlink();
+    void fileNamesThatAreNotUtf8_data();
+    void fileNamesThatAreNotUtf8();
     void saveFailures_data();
     void saveFailures();
     void failedWriteKeepsOldFile_data();
@@ -340,7 +350,8 @@ void tst_Files::load_data()
         << "\xA1\xC1\xA1\xC2\xA1\xDD\xA1\xF1\xA1\xF2\xA2\xCC\x8F\xA2\xB7\xFC\xFB"_ba
         << u"\u301C\u2016\u2212\u00A2\u00A3\u00AC\uFF5E\uFFE2\r\n"_s;
     QTest::newRow("EUC-JP sentence with a wave dash")
-        << *iconvEncoded("EUC-JP", u"今日は〜いい天気ですね。"_s) << u"今日は〜いい天気ですね。\r\n"_s;
+        << *iconvEncoded("EUC-JP", u"今日は〜いい天気ですね。"_s)
+        << u"今日は〜いい天気ですね。\r\n"_s;
     // Windows' mapping, as Japanese Windows users' files have it.
     QTest::newRow("code page 932 keeps Windows' characters")
         << "\x93\xFA\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92\x81\xCA"_ba
@@ -360,7 +371,8 @@ void tst_Files::load_data()
     QTest::newRow("UTF-8 cut off after a longer text")
         << "日本語のテキスト\xE3\x81"_ba << u"日本語のテキスト\uFFFD\r\n"_s;
     // Code page 932 reads it whole, as 貍｢蟄.
-    QTest::newRow("UTF-8 漢字 less its last byte") << "\xE6\xBC\xA2\xE5\xAD"_ba << u"漢\uFFFD\r\n"_s;
+    QTest::newRow("UTF-8 漢字 less its last byte")
+        << "\xE6\xBC\xA2\xE5\xAD"_ba << u"漢\uFFFD\r\n"_s;
     QTest::newRow("UTF-8 cut off after a line break")
         << "日本\r\n\xF0\x9F\x98"_ba << u"日本\r\n\uFFFD\r\n"_s;
     // Nothing but ASCII before: code page 932 reads a kanji there, and wins.
@@ -623,6 +635,9 @@ void tst_Files::loadUpToTheLineLimits_data()
     QTest::newRow("a with 100,000 marks") << marked(100'000).toUtf8() << tooLong;
     QTest::newRow("a man with 10,000 women")
         << (man + woman.repeated(10'000)).toUtf8() << tooLong;
+    // The largest file loads; a byte more is refused before it is read (setup).
+    QTest::newRow("the largest file")
+        << (QByteArray(1022, 'a') + "\r\n"_ba).repeated(MaxSourceFileSize / 1024) << QString();
 }
 
 void tst_Files::loadUpToTheLineLimits()
@@ -782,6 +797,67 @@ void tst_Files::save()
     QCOMPARE(readFile(file), bytes);
 }
 
+void tst_Files::saveDeclaringTheCodePage_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("UTF-8")
+        << "UTF-8"_ba << u"日😀"_s
+        << "<html>\r\n<meta charset=\"UTF-8\">\r\n\xE6\x97\xA5\xF0\x9F\x98\x80\r\n"
+           "</html>\r\n"_ba;
+    QTest::newRow("code page 932 is declared as Shift_JIS")
+        << QByteArray(JapaneseCodePage) << u"日😀"_s
+        << "<html>\r\n<meta charset=\"Shift_JIS\">\r\n\x93\xFA&#128512;\r\n</html>\r\n"_ba;
+    QTest::newRow("an empty line is framed as ever")
+        << "UTF-8"_ba << u"\r\n"_s
+        << "<html>\r\n<meta charset=\"UTF-8\">\r\n\r\n\r\n</html>\r\n"_ba;
+}
+
+// The declaration is a line of its own after <html>; the rest of the file is
+// as it is without one.
+void tst_Files::saveDeclaringTheCodePage()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+
+    const QString file = path(u"declared.htm"_s);
+    const FileResult result = saveHtmlFile(file, text, codePage.constData(), true);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(file), bytes);
+    QByteArray undeclared = bytes;
+    undeclared.remove(8, undeclared.indexOf(">\r\n", 8) + 3 - 8);
+    QCOMPARE(encodeHtmlFile(text, codePage.constData()).value(), undeclared);
+}
+
+void tst_Files::saveTextFile_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("abc, nothing added") << u"abc"_s << "abc"_ba;
+    QTest::newRow("BBCode, its line breaks as they stand")
+        << u"[color=#000000]日[/color]\r\n[color=#FFFFFF]😀[/color]"_s
+        << "[color=#000000]\xE6\x97\xA5[/color]\r\n[color=#FFFFFF]\xF0\x9F\x98\x80[/color]"_ba;
+    QTest::newRow("no references: a text file is not HTML") << u"é&"_s << "\xC3\xA9&"_ba;
+    QTest::newRow("empty line") << u"\r\n"_s << "\r\n"_ba;
+}
+
+// The forms that are no HTML are saved as the text alone, in UTF-8 with no
+// byte-order mark, through the same safe save.
+void tst_Files::saveTextFile()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+
+    const QString file = writeFile(path(u"result.txt"_s), "an older and longer content\r\n"_ba);
+    const FileResult result = ::saveTextFile(file, text);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(file), bytes);
+}
+
 void tst_Files::saveReplacesExistingFile()
 {
     const QString file = writeFile(path(u"existing.htm"_s), "an older and longer content\r\n"_ba);
@@ -864,7 +940,10 @@ void tst_Files::saveAsAnotherUser_data()
     QTest::addColumn<QString>("reason"); // empty: saved
 
     // nobody's own folder "free"; "fixed" is root's, open to read.
-    QTest::newRow("writable file in a read-only folder") << u"fixed/nobody.htm"_s << QString();
+    // Written in place, it would have no copy of its old content beside it.
+    QTest::newRow("writable file in a read-only folder")
+        << u"fixed/nobody.htm"_s
+        << u"元の内容の控え「%1」を作れないので、何も書き込んでいません。\nフォルダーに書き込む権限がありません。"_s;
     QTest::newRow("file of a group the user is not in") << u"free/root-group.htm"_s << QString();
     QTest::newRow("new file in a read-only folder")
         << u"fixed/new.htm"_s << u"フォルダーに書き込む権限がありません。"_s;
@@ -912,6 +991,8 @@ void tst_Files::saveAsAnotherUser()
     if (existed)
         before = statOf(file);
     const FileResult result = asNobody([&file] { return saveHtmlFile(file, u"abc"_s); });
+    if (reason.contains(u"%1"_s))
+        reason = reason.arg(QDir::toNativeSeparators(path(u"fixed/.nobody.htm.quorvane-backup"_s)));
     if (reason.isEmpty()) {
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(readFile(file), "<html>\r\nabc\r\n</html>\r\n"_ba);
@@ -926,6 +1007,9 @@ void tst_Files::saveAsAnotherUser()
         if (existed)
             QCOMPARE(readFile(file), old);
     }
+    // Neither a new file nor a copy of the old content is left beside it.
+    const QStringList beside = QFileInfo(file).dir().entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(beside.filter(u".quorvane-"_s).isEmpty(), qPrintable(beside.join(u' ')));
 }
 
 void tst_Files::saveThroughSymlink_data()
@@ -996,6 +1080,62 @@ void tst_Files::saveThroughSymlink()
     QCOMPARE(
         QDir(path(u"links"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
         (QStringList{u"link.htm"_s, u"second"_s}));
+}
+
+void tst_Files::fileNamesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("name"); // in m_dir
+    QTest::addColumn<QString>("shown");   // as a message shows it
+
+    QTest::newRow("UTF-8") << "日本.txt"_ba << u"日本.txt"_s;
+    QTest::newRow("a stray byte") << "a\xFF.txt"_ba << u"a\uFFFD.txt"_s;
+    // A name written on Japanese Windows, from an archive: 日本 in code page 932.
+    QTest::newRow("code page 932") << "\x93\xFA\x96\x7B.txt"_ba << u"\uFFFD\uFFFD\uFFFD{.txt"_s;
+    QTest::newRow("UTF-8 cut off") << "\xE6\x97"_ba << u"\uFFFD\uFFFD"_s;
+    QTest::newRow("an encoded surrogate") << "\xED\xB2\x80.txt"_ba << u"\uFFFD\uFFFD\uFFFD.txt"_s;
+    QTest::newRow("UTF-8 and not") << "日本\x80語"_ba << u"日本\uFFFD語"_s;
+}
+
+// Bytes that are not UTF-8 come back from the name Qt holds, so such a file
+// loads and is saved under its own name, and a message shows the bytes as
+// U+FFFD, never as the lone surrogates that carry them.
+void tst_Files::fileNamesThatAreNotUtf8()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const QByteArray folder = QFile::encodeName(m_dir.path()) + "/names";
+    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+    const QByteArray native = folder + '/' + name;
+    const QString path = fileNameFromNative(native);
+    QCOMPARE(nativeFileName(path), native);
+    QCOMPARE(fileNameFromUrl(QUrl::fromEncoded("file://" + native.toPercentEncoding("/"))), path);
+
+    const auto removed = qScopeGuard([&native] { ::unlink(native.constData()); });
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "a\n", 2), 2);
+    ::close(fd);
+    const FileResult loaded = loadSourceFile(path);
+    QVERIFY2(loaded.ok, qPrintable(loaded.error));
+    QCOMPARE(loaded.text, u"a\r\n"_s);
+    const FileResult saved = saveHtmlFile(path, u"abc"_s);
+    QVERIFY2(saved.ok, qPrintable(saved.error));
+    struct stat info;
+    QCOMPARE(::stat(native.constData(), &info), 0);
+    QCOMPARE(info.st_size, 22);
+
+    const QString missing = fileNameFromNative(native + "\xFF/x.txt");
+    const FileResult failed = loadSourceFile(missing);
+    QVERIFY(!failed.ok);
+    const QString whole = QDir::toNativeSeparators(m_dir.path() + u"/names/"_s) + shown +
+                          u"\uFFFD/x.txt"_s;
+    QVERIFY2(failed.error.startsWith(u"ファイル「%1」を読み込めませんでした。\n"_s.arg(whole)),
+             qPrintable(failed.error));
+    QVERIFY(std::none_of(failed.error.begin(), failed.error.end(),
+                         [](QChar c) { return c.isSurrogate(); }));
+    // Qt's own name for it would lose the bytes: another file, or none.
+    if (!name.isValidUtf8())
+        QVERIFY(QFile::encodeName(QFile::decodeName(native)) != native);
 }
 
 void tst_Files::saveFailures_data()
@@ -1069,7 +1209,8 @@ void tst_Files::failedWriteKeepsOldFile()
     std::signal(SIGXFSZ, previousHandler);
 
     QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains(u"書き込みに失敗しました（"_s), qPrintable(result.error));
+    QVERIFY2(result.error.endsWith(u"書き込みに失敗しました。ファイルの大きさの上限を超えます。"_s),
+             qPrintable(result.error));
     QCOMPARE(readFile(file), "the old file\r\n"_ba);
     // and no half-written new file beside it
     QCOMPARE(QDir(path(u"full"_s)).entryList(QDir::Files).size(), secondLink ? 2 : 1);

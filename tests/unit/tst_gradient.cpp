@@ -1,5 +1,6 @@
 #include "gradient/fontmarkup.h"
 #include "gradient/gradient.h"
+#include "gradient/outputform.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -19,6 +20,15 @@ Q_DECLARE_METATYPE(Settings)
 namespace {
 
 constexpr qint16 PerLine = -1;
+
+GradientSettings gradientSettings(const Settings &s)
+{
+    return {{s.colour1[0], s.colour1[1], s.colour1[2]},
+            {s.colour2[0], s.colour2[1], s.colour2[2]},
+            s.foldBack,
+            s.stepCount,
+            s.perLine};
+}
 
 GradientMarkup generate(const QString &source, const Settings &s)
 {
@@ -131,6 +141,14 @@ void tst_Gradient::checkMarkup()
     QCOMPARE(result.text, markup);
     QCOMPARE(result.overflow, false);
     QCOMPARE(result.textColour, 0u);
+
+    // The window converts through the output forms: the design's form with
+    // its options off is the design's markup, byte for byte.
+    const GradientMarkup inForm =
+        generateMarkup(source, gradientSettings(settings), OutputForm::FontTags, MarkupOptions{});
+    QCOMPARE(inForm.text, markup);
+    QCOMPARE(inForm.overflow, false);
+    QCOMPARE(inForm.textColour, 0u);
 }
 
 void tst_Gradient::workedExamples_data()
@@ -567,12 +585,7 @@ void tst_Gradient::runs()
     QFETCH(Settings, settings);
     QFETCH(QString, runs);
 
-    const GradientSettings gradient{
-        {settings.colour1[0], settings.colour1[1], settings.colour1[2]},
-        {settings.colour2[0], settings.colour2[1], settings.colour2[2]},
-        settings.foldBack,
-        settings.stepCount,
-        settings.perLine};
+    const GradientSettings gradient = gradientSettings(settings);
     const GradientRuns result = gradientRuns(source, gradient);
     QVERIFY(!result.overflow);
     QStringList seen;

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "gradient/gradient.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// What every writer of the runs shares: the two options that the user sets
+// for the form, and the walk over the runs that opens, fills and closes one
+// element per unit, or per group of neighbouring units of one colour. Each
+// form says only how its elements, its text and its line breaks are written
+// (outputform.h lists the forms).
+
+struct MarkupOptions {
+    // The characters that the form would read as markup are written so that
+    // they show as text; how, each form's header says.
+    bool escape = false;
+    // Neighbouring units of the same colour share one element: units with
+    // nothing but line breaks between them are neighbours, and the breaks
+    // between them go inside the element, those after its last unit after it.
+    bool mergeSameColours = false;
+    friend bool operator==(const MarkupOptions &, const MarkupOptions &) = default;
+};
+
+// How one form writes its pieces; out is the markup written so far.
+class MarkupSyntax
+{
+public:
+    virtual ~MarkupSyntax() = default;
+
+    virtual void openElement(QString &out, const ColourComponents &colour) const = 0;
+    virtual void closeElement(QString &out) const = 0;
+    // A unit's characters inside the open element of that colour.
+    virtual void appendText(QString &out, QStringView text, const ColourComponents &colour,
+                            bool escape) const = 0;
+    // A line break, with its characters as the run holds them.
+    virtual void appendLineBreak(QString &out, QStringView characters) const = 0;
+
+    // Whether a unit without characters (an empty line) still gets its
+    // element; the design's form keeps it, the others leave it out.
+    virtual bool keepsEmptyUnits() const { return false; }
+    // Room for one element's tags beyond its characters, and for one line
+    // break, to reserve the markup's size at once.
+    virtual qsizetype elementSize() const = 0;
+    virtual qsizetype lineBreakSize() const = 0;
+};
+
+// The runs written in the syntax with the options.
+QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &options,
+                        const MarkupSyntax &syntax);
+
+// HTML's three characters of markup in text, & < >, as the references
+// &amp; &lt; &gt;; every other character as it stands.
+QString escapeHtmlText(QStringView text);
+
+// A unit's characters in an HTML form: escaped, or as they stand.
+void appendHtmlText(QString &out, QStringView text, bool escape);
+
+// A piece of markup read back (readBBCode, readMfm): characters as they
+// show, in the colour of the element around them or, outside any, in none of
+// their own; or a line break with its characters. Neighbouring characters of
+// one colour come as one piece.
+struct MarkupPiece {
+    QString text;
+    std::optional<ColourComponents> colour;
+    bool lineBreak = false;
+    friend bool operator==(const MarkupPiece &, const MarkupPiece &) = default;
+};
+
+// Adds characters in a colour to the pieces, to the last piece when it is of
+// the same colour; CR LF, CR and LF among them become line breaks.
+void appendPieceText(QList<MarkupPiece> &pieces, QStringView text,
+                     const std::optional<ColourComponents> &colour);
+
+// The colour of a text of three or six hexadecimal digits, #RGB read as
+// #RRGGBB; nothing for any other text.
+std::optional<ColourComponents> readHexColour(QStringView digits);

@@ -1,0 +1,848 @@
+#include "files/savefile.h"
+#include "fixturefiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <acl/libacl.h>
+#include <sys/acl.h>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+// Saving on real filesystems, with real faults: a child killed part-way
+// through a save, a full tmpfs, ext2 (which has no fallocate), a file
+// bind-mounted over another, a loop device whose storage runs out under its
+// filesystem, a FUSE filesystem of the tests' own (faultfs.cpp) that fails
+// fsync or close as a network filesystem does and has no O_TMPFILE. Mounting needs root, as the test command and CI have it;
+// elsewhere those cases are skipped, saying why.
+class tst_SaveFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void replacementKeepsWhatTheFileIs_data();
+    void replacementKeepsWhatTheFileIs();
+    void killedSaveLeavesOldContentWhole_data();
+    void killedSaveLeavesOldContentWhole();
+    void leftoversOfAKilledSave_data();
+    void leftoversOfAKilledSave();
+    void longNameHasCompanionsToo();
+    void noRoomForTheCopy();
+    void withoutFallocate_data();
+    void withoutFallocate();
+    void bindMountedFile();
+    void failedSyncKeepsOldFile_data();
+    void failedSyncKeepsOldFile();
+    void failedSyncOrClose_data();
+    void failedSyncOrClose();
+
+private:
+    QString m_why; // why nothing can be mounted here, if it cannot
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+const QByteArray Saved = "<html>\r\nabc\r\n</html>\r\n"_ba;
+
+// Lines of a letter, size bytes in all: old and new content tell apart at
+// every byte.
+QByteArray content(char letter, qsizetype size)
+{
+    return (QByteArray(99, letter) + '\n').repeated(size / 100 + 1).left(size);
+}
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(native(path).constData(), &info) != 0)
+        qFatal("cannot stat %s", qPrintable(path));
+    return info;
+}
+
+QString companion(const QString &file, const char *kind)
+{
+    const QFileInfo info(file);
+    return info.dir().filePath(u"."_s + info.fileName() + u".quorvane-"_s + QLatin1String(kind));
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+// Runs a program; its error output where it fails, nothing where it works.
+std::optional<QString> run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return program + u' ' + arguments.join(u' ') + u": "_s +
+               QString::fromLocal8Bit(process.readAllStandardError()).trimmed() +
+               process.errorString();
+    return std::nullopt;
+}
+
+// A filesystem mounted for one test, unmounted (with the loop device that
+// mount -o loop set up) when it goes.
+class Mount
+{
+public:
+    static std::unique_ptr<Mount> make(const QString &point, const QStringList &arguments,
+                                       QString *why)
+    {
+        if (!QFileInfo::exists(point) && !QDir().mkpath(point)) {
+            *why = u"cannot make the folder "_s + point;
+            return nullptr;
+        }
+        if (const std::optional<QString> failed = run(u"mount"_s, arguments + QStringList{point})) {
+            *why = *failed;
+            return nullptr;
+        }
+        return std::unique_ptr<Mount>(new Mount(point));
+    }
+    static std::unique_ptr<Mount> tmpfs(const QString &point, const char *size, QString *why)
+    {
+        return make(point, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size="_s + QLatin1String(size), u"tmpfs"_s},
+                    why);
+    }
+    ~Mount()
+    {
+        if (run(u"umount"_s, {m_point}))
+            run(u"umount"_s, {u"-l"_s, m_point});
+    }
+    QString path(const QString &name) const { return m_point + u'/' + name; }
+
+private:
+    explicit Mount(QString point)
+        : m_point(std::move(point))
+    {}
+    QString m_point;
+};
+
+// The tests' FUSE filesystem (faultfs.cpp) over a folder of its own,
+// failing fsync or close of the files named; unmounted when it goes.
+class FaultFs
+{
+public:
+    static std::unique_ptr<FaultFs> start(const QString &root, const QStringList &faults,
+                                          QString *why)
+    {
+#ifdef QUORVANE_FAULTFS
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            *why = u"no /dev/fuse here"_s;
+            return nullptr;
+        }
+        std::unique_ptr<FaultFs> fs(new FaultFs(root));
+        if (!QDir().mkpath(fs->m_backing) || !QDir().mkpath(fs->m_point)) {
+            *why = u"cannot make the folders below "_s + root;
+            return nullptr;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s); // libfuse's, at its exit
+        fs->m_process.setProcessEnvironment(environment);
+        fs->m_process.start(QStringLiteral(QUORVANE_FAULTFS),
+                            QStringList{fs->m_backing, fs->m_point} + faults);
+        for (int waited = 0; waited < 200; ++waited) {
+            struct statfs info {};
+            constexpr long FuseMagic = 0x65735546;
+            if (::statfs(native(fs->m_point).constData(), &info) == 0 && info.f_type == FuseMagic)
+                return fs;
+            if (fs->m_process.waitForFinished(50)) {
+                *why = u"the FUSE filesystem did not start: "_s +
+                       QString::fromLocal8Bit(fs->m_process.readAllStandardError());
+                return nullptr;
+            }
+        }
+        *why = u"the FUSE filesystem did not mount in 10 s"_s;
+        return nullptr;
+#else
+        Q_UNUSED(root);
+        Q_UNUSED(faults);
+        *why = u"built without libfuse3-dev"_s;
+        return nullptr;
+#endif
+    }
+    ~FaultFs()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            if (run(u"umount"_s, {m_point}))
+                run(u"umount"_s, {u"-l"_s, m_point});
+            if (!m_process.waitForFinished(10000))
+                m_process.kill();
+        }
+    }
+    QString path(const QString &name) const { return m_point + u'/' + name; }
+    QString backing(const QString &name) const { return m_backing + u'/' + name; }
+
+private:
+    explicit FaultFs(const QString &root)
+        : m_backing(root + u"/backing"_s)
+        , m_point(root + u"/mounted"_s)
+    {}
+    QString m_backing;
+    QString m_point;
+    QProcess m_process;
+};
+
+// Fills a filesystem up to a few KiB, so that the next write of any size
+// fails for want of room.
+bool fill(const QString &file)
+{
+    QFile filler(file);
+    if (!filler.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray piece(64 * 1024, 'f');
+    while (filler.write(piece) == piece.size()) {
+    }
+    const QByteArray byte(1, 'f');
+    while (filler.write(byte) == 1 && filler.flush()) {
+    }
+    return true;
+}
+
+// A child that saves, stopped at each of its system calls and killed at the
+// entry of the one numbered killAt (from 1); or left to finish, with the
+// number of system calls it made. The kernel's ptrace sees every call, so no
+// moment between two calls of the save is left out.
+struct Traced {
+    bool killed = false;
+    int calls = 0;
+    bool saved = false;
+};
+
+Traced saveKilledAt(const QString &file, const QByteArray &bytes, int killAt)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(3);
+        ::raise(SIGSTOP);
+        ::_exit(saveFile(file, bytes).ok ? 0 : 2);
+    }
+    Traced traced;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFSTOPPED(status))
+        qFatal("the child tracing itself ended");
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    bool entry = true;
+    int signal = 0;
+    for (;;) {
+        ::ptrace(PTRACE_SYSCALL, child, nullptr, signal);
+        signal = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status)) {
+            traced.saved = WEXITSTATUS(status) == 0;
+            return traced;
+        }
+        if (WIFSIGNALED(status))
+            qFatal("the saving child died of signal %d", WTERMSIG(status));
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status); // the child's own, passed on
+            continue;
+        }
+        if (entry && ++traced.calls == killAt) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            traced.killed = true;
+            return traced;
+        }
+        entry = !entry;
+    }
+}
+
+bool canTrace()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 0 : 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+QString aclText(const QString &file)
+{
+    acl_t acl = acl_get_file(native(file).constData(), ACL_TYPE_ACCESS);
+    if (!acl)
+        return u"(no ACL: %1)"_s.arg(qt_error_string(errno));
+    char *text = acl_to_any_text(acl, nullptr, ',', TEXT_NUMERIC_IDS);
+    const QString result = QString::fromLatin1(text);
+    acl_free(text);
+    acl_free(acl);
+    return result;
+}
+
+} // namespace
+
+void tst_SaveFile::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    if (::geteuid() != 0)
+        m_why = u"mounting filesystems needs root"_s;
+}
+
+void tst_SaveFile::replacementKeepsWhatTheFileIs_data()
+{
+    QTest::addColumn<QString>("acl");      // empty: none beyond the mode
+    QTest::addColumn<QByteArray>("xattr"); // user.origin's value; empty: none
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<uint>("group");
+
+    const uint mine = ::getegid();
+    const uint nobody = 65534;
+    // A named user's entry and the mask that goes with it; once they became
+    // group::rw- and the named user lost access.
+    QTest::newRow("named user in the ACL") << u"u::rw-,u:12345:rw-,g::r--,m::rw-,o::---"_s
+                                           << QByteArray() << 0660u << mine;
+    QTest::newRow("named group in the ACL") << u"u::rw-,g::r--,g:12345:r--,m::r--,o::r--"_s
+                                            << QByteArray() << 0644u << mine;
+    QTest::newRow("extended attribute") << QString() << "https://example.jp/"_ba << 0644u << mine;
+    QTest::newRow("set-group-id, another group") << QString() << QByteArray() << 02750u << nobody;
+    QTest::newRow("all of them") << u"u::rw-,u:12345:r--,g::r--,m::r--,o::---"_s << "x"_ba
+                                 << 02640u << nobody;
+}
+
+void tst_SaveFile::replacementKeepsWhatTheFileIs()
+{
+    QFETCH(QString, acl);
+    QFETCH(QByteArray, xattr);
+    QFETCH(uint, mode);
+    QFETCH(uint, group);
+    if (group != ::getegid() && ::geteuid() != 0)
+        QSKIP("giving a file to another group needs root");
+
+    const QString file = writeFile(m_dir.filePath(u"kept.htm"_s), content('o', 10000));
+    const QByteArray name = native(file);
+    QCOMPARE(::chown(name.constData(), ::geteuid(), group), 0);
+    QCOMPARE(::chmod(name.constData(), mode), 0);
+    if (!acl.isEmpty()) {
+        acl_t entries = acl_from_text(acl.toLatin1().constData());
+        QVERIFY(entries);
+        const int set = acl_set_file(name.constData(), ACL_TYPE_ACCESS, entries);
+        acl_free(entries);
+        if (set != 0 && errno == ENOTSUP)
+            QSKIP("the temporary folder's filesystem has no ACLs");
+        QCOMPARE(set, 0);
+    }
+    if (!xattr.isEmpty()) {
+        const int set = ::setxattr(name.constData(), "user.origin", xattr.constData(), xattr.size(), 0);
+        if (set != 0 && errno == ENOTSUP)
+            QSKIP("the temporary folder's filesystem has no extended attributes");
+        QCOMPARE(set, 0);
+    }
+    const struct stat before = statOf(file);
+    const QString aclBefore = aclText(file);
+
+    const FileResult result = saveFile(file, Saved);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(file), Saved);
+    const struct stat after = statOf(file);
+    QVERIFY(after.st_ino != before.st_ino); // replaced, all of it carried over
+    QCOMPARE(after.st_mode & 07777, mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(aclText(file), aclBefore);
+    char value[256];
+    const ssize_t size = ::getxattr(name.constData(), "user.origin", value, sizeof value);
+    QCOMPARE(size < 0 ? QByteArray() : QByteArray(value, size), xattr);
+    QCOMPARE(entries(m_dir.path()), QStringList{u"kept.htm"_s});
+    QFile::remove(file);
+}
+
+void tst_SaveFile::killedSaveLeavesOldContentWhole_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("secondLink");
+    QTest::addColumn<qsizetype>("newSize");
+    QTest::addColumn<bool>("fuse"); // on the tests' FUSE filesystem, which has no O_TMPFILE
+
+    // In pieces of 1 MiB, so that the kills fall between pieces as well.
+    constexpr qsizetype MiB = 1024 * 1024;
+    for (const bool fuse : {false, true}) {
+        const char *where = fuse ? ", without O_TMPFILE" : "";
+        QTest::addRow("replaced, larger%s", where) << true << false << qsizetype(5 * MiB + 7) << fuse;
+        QTest::addRow("written in place, larger%s", where)
+            << true << true << qsizetype(5 * MiB + 7) << fuse;
+        QTest::addRow("written in place, smaller%s", where)
+            << true << true << qsizetype(2 * MiB + 3) << fuse;
+        QTest::addRow("new file%s", where) << false << false << qsizetype(3 * MiB) << fuse;
+    }
+}
+
+// The save is killed at the entry of each of its system calls in turn, on a
+// tmpfs and on a filesystem without O_TMPFILE. After each kill the old
+// content is whole, in the file or in the copy beside it (for a replacement,
+// the file is the old one or the new one, never a mix), and the next save of
+// the name leaves nothing but the file.
+void tst_SaveFile::killedSaveLeavesOldContentWhole()
+{
+    QFETCH(bool, existing);
+    QFETCH(bool, secondLink);
+    QFETCH(qsizetype, newSize);
+    QFETCH(bool, fuse);
+    if (!canTrace())
+        QSKIP("this system lets no process trace its child");
+
+    // In memory where the system has a tmpfs at /dev/shm: fsync costs
+    // nothing there, and it has O_TMPFILE as a disk's filesystem does.
+    const QTemporaryDir scratch(QFileInfo(u"/dev/shm"_s).isDir()
+                                    ? u"/dev/shm/tst_savefile-XXXXXX"_s
+                                    : QDir::tempPath() + u"/tst_savefile-XXXXXX"_s);
+    QVERIFY(scratch.isValid());
+    std::unique_ptr<FaultFs> fs;
+    if (fuse) {
+        if (!m_why.isEmpty())
+            QSKIP(qPrintable(m_why));
+        QString why;
+        fs = FaultFs::start(scratch.path(), {}, &why);
+        if (!fs)
+            QSKIP(qPrintable(why));
+    }
+    const QDir dir(fs ? fs->path(QString()) : scratch.path());
+    const QString file = dir.filePath(u"page.htm"_s);
+    const QString link = dir.filePath(u"second.htm"_s);
+    const QString backup = companion(file, "backup");
+    const QString replacement = companion(file, "new");
+    const QByteArray old = content('o', 4 * 1024 * 1024 + 11);
+    const QByteArray fresh = content('n', newSize);
+    const QByteArray next = content('x', 1000);
+    const auto reset = [&] {
+        for (const QString &name : entries(dir.path()))
+            QFile::remove(dir.filePath(name));
+        if (existing)
+            writeFile(file, old);
+        if (secondLink)
+            QCOMPARE(::link(native(file).constData(), native(link).constData()), 0);
+    };
+    QStringList expected{u"page.htm"_s};
+    if (secondLink)
+        expected << u"second.htm"_s;
+
+    reset();
+    const Traced whole = saveKilledAt(file, fresh, -1);
+    QVERIFY(whole.saved);
+    QCOMPARE(readFile(file), fresh);
+    QCOMPARE(entries(dir.path()), expected);
+
+    // Every call, but where glibc reserves room without fallocate, a call
+    // or two for each block: there the first and last 50 calls and 50
+    // spread between them.
+    constexpr int Ends = 50;
+    QList<int> killPoints;
+    for (int call = 1; call <= whole.calls; ++call) {
+        if (whole.calls <= 3 * Ends || call <= Ends || whole.calls - call < Ends ||
+            (call - Ends) % ((whole.calls - 2 * Ends) / Ends + 1) == 0)
+            killPoints << call;
+    }
+    QMap<QString, int> states; // how each kill left things, for the log
+    for (const int killAt : killPoints) {
+        reset();
+        const Traced traced = saveKilledAt(file, fresh, killAt);
+        QVERIFY(traced.killed);
+        const bool present = QFileInfo::exists(file);
+        const QByteArray now = present ? readFile(file) : QByteArray();
+        const bool copied = QFileInfo::exists(backup);
+        const QString where = u"killed at system call %1 of %2"_s.arg(killAt).arg(whole.calls);
+        QString state;
+        if (!present) {
+            QVERIFY2(!existing, qPrintable(where));
+            state = u"no file yet"_s;
+        } else if (now == old) {
+            state = u"the old file"_s;
+        } else if (now == fresh) {
+            state = u"the new file"_s;
+        } else {
+            // A mix is allowed only in place, with the whole old content beside.
+            QVERIFY2(secondLink && copied, qPrintable(where + u": a mix, and no copy"_s));
+            state = u"a mix"_s;
+        }
+        if (copied) {
+            // A copy carries its name only once it is whole, where the
+            // filesystem has O_TMPFILE; without, it is made under its name,
+            // before the file is touched.
+            const bool whole = readFile(backup) == old;
+            QVERIFY2(whole || (fuse && now == old), qPrintable(where + u": the copy is not whole"_s));
+            state += whole ? u", the copy beside"_s : u", part of the copy beside"_s;
+        }
+        if (QFileInfo::exists(replacement))
+            state += u", the new content beside"_s;
+        if (secondLink)
+            QVERIFY2(readFile(link) == now, qPrintable(where + u": the links differ"_s));
+        ++states[state];
+
+        // What the kill left goes with the next save of the name.
+        const FileResult again = saveFile(file, next);
+        QVERIFY2(again.ok, qPrintable(where + u": "_s + again.error));
+        QCOMPARE(readFile(file), next);
+        QCOMPARE(entries(dir.path()), expected);
+    }
+    QStringList summary;
+    for (auto it = states.cbegin(); it != states.cend(); ++it)
+        summary << u"%1 ×%2"_s.arg(it.key()).arg(it.value());
+    qInfo("killed at %lld of %d system calls: %s", qlonglong(killPoints.size()), whole.calls,
+          qPrintable(summary.join(u"; "_s)));
+}
+
+void tst_SaveFile::leftoversOfAKilledSave_data()
+{
+    QTest::addColumn<QString>("leftover"); // "new" or "backup"
+    QTest::addColumn<bool>("secondLink");
+    QTest::addColumn<QString>("kind"); // what lies there: file, another's file, folder
+    QTest::addColumn<QString>("reason"); // empty: saved, the leftover gone
+
+    QTest::newRow("new content of a replacement") << u"new"_s << false << u"file"_s << QString();
+    QTest::newRow("new content, the file written in place")
+        << u"new"_s << true << u"file"_s << QString();
+    QTest::newRow("copy of the old content, replaced") << u"backup"_s << false << u"file"_s << QString();
+    QTest::newRow("copy of the old content, written in place")
+        << u"backup"_s << true << u"file"_s << QString();
+    // Not the program's: neither is removed, and nothing is written.
+    QTest::newRow("a folder of the name")
+        << u"backup"_s << true << u"folder"_s << u"がほかのものに使われています。"_s;
+    QTest::newRow("another user's file of the name")
+        << u"new"_s << false << u"another's"_s << u"がほかのものに使われています。"_s;
+}
+
+void tst_SaveFile::leftoversOfAKilledSave()
+{
+    QFETCH(QString, leftover);
+    QFETCH(bool, secondLink);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    if (kind == u"another's"_s && ::geteuid() != 0)
+        QSKIP("giving a file to another user needs root");
+
+    const QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath(u"page.htm"_s), "old\n"_ba);
+    if (secondLink)
+        QCOMPARE(::link(native(file).constData(), native(dir.filePath(u"second.htm"_s)).constData()), 0);
+    const QString left = companion(file, leftover.toLatin1().constData());
+    if (kind == u"folder"_s) {
+        QVERIFY(QDir().mkdir(left));
+    } else {
+        writeFile(left, "half a save\n"_ba);
+        if (kind == u"another's"_s)
+            QCOMPARE(::chown(native(left).constData(), 65534, 65534), 0);
+    }
+    // Where the filesystem has O_TMPFILE, a replacement needs the name only
+    // at its end: the folder is in the way then, not at the start.
+    const FileResult result = saveFile(file, Saved);
+    if (reason.isEmpty()) {
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(readFile(file), Saved);
+        QVERIFY(!QFileInfo::exists(left));
+    } else {
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+        QVERIFY2(result.error.contains(QDir::toNativeSeparators(left)), qPrintable(result.error));
+        QCOMPARE(readFile(file), "old\n"_ba);
+        QVERIFY(QFileInfo::exists(left));
+    }
+    QStringList expected{u"page.htm"_s};
+    if (secondLink)
+        expected << u"second.htm"_s;
+    if (!reason.isEmpty())
+        expected << QFileInfo(left).fileName();
+    expected.sort();
+    QCOMPARE(entries(dir.path()), expected);
+}
+
+// A name at the filesystem's longest has companions of its own, cut short
+// at a character's start and told apart by a hash.
+void tst_SaveFile::longNameHasCompanionsToo()
+{
+    const QTemporaryDir dir;
+    // 243 + 11 = 254 bytes; with a dot and ".quorvane-backup" too long.
+    const QString name = u"ページ"_s.repeated(27) + u"abcdefg.htm"_s;
+    QCOMPARE(native(name).size(), 254);
+    for (const bool secondLink : {false, true}) {
+        const QString file = writeFile(dir.filePath(name), "old\n"_ba);
+        if (secondLink)
+            QCOMPARE(::link(native(file).constData(), native(dir.filePath(u"b"_s)).constData()), 0);
+        const FileResult result = saveFile(file, Saved);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(readFile(file), Saved);
+        QCOMPARE(entries(dir.path()).size(), secondLink ? 2 : 1);
+        QFile::remove(dir.filePath(u"b"_s));
+    }
+}
+
+// Written in place, with no room for the copy of the old content: nothing
+// is written, and the message says why.
+void tst_SaveFile::noRoomForTheCopy()
+{
+    if (!m_why.isEmpty())
+        QSKIP(qPrintable(m_why));
+    QString why;
+    const auto disk = Mount::tmpfs(m_dir.filePath(u"small"_s), "4m", &why);
+    if (!disk)
+        QSKIP(qPrintable(why));
+    const QByteArray old = content('o', 1024 * 1024);
+    const QString file = writeFile(disk->path(u"page.htm"_s), old);
+    QCOMPARE(::link(native(file).constData(), native(disk->path(u"second.htm"_s)).constData()), 0);
+    QVERIFY(fill(disk->path(u"filler"_s)));
+    const struct stat before = statOf(file);
+
+    const FileResult result = saveFile(file, content('n', 1000));
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(u"元の内容の控え「%1」を作れないので、何も書き込んでいません。\n"
+                                   u"書き込みに失敗しました。ディスクに空きがありません。"_s.arg(
+                                       QDir::toNativeSeparators(companion(file, "backup")))),
+             qPrintable(result.error));
+    QCOMPARE(readFile(file), old);
+    QCOMPARE(statOf(file).st_ino, before.st_ino);
+    QCOMPARE(entries(disk->path(QString())),
+             (QStringList{u"filler"_s, u"page.htm"_s, u"second.htm"_s}));
+}
+
+void tst_SaveFile::withoutFallocate_data()
+{
+    QTest::addColumn<bool>("secondLink");
+    QTest::addColumn<bool>("full");
+
+    QTest::newRow("written in place") << true << false;
+    QTest::newRow("replaced") << false << false;
+    // The new content does not fit: the save fails before the old content
+    // is touched, and takes back the room it reserved.
+    QTest::newRow("written in place, the disk full") << true << true;
+    QTest::newRow("replaced, the disk full") << false << true;
+}
+
+// ext2, like NFS v3, has no fallocate; glibc then reserves room by writing a
+// byte into each block, which needs the file open for reading too.
+void tst_SaveFile::withoutFallocate()
+{
+    QFETCH(bool, secondLink);
+    QFETCH(bool, full);
+    if (!m_why.isEmpty())
+        QSKIP(qPrintable(m_why));
+    const QString image = m_dir.filePath(u"ext2.img"_s);
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(16 * 1024 * 1024));
+    }
+    if (const std::optional<QString> failed =
+            run(u"mkfs.ext2"_s, {u"-q"_s, u"-F"_s, u"-m"_s, u"0"_s, image}))
+        QSKIP(qPrintable(*failed));
+    QString why;
+    const auto disk = Mount::make(m_dir.filePath(u"ext2"_s), {u"-o"_s, u"loop"_s, image}, &why);
+    if (!disk)
+        QSKIP(qPrintable(why));
+
+    const QByteArray old = content('o', 2 * 1024 * 1024);
+    const QString file = writeFile(disk->path(u"page.htm"_s), old);
+    QStringList expected{u"lost+found"_s, u"page.htm"_s};
+    if (secondLink) {
+        QCOMPARE(::link(native(file).constData(), native(disk->path(u"second.htm"_s)).constData()), 0);
+        expected << u"second.htm"_s;
+    }
+    // Room for the copy of the old content, not for the new content too.
+    if (full) {
+        QFile filler(disk->path(u"filler"_s));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const qint64 room = QStorageInfo(disk->path(QString())).bytesFree();
+        QVERIFY(filler.write(QByteArray(room - 3 * 1024 * 1024, 'f')) > 0);
+        expected << u"filler"_s;
+        expected.sort();
+    }
+    const struct stat before = statOf(file);
+    const QByteArray fresh = content('n', 4 * 1024 * 1024);
+
+    const FileResult result = saveFile(file, fresh);
+    if (!full) {
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(readFile(file), fresh);
+        QCOMPARE(statOf(file).st_ino == before.st_ino, secondLink);
+    } else {
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.endsWith(u"書き込みに失敗しました。ディスクに空きがありません。"_s),
+                 qPrintable(result.error));
+        QCOMPARE(readFile(file), old);
+        QCOMPARE(statOf(file).st_size, before.st_size);
+        QCOMPARE(statOf(file).st_ino, before.st_ino);
+    }
+    QCOMPARE(entries(disk->path(QString())), expected);
+}
+
+// A file bind-mounted over another cannot be renamed over ("Device or
+// resource busy"); it is written in place, through the mount, instead.
+void tst_SaveFile::bindMountedFile()
+{
+    if (!m_why.isEmpty())
+        QSKIP(qPrintable(m_why));
+    const QTemporaryDir dir;
+    const QString source = writeFile(dir.filePath(u"source.htm"_s), content('o', 100000));
+    const QString target = writeFile(dir.filePath(u"target.htm"_s), "target\n"_ba);
+    QString why;
+    const auto bound = Mount::make(target, {u"--bind"_s, source}, &why);
+    if (!bound)
+        QSKIP(qPrintable(why));
+
+    const FileResult result = saveFile(target, Saved);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(target), Saved);
+    QCOMPARE(readFile(source), Saved);
+    QCOMPARE(entries(dir.path()), (QStringList{u"source.htm"_s, u"target.htm"_s}));
+}
+
+void tst_SaveFile::failedSyncKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("secondLink");
+    QTest::newRow("replaced") << false;
+    // The copy of the old content is the first to fail its sync.
+    QTest::newRow("written in place") << true;
+}
+
+// A loop device whose image lies on a tmpfs too small for it: ext2 on it
+// takes every write into memory, and the writes to the device fail only when
+// the data goes to disk, at fsync, as a failing disk's or a full thin
+// volume's do. The save is no save then, and the old file, read back from
+// the disk after a remount, is as it was.
+void tst_SaveFile::failedSyncKeepsOldFile()
+{
+    QFETCH(bool, secondLink);
+    if (!m_why.isEmpty())
+        QSKIP(qPrintable(m_why));
+    QString why;
+    const auto storage = Mount::tmpfs(m_dir.filePath(u"storage"_s), "3m", &why);
+    if (!storage)
+        QSKIP(qPrintable(why));
+    const QString image = storage->path(u"disk.img"_s);
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(64 * 1024 * 1024));
+    }
+    if (const std::optional<QString> failed =
+            run(u"mkfs.ext2"_s, {u"-q"_s, u"-F"_s, u"-N"_s, u"32"_s, u"-m"_s, u"0"_s, image}))
+        QSKIP(qPrintable(*failed));
+    const QByteArray old = content('o', 200000);
+    QString file;
+    {
+        const auto disk = Mount::make(m_dir.filePath(u"disk"_s), {u"-o"_s, u"loop"_s, image}, &why);
+        if (!disk)
+            QSKIP(qPrintable(why));
+        file = writeFile(disk->path(u"page.htm"_s), old);
+        if (secondLink)
+            QCOMPARE(::link(native(file).constData(), native(disk->path(u"second.htm"_s)).constData()), 0);
+        ::sync();
+        // The storage under the filesystem is full; the filesystem does not know.
+        QVERIFY(fill(storage->path(u"filler"_s)));
+
+        const FileResult result = saveFile(file, content('n', 4 * 1024 * 1024));
+        QVERIFY(!result.ok);
+        // The device's own word, not the filesystem's, which had room.
+        QVERIFY2(result.error.endsWith(
+                     u"ディスクへの書き込みを確かめられませんでした。ディスクに空きがありません。"_s),
+                 qPrintable(result.error));
+        if (secondLink)
+            QVERIFY2(result.error.contains(u"何も書き込んでいません"_s), qPrintable(result.error));
+        QCOMPARE(readFile(file), old);
+        QFile::remove(storage->path(u"filler"_s));
+    }
+    const auto again = Mount::make(m_dir.filePath(u"disk"_s), {u"-o"_s, u"loop"_s, image}, &why);
+    QVERIFY2(again, qPrintable(why));
+    QCOMPARE(readFile(again->path(u"page.htm"_s)), old);
+    QStringList expected{u"lost+found"_s, u"page.htm"_s};
+    if (secondLink)
+        expected << u"second.htm"_s;
+    QCOMPARE(entries(again->path(QString())), expected);
+}
+
+void tst_SaveFile::failedSyncOrClose_data()
+{
+    QTest::addColumn<QString>("fault");    // faultfs's option
+    QTest::addColumn<bool>("secondLink");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("copyKept"); // the old content left in the copy, named
+
+    const QString unconfirmed = u"ディスクへの書き込みを確かめられませんでした（%1）。"_s.arg(
+        qt_error_string(EIO));
+    // The new file is synced and closed before it is renamed over the old one.
+    QTest::newRow("fsync of the new file, replacing")
+        << u"--fail-fsync=.page.htm.quorvane-new"_s << false << unconfirmed << false;
+    QTest::newRow("close of the new file, replacing")
+        << u"--fail-close=.page.htm.quorvane-new"_s << false << unconfirmed << false;
+    // In place, the copy is made first: without it nothing is written.
+    QTest::newRow("fsync of the copy, in place")
+        << u"--fail-fsync=.page.htm.quorvane-backup"_s << true
+        << u"何も書き込んでいません。\n"_s + unconfirmed << false;
+    QTest::newRow("close of the copy, in place")
+        << u"--fail-close=.page.htm.quorvane-backup"_s << true
+        << u"何も書き込んでいません。\n"_s + unconfirmed << false;
+    // The file's own sync fails, and so does putting the old content back.
+    QTest::newRow("fsync of the file, in place")
+        << u"--fail-fsync=page.htm"_s << true << unconfirmed + u"\n元の内容は「"_s << true;
+    QTest::newRow("close of the file, in place")
+        << u"--fail-close=page.htm"_s << true << unconfirmed + u"\n元の内容は「"_s << true;
+}
+
+// A filesystem that loses what it was given, as a failing disk or a network
+// filesystem's server reports it: at fsync, or at the close. The save is no
+// save, the message says what the disk said, and the old content is kept.
+void tst_SaveFile::failedSyncOrClose()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, secondLink);
+    QFETCH(QString, reason);
+    QFETCH(bool, copyKept);
+    if (!m_why.isEmpty())
+        QSKIP(qPrintable(m_why));
+    const QTemporaryDir scratch;
+    QString why;
+    const auto fs = FaultFs::start(scratch.path(), {fault}, &why);
+    if (!fs)
+        QSKIP(qPrintable(why));
+    const QByteArray old = content('o', 300000);
+    const QString file = writeFile(fs->path(u"page.htm"_s), old);
+    QStringList expected{u"page.htm"_s};
+    if (secondLink) {
+        QCOMPARE(::link(native(file).constData(), native(fs->path(u"second.htm"_s)).constData()), 0);
+        expected << u"second.htm"_s;
+    }
+    const QString backup = companion(file, "backup");
+    if (copyKept)
+        expected.prepend(QFileInfo(backup).fileName());
+
+    const FileResult result = saveFile(file, content('n', 500000));
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.startsWith(u"ファイル「%1」に保存できませんでした。\n"_s.arg(
+                 QDir::toNativeSeparators(file))),
+             qPrintable(result.error));
+    QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+    if (copyKept) {
+        QVERIFY2(result.error.contains(QDir::toNativeSeparators(backup)), qPrintable(result.error));
+        QCOMPARE(readFile(fs->backing(QFileInfo(backup).fileName())), old);
+    } else {
+        QCOMPARE(readFile(fs->backing(u"page.htm"_s)), old);
+    }
+    QCOMPARE(entries(fs->backing(QString())), expected);
+}
+
+QTEST_GUILESS_MAIN(tst_SaveFile)
+#include "tst_savefile.moc"
