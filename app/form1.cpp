@@ -32,8 +32,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QUrl>
 
@@ -250,9 +250,9 @@ void Form1::buildControls()
     // Text3, Text4 and back.
     Label1 = label("Label1", QStringLiteral("■ 元文字列"), fromTwips(210, 315, 1335, 255));
     const auto pasteRefused = [this](const QString &message) { showError(message, QString()); };
-    Text1 = makeTextBox(
-        new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client),
-        pasteRefused);
+    Text1 =
+        makeTextBox(new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client),
+                    pasteRefused);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(fromTwips(210, 585, 7080, 2295));
     Text2 = makeTextBox(new ResultBox([this] { return m_resultForm; }, m_client), pasteRefused);

@@ -86,10 +86,12 @@ FileResult SourceLoad::run(const QString &path)
         // told like any other failure.
         try {
             promise.setProgressRange(0, ProgressSteps);
-            FileResult loaded = loadSourceFile(path, systemCodePage(), [&](qint64 done, qint64 total) {
-                promise.setProgressValue(int(done * ProgressSteps / std::max<qint64>(total, 1)));
-                return !promise.isCanceled();
-            });
+            FileResult loaded =
+                loadSourceFile(path, systemCodePage(), [&](qint64 done, qint64 total) {
+                    promise.setProgressValue(
+                        int(done * ProgressSteps / std::max<qint64>(total, 1)));
+                    return !promise.isCanceled();
+                });
             if (!loaded.ok || promise.isCanceled()) {
                 promise.addResult(LoadedSource{std::move(loaded), nullptr});
                 return;

@@ -64,7 +64,8 @@ void readAndDecode(benchmark::State &state, const Encoded &encoding)
             break;
         }
         const QByteArray bytes = file.readAll();
-        QString text = utf8 ? QString::fromUtf8(bytes) : decodeCodePage(bytes, encoding.codePage)->text;
+        QString text =
+            utf8 ? QString::fromUtf8(bytes) : decodeCodePage(bytes, encoding.codePage)->text;
         benchmark::DoNotOptimize(text.data());
     }
 }

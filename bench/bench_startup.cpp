@@ -56,18 +56,17 @@ void registerStartupBenchmarks()
     const char *names[] = {"Quorvane", "look-alike", "featherpad", "mousepad"};
     for (int i = 0; i < 4; ++i) {
         const std::optional<XDriver::Program> *program = &programs[i];
-        benchmark::RegisterBenchmark(("start-up/" + std::string(names[i])).c_str(),
-                                     [program](benchmark::State &state) {
-                                         startUp(state, *program);
-                                     })
+        benchmark::RegisterBenchmark(
+            ("start-up/" + std::string(names[i])).c_str(),
+            [program](benchmark::State &state) { startUp(state, *program); })
             ->UseManualTime()
             ->Iterations(1)
             ->Repetitions(15)
             ->Unit(benchmark::kMillisecond);
     }
     for (const char *counter : {"", "resident"}) {
-        const std::string what = *counter ? "resident memory, idle after start-up"
-                                          : "start-up, exec to the first frame";
+        const std::string what =
+            *counter ? "resident memory, idle after start-up" : "start-up, exec to the first frame";
         addComparison({what, "start-up/Quorvane", "start-up/look-alike", "the plain look-alike",
                        1.0, "", counter, counter, Comparison::WithinSpread});
         for (const char *peer : {"featherpad", "mousepad"})

@@ -66,14 +66,6 @@ QString file(const QString &name, const std::function<QByteArray()> &content)
     return path;
 }
 
-// As many lines of the piece, each length characters and CR LF ended, as
-// fit in bytes of UTF-8 and in the limit on lines.
-QByteArray linesOf(const QString &piece, qsizetype length, qsizetype bytes)
-{
-    const QByteArray line = repeatedTo(piece, length).toUtf8() + "\r\n";
-    return line.repeated(std::clamp<qsizetype>(bytes / line.size(), 1, MaxTextLines));
-}
-
 // Home-page text in lines of 80, about bytes in all.
 QString homePageFile(const char *name, qsizetype bytes)
 {
@@ -213,7 +205,8 @@ void loading(benchmark::State &state, const Opener &opener, const QString &path)
     skipIfMissing(state, opener);
     for (auto _ : state) {
         Run run(*opener.program);
-        const std::optional<double> seconds = run.started() ? load(run, opener, path) : std::nullopt;
+        const std::optional<double> seconds =
+            run.started() ? load(run, opener, path) : std::nullopt;
         if (!seconds) {
             state.SkipWithError("the file was not shown");
             break;
@@ -273,8 +266,9 @@ void memoryAfterTenLoads(benchmark::State &state, const Opener &opener, bool rel
         }
         Run run(*opener.program);
         QFile text(path);
-        target += XDriver::residentBytes(run.pid()) +
-                  2.0 * (text.open(QIODevice::ReadOnly) ? QString::fromUtf8(text.readAll()).size() : 0);
+        target +=
+            XDriver::residentBytes(run.pid()) +
+            2.0 * (text.open(QIODevice::ReadOnly) ? QString::fromUtf8(text.readAll()).size() : 0);
         bool loaded = run.started() && load(run, opener, path);
         for (int i = 1; loaded && i < 10; ++i) {
             if (reload) // featherpad's reload of the file shown
@@ -341,9 +335,8 @@ void settingResult(benchmark::State &state, const QString &source, bool perLine)
 {
     const GradientMarkup result =
         GenerateGradientMarkup(source, 0, 0, 0, 255, 255, 255, 0, 0, perLine ? -1 : 0);
-    const QString path =
-        file(QStringLiteral("result-%1-%2.txt").arg(qHash(source)).arg(perLine),
-             [&result] { return result.text.toUtf8(); });
+    const QString path = file(QStringLiteral("result-%1-%2.txt").arg(qHash(source)).arg(perLine),
+                              [&result] { return result.text.toUtf8(); });
     loading(state, {bareBoxProgram("set", resultBoxSize(), path), 0}, path);
 }
 
@@ -390,23 +383,32 @@ void registerWindowBenchmarks()
         const std::string name = "load/Quorvane/" + std::string(f.name);
         const std::string bare = "load/bare box/" + std::string(f.name);
         const File loaded = f;
-        registerTimed(name, [loaded](benchmark::State &s) { loading(s, quorvane(), loaded.path()); });
+        registerTimed(name,
+                      [loaded](benchmark::State &s) { loading(s, quorvane(), loaded.path()); });
         registerTimed(bare, [loaded](benchmark::State &s) {
             loading(s, bareBox(loaded.path()), loaded.path());
         });
         addComparison({"loading " + std::string(f.name), name, bare,
                        "reading, decoding and one setPlainText into a bare box", 1.5});
-        addComparison({"loading " + std::string(f.name), name, "2 s", "2 s", 1.0,
-                       "on screen within 2 s"});
+        addComparison(
+            {"loading " + std::string(f.name), name, "2 s", "2 s", 1.0, "on screen within 2 s"});
         if (!f.withPeers)
             continue;
         for (const auto &[peer, opener] : peers) {
             const std::string peerName = "load/" + std::string(peer) + "/" + f.name;
             const auto open = opener;
-            registerTimed(peerName,
-                          [open, loaded](benchmark::State &s) { loading(s, open(), loaded.path()); });
-            addComparison({"loading " + std::string(f.name), name, peerName, peer, 1.0, "", {},
-                           {}, Comparison::Shown});
+            registerTimed(peerName, [open, loaded](benchmark::State &s) {
+                loading(s, open(), loaded.path());
+            });
+            addComparison({"loading " + std::string(f.name),
+                           name,
+                           peerName,
+                           peer,
+                           1.0,
+                           "",
+                           {},
+                           {},
+                           Comparison::Shown});
         }
     }
 
@@ -416,17 +418,30 @@ void registerWindowBenchmarks()
                   [](benchmark::State &s) { typing(s, quorvane(), worstFile()); });
     registerTimed("keystroke/bare box/the worst file",
                   [](benchmark::State &s) { typing(s, bareBox(worstFile()), worstFile()); });
-    addComparison({"a keystroke in the worst file", "keystroke/Quorvane/the worst file",
-                   "keystroke/bare box/the worst file", "the same in a bare box", 1.0, "",
-                   {}, {}, Comparison::WithinSpread});
+    addComparison({"a keystroke in the worst file",
+                   "keystroke/Quorvane/the worst file",
+                   "keystroke/bare box/the worst file",
+                   "the same in a bare box",
+                   1.0,
+                   "",
+                   {},
+                   {},
+                   Comparison::WithinSpread});
     addComparison({"a keystroke in the worst file", "keystroke/Quorvane/the worst file", "100 ms",
                    "100 ms", 1.0, "painted within 100 ms"});
     for (const auto &[peer, opener] : peers) {
         const std::string peerName = "keystroke/" + std::string(peer) + "/the worst file";
         const auto open = opener;
         registerTimed(peerName, [open](benchmark::State &s) { typing(s, open(), worstFile()); });
-        addComparison({"a keystroke in the worst file", "keystroke/Quorvane/the worst file",
-                       peerName, peer, 1.0, "", {}, {}, Comparison::Shown});
+        addComparison({"a keystroke in the worst file",
+                       "keystroke/Quorvane/the worst file",
+                       peerName,
+                       peer,
+                       1.0,
+                       "",
+                       {},
+                       {},
+                       Comparison::Shown});
     }
 
     // Memory after ten loads of a 30 MB file.
@@ -436,15 +451,14 @@ void registerWindowBenchmarks()
     addComparison({"resident memory after ten loads of a 30 MB file",
                    "memory/Quorvane/ten loads of a 30 MB file",
                    "memory/Quorvane/ten loads of a 30 MB file",
-                   "idle + two texts + a bare box's layout of one", 1.0, "", "resident",
-                   "target"});
+                   "idle + two texts + a bare box's layout of one", 1.0, "", "resident", "target"});
     registerTimed(
         "memory/featherpad/ten loads of a 30 MB file",
         [](benchmark::State &s) { memoryAfterTenLoads(s, featherpad(), true); }, 3);
     addComparison({"resident memory after ten loads of a 30 MB file",
                    "memory/Quorvane/ten loads of a 30 MB file",
-                   "memory/featherpad/ten loads of a 30 MB file", "featherpad (reloads)", 1.0,
-                   "", "resident", "resident", Comparison::Shown});
+                   "memory/featherpad/ten loads of a 30 MB file", "featherpad (reloads)", 1.0, "",
+                   "resident", "resident", Comparison::Shown});
 
     // 実行 refused, with a source at the size limit.
     registerTimed("10 ms", [](benchmark::State &s) { fixedTime(s, 0.010); });
@@ -454,8 +468,9 @@ void registerWindowBenchmarks()
         const std::string name = "refusal/" + std::string(mode) + "/a source at the size limit";
         registerTimed(name, [line](benchmark::State &s) {
             QFile source(homePageFile("homelimit.txt", MaxSourceFileSize));
-            converting(s, source.open(QIODevice::ReadOnly) ? QString::fromUtf8(source.readAll())
-                                                           : QString(),
+            converting(s,
+                       source.open(QIODevice::ReadOnly) ? QString::fromUtf8(source.readAll())
+                                                        : QString(),
                        line);
         });
         addComparison({"実行 refused, a source at the size limit, " + std::string(mode), name,

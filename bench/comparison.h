@@ -15,13 +15,13 @@ struct Comparison {
         Shown,        // no target: a figure shown beside ours, such as a peer's
     };
 
-    std::string label;         // "generator per character"
-    std::string subject;       // the benchmark measured
-    std::string baseline;      // the benchmark it is measured against
-    std::string baselineLabel; // how the ratio reads: "3.1x copy"
-    double limit;              // the target
-    std::string note = {};     // what the target stands for, when the number does not say it
-    std::string counter = {};  // a counter of the subject compared instead of its time
+    std::string label;                // "generator per character"
+    std::string subject;              // the benchmark measured
+    std::string baseline;             // the benchmark it is measured against
+    std::string baselineLabel;        // how the ratio reads: "3.1x copy"
+    double limit;                     // the target
+    std::string note = {};            // what the target stands for, when the number does not say it
+    std::string counter = {};         // a counter of the subject compared instead of its time
     std::string baselineCounter = {}; // the baseline's counter, when another than the subject's
     Kind kind = AtMost;
 };

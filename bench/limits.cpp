@@ -42,14 +42,6 @@ namespace {
 constexpr double LoadTarget = 2.0;
 constexpr double KeyTarget = 0.100;
 
-// As many lines of the piece, each length characters and ended by CR LF, as
-// fit in bytes of UTF-8 and in the limit on lines.
-QByteArray linesOf(const QString &piece, qsizetype length, qsizetype bytes)
-{
-    const QByteArray line = repeatedTo(piece, length).toUtf8() + "\r\n";
-    return line.repeated(std::clamp<qsizetype>(bytes / line.size(), 1, MaxTextLines));
-}
-
 // About bytes of Japanese and Latin letters in EUC-JP, lines of 80 characters.
 QByteArray eucJpLines(qsizetype bytes)
 {
@@ -181,11 +173,9 @@ void checkCorners(Bench &bench)
     const qsizetype perLine = MaxSourceFileSize / MaxTextLines - 2;
     check("the most lines, Latin letters",
           linesOf(QStringLiteral("gradient text 0123456789 "), perLine, MaxSourceFileSize));
-    check("the longest lines, Japanese prose",
-          linesOf(Prose, MaxLineLength, MaxSourceFileSize));
-    check("the longest lines, Latin letters",
-          linesOf(QStringLiteral("gradient text 0123456789 "), 2 * MaxLineLength,
-                  MaxSourceFileSize));
+    check("the longest lines, Japanese prose", linesOf(Prose, MaxLineLength, MaxSourceFileSize));
+    check("the longest lines, Latin letters", linesOf(QStringLiteral("gradient text 0123456789 "),
+                                                      2 * MaxLineLength, MaxSourceFileSize));
     check("the longest lines of the longest characters",
           linesOf(markedLetter(MaxClusterLength), MaxLineLength, MaxSourceFileSize));
     check("Japanese and Latin in EUC-JP", eucJpLines(MaxSourceFileSize));

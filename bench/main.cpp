@@ -141,7 +141,8 @@ void printSummary(const RecordingReporter &reporter)
 {
     std::printf("\nMedians and their ratios, with the spread [lowest - highest] of the runs:\n");
     for (const Comparison &c : comparisons()) {
-        const std::string &baselineCounter = c.baselineCounter.empty() ? c.counter : c.baselineCounter;
+        const std::string &baselineCounter =
+            c.baselineCounter.empty() ? c.counter : c.baselineCounter;
         const Samples *subjectSamples = reporter.samples(c.subject);
         const Samples *baselineSamples = reporter.samples(c.baseline);
         const auto subject = subjectSamples ? subjectSamples->spread(c.counter) : std::nullopt;
@@ -154,9 +155,9 @@ void printSummary(const RecordingReporter &reporter)
         }
         const double ratio = subject->median / baseline->median;
         std::printf("      %.2fx   target %s   %s\n", ratio, formatTarget(c).c_str(),
-                    c.kind == Comparison::Shown                    ? ""
+                    c.kind == Comparison::Shown          ? ""
                     : met(c, ratio, *subject, *baseline) ? "met"
-                                                                   : "MISSED");
+                                                         : "MISSED");
         std::printf("      %s, against %s\n", formatSpread(*subject, c.counter).c_str(),
                     formatSpread(*baseline, baselineCounter).c_str());
     }

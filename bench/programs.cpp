@@ -13,9 +13,8 @@ std::vector<std::string> benchEnvironment()
     static const std::string path = home.path().toStdString();
     for (const char *folder : {".config", ".local/share", ".cache", "runtime"})
         QDir(home.path()).mkpath(QString::fromLatin1(folder));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner |
-                                                                        QFileDevice::WriteOwner |
-                                                                        QFileDevice::ExeOwner);
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // GTK programs keep their settings in memory, and blink no cursor that
     // would count as a paint.
     QDir(home.path()).mkpath(QStringLiteral(".config/gtk-3.0"));

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "files/textlimits.h"
 #include "ui/commondialog.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 
 class QWidget;
 
-// Timing what a user waits for in a window: from an action to the frame that
-// shows its outcome at the X server.
+// Timing what a user waits for in a window of this process, from an action to
+// the frame that shows its outcome at the X server (bench/limits.cpp; the
+// benchmarks drive whole programs from outside, bench/xdriver.h), and the
+// texts both of them measure with.
 
 // Runs action, then the event loop until the window has painted everything
 // the action changed and the frame has reached the X server: the seconds from
@@ -40,6 +45,14 @@ inline QString repeatedTo(const QString &piece, qsizetype length)
     QString text = piece.repeated(length / piece.size() + 1);
     text.truncate(length);
     return text;
+}
+
+// As many lines of the piece, each length characters and ended by CR LF, as
+// fit in bytes of UTF-8 and in the limit on lines.
+inline QByteArray linesOf(const QString &piece, qsizetype length, qsizetype bytes)
+{
+    const QByteArray line = repeatedTo(piece, length).toUtf8() + "\r\n";
+    return line.repeated(std::clamp<qsizetype>(bytes / line.size(), 1, MaxTextLines));
 }
 
 // The dialog component answering every open dialog with one file.

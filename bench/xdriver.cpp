@@ -41,7 +41,8 @@ XDriver::XDriver()
     m_pidAtom = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(atom);
 
-    const xcb_query_extension_reply_t *damage = xcb_get_extension_data(m_connection, &xcb_damage_id);
+    const xcb_query_extension_reply_t *damage =
+        xcb_get_extension_data(m_connection, &xcb_damage_id);
     const xcb_query_extension_reply_t *test = xcb_get_extension_data(m_connection, &xcb_test_id);
     if (!damage || !damage->present || !test || !test->present)
         return;
@@ -119,7 +120,8 @@ std::vector<XDriver::Paint> XDriver::pump(std::chrono::milliseconds wait)
             }
             free(event);
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         if (left.count() <= 0)
             return paints;
         pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
@@ -223,8 +225,8 @@ bool XDriver::focusNewWindow(pid_t pid, Clock::time_point since, std::chrono::mi
 unsigned XDriver::keycode(unsigned keysym, bool *shifted)
 {
     for (unsigned column : {0u, 1u}) {
-        for (size_t i = 0; m_keysymsPerKeycode > column && i * m_keysymsPerKeycode < m_keysyms.size();
-             ++i) {
+        for (size_t i = 0;
+             m_keysymsPerKeycode > column && i * m_keysymsPerKeycode < m_keysyms.size(); ++i) {
             if (m_keysyms[i * m_keysymsPerKeycode + column] == keysym) {
                 *shifted = column == 1;
                 return m_firstKeycode + unsigned(i);
@@ -271,9 +273,9 @@ void XDriver::type(const std::string &text)
     }
 }
 
-std::optional<XDriver::Clock::time_point>
-XDriver::lastPaint(pid_t pid, Clock::time_point since, std::chrono::milliseconds quiet,
-                   std::chrono::milliseconds timeout)
+std::optional<XDriver::Clock::time_point> XDriver::lastPaint(pid_t pid, Clock::time_point since,
+                                                             std::chrono::milliseconds quiet,
+                                                             std::chrono::milliseconds timeout)
 {
     std::optional<Clock::time_point> last;
     while (Clock::now() - since < timeout) {

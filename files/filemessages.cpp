@@ -2,7 +2,6 @@
 
 #include "files/filename.h"
 
-
 #include <cerrno>
 #include <sys/stat.h>
 

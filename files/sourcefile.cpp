@@ -162,8 +162,8 @@ QString decodeUnmarked(QByteArrayView bytes)
     // character sets tell it apart. A fault in it, such as a byte lost, stays
     // on its line; read as UTF-8, the escapes would show as they are.
     // Most files hold no escape at all, which one quick search tells.
-    const bool iso2022JpEscapes = bytes.contains('\x1B') &&
-                                  (bytes.contains("\x1B$B") || bytes.contains("\x1B$@"));
+    const bool iso2022JpEscapes =
+        bytes.contains('\x1B') && (bytes.contains("\x1B$B") || bytes.contains("\x1B$@"));
     const auto sevenBit = [bytes] {
         return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
     };
@@ -239,8 +239,8 @@ EndedLines endLines(QString text, bool checked)
             (copying ? out : text).append(u"\r\n");
             break;
         }
-        const bool crLf = text[line.end] == u'\r' && line.end + 1 < text.size() &&
-                          text[line.end + 1] == u'\n';
+        const bool crLf =
+            text[line.end] == u'\r' && line.end + 1 < text.size() && text[line.end + 1] == u'\n';
         if (!crLf && !copying) {
             copying = true;
             out.reserve(text.size() + text.size() / 8 + 2);
@@ -269,8 +269,7 @@ QString decodeSourceText(QByteArrayView bytes, const char *codePage)
 
 namespace {
 
-FileResult readSourceFile(const QString &path, const char *codePage,
-                          const LoadProgress &progress)
+FileResult readSourceFile(const QString &path, const char *codePage, const LoadProgress &progress)
 {
     const auto failure = [&path](const QString &reason) {
         return commandFailure(FileCommand::Load, path, reason);

@@ -2,8 +2,8 @@
 
 #include <QLocale>
 
-#include <unicode/uchar.h>
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <array>
@@ -22,8 +22,8 @@ public:
     JoiningUnits()
     {
         for (UChar32 c = 0; c <= 0xFFFF; ++c) {
-            const auto kind = UGraphemeClusterBreak(
-                u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK));
+            const auto kind =
+                UGraphemeClusterBreak(u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK));
             const bool joining = (c >= 0xD800 && c <= 0xDFFF) || kind == U_GCB_EXTEND ||
                                  kind == U_GCB_ZWJ || kind == U_GCB_SPACING_MARK ||
                                  kind == U_GCB_PREPEND || kind == U_GCB_L || kind == U_GCB_V ||
@@ -121,13 +121,19 @@ LineLimit exceededLineLimit(QStringView text)
     return LineLimit::Within;
 }
 
+QString textLengthReason()
+{
+    return QStringLiteral("文字数が多すぎます（%1 文字まで）。").arg(grouped(MaxTextLength));
+}
+
 QString lineLimitReason(LineLimit limit)
 {
     switch (limit) {
     case LineLimit::TooManyLines:
         return QStringLiteral("行が多すぎます（%1 行まで）。").arg(grouped(MaxTextLines));
     case LineLimit::LineTooLong:
-        return QStringLiteral("長すぎる行があります（1 行 %1 文字まで、半角英数字は %2 文字まで）。")
+        return QStringLiteral(
+                   "長すぎる行があります（1 行 %1 文字まで、半角英数字は %2 文字まで）。")
             .arg(grouped(MaxLineLength), grouped(2 * MaxLineLength));
     case LineLimit::ClusterTooLong:
         return QStringLiteral("結合文字の多すぎる文字があります（1 文字に %1 個まで）。")

@@ -42,5 +42,8 @@ struct LineScan {
 LineScan scanLine(QStringView text, qsizetype start);
 
 // The limit that a text went beyond, in the user's words, as the messages of
-// a load and of a paste end: "長すぎる行があります（1 行 30,000 文字まで）。".
+// a load and of a paste end: "行が多すぎます（500,000 行まで）。".
 QString lineLimitReason(LineLimit limit);
+
+// The same for a text longer, in characters, than MaxTextLength.
+QString textLengthReason();

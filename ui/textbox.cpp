@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
@@ -42,13 +41,12 @@ QString refusedInsertion(const QTextCursor &cursor, QStringView text)
     const qsizetype characters = document->characterCount() - 1 -
                                  (cursor.selectionEnd() - cursor.selectionStart()) + text.size() +
                                  blocks - 1;
-    const bool emptyLastBlock = last.next().isValid()
-                                    ? document->lastBlock().length() <= 1
-                                    : joined.isEmpty() || joined.endsWith(u'\n') ||
-                                          joined.endsWith(u'\r');
+    const bool emptyLastBlock =
+        last.next().isValid()
+            ? document->lastBlock().length() <= 1
+            : joined.isEmpty() || joined.endsWith(u'\n') || joined.endsWith(u'\r');
     if (characters > MaxTextLength)
-        return QStringLiteral("文字数が多すぎます（%1 文字まで）。")
-            .arg(QLocale(QLocale::Japanese).toString(qlonglong(MaxTextLength)));
+        return textLengthReason();
     if (blocks - (emptyLastBlock ? 1 : 0) > MaxTextLines)
         return lineLimitReason(LineLimit::TooManyLines);
     return lineLimitReason(exceededLineLimit(joined));
@@ -156,7 +154,8 @@ void TextBox::contextMenuEvent(QContextMenuEvent *event)
         if (!undoing && action->objectName() != QLatin1String("edit-redo"))
             continue;
         action->disconnect();
-        connect(action, &QAction::triggered, this, undoing ? &TextBox::undoStep : &TextBox::redoStep);
+        connect(action, &QAction::triggered, this,
+                undoing ? &TextBox::undoStep : &TextBox::redoStep);
         action->setEnabled(undoing ? canUndo() : canRedo());
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);

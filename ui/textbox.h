@@ -20,6 +20,7 @@ QString refusedInsertion(const QTextCursor &cursor, QStringView text);
 // or a conversion replaces as one step of Ctrl+Z.
 class TextBox : public QPlainTextEdit
 {
+    Q_OBJECT
 public:
     using Refusal = std::function<void(const QString &message)>;
 

@@ -43,9 +43,9 @@ int main(int argc, char *argv[])
     form.dialog().answerFile(writeFile(dir.filePath(QStringLiteral("first.txt")), "first\r\n"));
     form.FileRead->trigger();
 
-    const QString source = load ? QStringLiteral("the old source\r\n")
-                                : (QString(MaxLineLength - 31, u'あ') + QStringLiteral("\r\n"))
-                                      .repeated(200);
+    const QString source =
+        load ? QStringLiteral("the old source\r\n")
+             : (QString(MaxLineLength - 31, u'あ') + QStringLiteral("\r\n")).repeated(200);
     state.PerLine = load ? 0 : -1;
     setBoxText(form.Text1, source);
     setBoxText(form.Text2, QStringLiteral("the result"));
@@ -65,6 +65,6 @@ int main(int argc, char *argv[])
         std::printf("%s\n", qPrintable(QString(error).replace(u'\n', u' ')));
     std::printf("%s\n", boxText(form.Text1) == source ? "source kept" : "source changed");
     std::printf("%s\n", boxText(form.Text2) == QLatin1String("the result") ? "result kept"
-                                                                            : "result changed");
+                                                                           : "result changed");
     return 0;
 }

@@ -24,16 +24,16 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
-#include <QScopeGuard>
 #include <QUrl>
 #include <QWindow>
 
@@ -346,17 +346,21 @@ void tst_FileCommands::loadKeepsOnlyTheLastReplaceForUndo()
 
 void tst_FileCommands::pasteHeldToTheLoadLimits_data()
 {
-    QTest::addColumn<QString>("before");   // the box's text, the cursor at its end
-    QTest::addColumn<int>("selected");     // positions selected before the cursor
+    QTest::addColumn<QString>("before"); // the box's text, the cursor at its end
+    QTest::addColumn<int>("selected");   // positions selected before the cursor
     QTest::addColumn<QString>("pasted");
-    QTest::addColumn<QString>("reason");   // empty: pasted
+    QTest::addColumn<QString>("reason"); // empty: pasted
 
-    const auto grouped = [](qsizetype n) { return QLocale(QLocale::Japanese).toString(qlonglong(n)); };
-    const QString tooLong = u"長すぎる行があります（1 行 %1 文字まで、半角英数字は %2 文字まで）。"_s.arg(
-        grouped(MaxLineLength), grouped(2 * MaxLineLength));
+    const auto grouped = [](qsizetype n) {
+        return QLocale(QLocale::Japanese).toString(qlonglong(n));
+    };
+    const QString tooLong =
+        u"長すぎる行があります（1 行 %1 文字まで、半角英数字は %2 文字まで）。"_s.arg(
+            grouped(MaxLineLength), grouped(2 * MaxLineLength));
     const QString tooMany = u"行が多すぎます（%1 行まで）。"_s.arg(grouped(MaxTextLines));
     const QString tooLongCharacter =
-        u"結合文字の多すぎる文字があります（1 文字に %1 個まで）。"_s.arg(grouped(MaxClusterLength));
+        u"結合文字の多すぎる文字があります（1 文字に %1 個まで）。"_s.arg(
+            grouped(MaxClusterLength));
     // In kana; an ASCII character counts half.
     const QString longest(MaxLineLength, u'あ');
     QTest::newRow("a short text") << u"ab"_s << 0 << u"cd"_s << QString();
@@ -370,11 +374,12 @@ void tst_FileCommands::pasteHeldToTheLoadLimits_data()
         << u"x\r\nabc"_s << 1 << longest.first(MaxLineLength - 1) << QString();
     QTest::newRow("a line too long among short ones")
         << u"x"_s << 0 << u"a\r\n"_s + longest + u"a\r\nb"_s << tooLong;
-    QTest::newRow("the most lines") << QString() << 0 << u"\r\n"_s.repeated(MaxTextLines) << QString();
+    QTest::newRow("the most lines")
+        << QString() << 0 << u"\r\n"_s.repeated(MaxTextLines) << QString();
     QTest::newRow("the most lines after a line")
         << u"x"_s << 0 << u"\r\n"_s.repeated(MaxTextLines) << QString();
-    QTest::newRow("a line more")
-        << u"x"_s << 0 << u"\r\n"_s.repeated(MaxTextLines) + u'y' << tooMany;
+    QTest::newRow("a line more") << u"x"_s << 0 << u"\r\n"_s.repeated(MaxTextLines) + u'y'
+                                 << tooMany;
     QTest::newRow("lines in place of selected ones")
         << u"a\r\n\r\n\r\n"_s << 3 << u"\n"_s.repeated(MaxTextLines - 1) << QString();
     // Each is one character that would take the box seconds to lay out.
@@ -427,7 +432,7 @@ void tst_FileCommands::pasteHeldToTheLoadLimits()
 void tst_FileCommands::shortOfMemoryTellsAndKeepsBothBoxes_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<qint64>("extra"); // bytes the window may take once it is up
+    QTest::addColumn<qint64>("extra");    // bytes the window may take once it is up
     QTest::addColumn<QString>("message"); // empty: the command succeeds
 
     constexpr qint64 MiB = 1024 * 1024;
@@ -454,8 +459,9 @@ void tst_FileCommands::shortOfMemoryTellsAndKeepsBothBoxes()
     if (!memoryCanBeLimited())
         QSKIP("AddressSanitizer cannot run under a limit on memory");
 
-    const QByteArray line = QStringEncoder("windows-31j")
-                                .encode(u"ホームページの文字に色のグラデーション"_s.repeated(5) + u"\r\n"_s);
+    const QByteArray line =
+        QStringEncoder("windows-31j")
+            .encode(u"ホームページの文字に色のグラデーション"_s.repeated(5) + u"\r\n"_s);
     const QString file = writeFile(m_dir->filePath(u"large932.txt"_s),
                                    line.repeated(24 * 1024 * 1024 / line.size()));
     QProcess child;
@@ -467,7 +473,8 @@ void tst_FileCommands::shortOfMemoryTellsAndKeepsBothBoxes()
     QVERIFY(child.waitForFinished(120'000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
-    const QStringList told = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList told =
+        QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 
     const bool loading = command == u"load"_s;
     QStringList expected{message.isEmpty() && loading ? u"source changed"_s : u"source kept"_s,
@@ -871,12 +878,14 @@ void tst_FileCommands::nameThatIsNotUtf8LoadsAndSavesUnderItself()
 
     // A missing one: the message names it readably.
     auto *missing = new QMimeData;
-    missing->setUrls({QUrl::fromEncoded("file://" + (folder + "/gone\xFF.txt").toPercentEncoding("/"))});
+    missing->setUrls(
+        {QUrl::fromEncoded("file://" + (folder + "/gone\xFF.txt").toPercentEncoding("/"))});
     drop(missing);
     QTRY_COMPARE(m_form->errors.size(), 1);
     const QString shown = QDir::toNativeSeparators(m_dir->path()) + u"/gone\uFFFD.txt"_s;
-    QVERIFY2(m_form->errors.first().contains(u"ファイル「%1」を読み込めませんでした。"_s.arg(shown)),
-             qPrintable(m_form->errors.first()));
+    QVERIFY2(
+        m_form->errors.first().contains(u"ファイル「%1」を読み込めませんでした。"_s.arg(shown)),
+        qPrintable(m_form->errors.first()));
 }
 
 void tst_FileCommands::droppedTextIsInserted_data()
@@ -920,14 +929,16 @@ void tst_FileCommands::allFilesListsNamesWithoutADot()
     dialog.FilterIndex = 1;
     dialog.FileName = m_dir->filePath(u"other.txt"_s);
     bool listed = false;
-    QVERIFY(actOnModalDialog<QFileDialog>([&] { dialog.ShowOpen(); }, [&](QFileDialog *shown) {
-        auto *model = shown->findChild<QFileSystemModel *>();
-        QVERIFY(model);
-        QTRY_VERIFY(model->index(readme).isValid() &&
-                    (model->flags(model->index(readme)) & Qt::ItemIsEnabled));
-        listed = true;
-        shown->reject();
-    }));
+    QVERIFY(actOnModalDialog<QFileDialog>([&] { dialog.ShowOpen(); },
+                                          [&](QFileDialog *shown) {
+                                              auto *model = shown->findChild<QFileSystemModel *>();
+                                              QVERIFY(model);
+                                              QTRY_VERIFY(model->index(readme).isValid() &&
+                                                          (model->flags(model->index(readme)) &
+                                                           Qt::ItemIsEnabled));
+                                              listed = true;
+                                              shown->reject();
+                                          }));
     QVERIFY(listed);
 }
 

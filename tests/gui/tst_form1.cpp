@@ -13,9 +13,9 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>

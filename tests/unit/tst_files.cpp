@@ -127,7 +127,9 @@ FileResult tst_Files::asNobody(const std::function<FileResult()> &command)
 {
     constexpr uid_t Nobody = 65534;
     return inChild(
-        [] { return ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0; },
+        [] {
+            return ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
+        },
         command);
 }
 
@@ -573,12 +575,16 @@ void tst_Files::loadUpToTheLineLimits_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason"); // empty: loaded
 
-    const auto grouped = [](qsizetype n) { return QLocale(QLocale::Japanese).toString(qlonglong(n)); };
+    const auto grouped = [](qsizetype n) {
+        return QLocale(QLocale::Japanese).toString(qlonglong(n));
+    };
     const QString tooMany = u"行が多すぎます（%1 行まで）。"_s.arg(grouped(MaxTextLines));
-    const QString tooLong = u"長すぎる行があります（1 行 %1 文字まで、半角英数字は %2 文字まで）。"_s.arg(
-        grouped(MaxLineLength), grouped(2 * MaxLineLength));
+    const QString tooLong =
+        u"長すぎる行があります（1 行 %1 文字まで、半角英数字は %2 文字まで）。"_s.arg(
+            grouped(MaxLineLength), grouped(2 * MaxLineLength));
     const QString tooLongCharacter =
-        u"結合文字の多すぎる文字があります（1 文字に %1 個まで）。"_s.arg(grouped(MaxClusterLength));
+        u"結合文字の多すぎる文字があります（1 文字に %1 個まで）。"_s.arg(
+            grouped(MaxClusterLength));
     QCOMPARE(tooMany, u"行が多すぎます（500,000 行まで）。"_s);
     // An ASCII character counts half: a line of them alone may be twice as long.
     const QByteArray longest(2 * MaxLineLength, 'a');
@@ -606,7 +612,8 @@ void tst_Files::loadUpToTheLineLimits_data()
     // Characters as the box shows them: an emoji is one, though two units.
     QTest::newRow("the longest line with an emoji")
         << (u"あ"_s.repeated(MaxLineLength - 1) + u"😀"_s).toUtf8() << QString();
-    QTest::newRow("the longest line in emoji") << u"😀"_s.repeated(MaxLineLength).toUtf8() << QString();
+    QTest::newRow("the longest line in emoji")
+        << u"😀"_s.repeated(MaxLineLength).toUtf8() << QString();
     QTest::newRow("an emoji longer") << u"😀"_s.repeated(MaxLineLength + 1).toUtf8() << tooLong;
 
     // What a reader sees as one character is laid out as one piece, in a time
@@ -633,8 +640,7 @@ void tst_Files::loadUpToTheLineLimits_data()
         << marked(2).repeated(MaxLineLength / 3).toUtf8() << QString();
     // Beyond either limit, as a paste once made them.
     QTest::newRow("a with 100,000 marks") << marked(100'000).toUtf8() << tooLong;
-    QTest::newRow("a man with 10,000 women")
-        << (man + woman.repeated(10'000)).toUtf8() << tooLong;
+    QTest::newRow("a man with 10,000 women") << (man + woman.repeated(10'000)).toUtf8() << tooLong;
     // The largest file loads; a byte more is refused before it is read (setup).
     QTest::newRow("the largest file")
         << (QByteArray(1022, 'a') + "\r\n"_ba).repeated(MaxSourceFileSize / 1024) << QString();
@@ -707,12 +713,12 @@ void tst_Files::loadShortOfMemory()
     if (!memoryCanBeLimited())
         QSKIP("AddressSanitizer cannot run under a limit on memory");
 
-    const QByteArray line =
-        encoded(JapaneseCodePage, u"ホームページの文字に色のグラデーション"_s.repeated(5) + u"\r\n"_s);
+    const QByteArray line = encoded(
+        JapaneseCodePage, u"ホームページの文字に色のグラデーション"_s.repeated(5) + u"\r\n"_s);
     static const QString file =
         writeFile(path(u"large932.txt"_s), line.repeated(24 * 1024 * 1024 / line.size()));
-    const FileResult result =
-        inChild([extra] { return limitMemoryTo(extra); }, [] { return loadSourceFile(file, "UTF-8"); });
+    const FileResult result = inChild([extra] { return limitMemoryTo(extra); },
+                                      [] { return loadSourceFile(file, "UTF-8"); });
     QVERIFY2(result.ok == loaded, qPrintable(result.error));
     if (!loaded) {
         QVERIFY2(result.error.endsWith(u"\nメモリが足りません。"_s), qPrintable(result.error));
@@ -1127,8 +1133,8 @@ void tst_Files::fileNamesThatAreNotUtf8()
     const QString missing = fileNameFromNative(native + "\xFF/x.txt");
     const FileResult failed = loadSourceFile(missing);
     QVERIFY(!failed.ok);
-    const QString whole = QDir::toNativeSeparators(m_dir.path() + u"/names/"_s) + shown +
-                          u"\uFFFD/x.txt"_s;
+    const QString whole =
+        QDir::toNativeSeparators(m_dir.path() + u"/names/"_s) + shown + u"\uFFFD/x.txt"_s;
     QVERIFY2(failed.error.startsWith(u"ファイル「%1」を読み込めませんでした。\n"_s.arg(whole)),
              qPrintable(failed.error));
     QVERIFY(std::none_of(failed.error.begin(), failed.error.end(),
