@@ -156,9 +156,9 @@ QString breakableAtSeparators(const QString &path)
 }
 
 // The layout of both boxes; box is new, with the window's client area as parent.
-TextBox *makeTextBox(TextBox *box, const TextBox::Refusal &pasteRefused)
+TextBox *makeTextBox(TextBox *box, const TextBox::Refusal &refused)
 {
-    box->setPasteRefusal(pasteRefused);
+    box->setRefusal(refused);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -249,13 +249,13 @@ void Form1::buildControls()
     // Created in the design's tab order, so Tab walks Text1, Text2, Command1,
     // Text3, Text4 and back.
     Label1 = label("Label1", QStringLiteral("■ 元文字列"), fromTwips(210, 315, 1335, 255));
-    const auto pasteRefused = [this](const QString &message) { showError(message, QString()); };
+    const auto refused = [this](const QString &message) { showError(message, QString()); };
     Text1 =
         makeTextBox(new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client),
-                    pasteRefused);
+                    refused);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(fromTwips(210, 585, 7080, 2295));
-    Text2 = makeTextBox(new ResultBox([this] { return m_resultForm; }, m_client), pasteRefused);
+    Text2 = makeTextBox(new ResultBox([this] { return m_resultForm; }, m_client), refused);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setGeometry(fromTwips(210, 3465, 7080, 2295));
     // Its text is black by design, and the red message must read too: the

@@ -133,6 +133,11 @@ FileResult SourceLoad::run(const QString &path)
     LoadedSource loaded = watcher.future().takeResult();
     if (!loaded.result.ok)
         return loaded.result;
-    m_box->replaceDocument(std::unique_ptr<QTextDocument>(loaded.document.release()));
+    // The box keeps its old text for Ctrl+Z, a copy that may not be had.
+    try {
+        m_box->replaceDocument(std::unique_ptr<QTextDocument>(loaded.document.release()));
+    } catch (const std::bad_alloc &) {
+        return outOfMemory(FileCommand::Load, path);
+    }
     return FileResult::success();
 }

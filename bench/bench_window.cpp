@@ -38,6 +38,9 @@ constexpr unsigned Home = 0xff50;
 // than any pause between the frames of a load.
 constexpr auto LoadQuiet = 1500ms;
 constexpr auto KeyQuiet = 500ms;
+// A conversion draws nothing between the pressed button and its result.
+constexpr auto ConversionQuiet = 3000ms;
+constexpr unsigned Escape = 0xff1b;
 
 XDriver &driver()
 {
@@ -246,8 +249,10 @@ void typing(benchmark::State &state, const Opener &opener, const QString &path)
 }
 
 // Ten loads of a 30 MB file, then the program's resident memory, beside what
-// it may take: its memory idle, a box's memory for the text as a bare box
-// takes it, and the text once more, which Ctrl+Z may bring back.
+// it may take: its memory idle once its open dialog has been used (the
+// dialog leaves Qt's caches of file types and icons behind), a box's memory
+// for the text as a bare box takes it, and the text once more, which Ctrl+Z
+// may bring back.
 void memoryAfterTenLoads(benchmark::State &state, const Opener &opener, bool reload)
 {
     skipIfMissing(state, opener);
@@ -265,6 +270,17 @@ void memoryAfterTenLoads(benchmark::State &state, const Opener &opener, bool rel
             target = XDriver::residentBytes(bare.pid()) - idle;
         }
         Run run(*opener.program);
+        if (opener.shortcut) {
+            const Clock::time_point asked = x.key(opener.shortcut, true);
+            if (!x.focusNewWindow(run.pid(), asked)) {
+                state.SkipWithError("no open dialog");
+                break;
+            }
+            x.settle(800ms);
+            x.key(Escape);
+            x.settle(1000ms);
+            run.focusMain();
+        }
         QFile text(path);
         target +=
             XDriver::residentBytes(run.pid()) +
@@ -320,7 +336,7 @@ void converting(benchmark::State &state, const QString &source, bool perLine)
         x.settle(KeyQuiet);
         // The button is drawn pressed at once; the result may take longer
         // than a keystroke's pause.
-        const std::optional<double> seconds = run.untilShown(x.key(' '), LoadQuiet);
+        const std::optional<double> seconds = run.untilShown(x.key(' '), ConversionQuiet);
         if (!seconds) {
             state.SkipWithError("the result was not shown");
             break;
@@ -451,7 +467,8 @@ void registerWindowBenchmarks()
     addComparison({"resident memory after ten loads of a 30 MB file",
                    "memory/Quorvane/ten loads of a 30 MB file",
                    "memory/Quorvane/ten loads of a 30 MB file",
-                   "idle + two texts + a bare box's layout of one", 1.0, "", "resident", "target"});
+                   "idle (its open dialog used once) + two texts + a bare box's layout of one",
+                   1.0, "", "resident", "target"});
     registerTimed(
         "memory/featherpad/ten loads of a 30 MB file",
         [](benchmark::State &s) { memoryAfterTenLoads(s, featherpad(), true); }, 3);

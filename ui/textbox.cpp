@@ -14,6 +14,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <new>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -101,10 +103,16 @@ void TextBox::replaceDocument(std::unique_ptr<QTextDocument> document)
 
 void TextBox::cross()
 {
-    QString shown = document()->toRawText();
-    show(textDocument(m_other));
-    m_other = std::move(shown);
-    m_otherIsNewer = !m_otherIsNewer;
+    // The keys and the menu that ask for it are no place for an exception.
+    try {
+        QString shown = document()->toRawText();
+        show(textDocument(m_other));
+        m_other = std::move(shown);
+        m_otherIsNewer = !m_otherIsNewer;
+    } catch (const std::bad_alloc &) {
+        if (m_refused)
+            m_refused(QStringLiteral("元に戻せませんでした。\nメモリが足りません。"));
+    }
 }
 
 bool TextBox::canUndo() const
@@ -164,13 +172,17 @@ void TextBox::contextMenuEvent(QContextMenuEvent *event)
 
 void TextBox::insertFromMimeData(const QMimeData *source)
 {
-    if (source->hasText()) {
-        const QString reason = refusedInsertion(textCursor(), source->text());
-        if (!reason.isEmpty()) {
-            if (m_refused)
-                m_refused(QStringLiteral("貼り付けられませんでした。\n") + reason);
-            return;
-        }
+    QString reason;
+    try {
+        if (source->hasText())
+            reason = refusedInsertion(textCursor(), source->text());
+    } catch (const std::bad_alloc &) {
+        reason = QStringLiteral("メモリが足りません。");
+    }
+    if (!reason.isEmpty()) {
+        if (m_refused)
+            m_refused(QStringLiteral("貼り付けられませんでした。\n") + reason);
+        return;
     }
     QPlainTextEdit::insertFromMimeData(source);
 }

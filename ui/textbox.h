@@ -27,9 +27,10 @@ public:
     explicit TextBox(QWidget *parent = nullptr);
     ~TextBox() override;
 
-    // Where a paste that would go beyond the limits is told of; the box is
-    // unchanged either way.
-    void setPasteRefusal(Refusal refused) { m_refused = std::move(refused); }
+    // Where the box tells why it refused a paste that would go beyond the
+    // limits, or a paste or an undo across a replace for want of memory; the
+    // box is unchanged either way.
+    void setRefusal(Refusal refused) { m_refused = std::move(refused); }
 
     // Shows the document, made apart from the box (on any thread, without a
     // layout: textDocument in ui/boxtext.h), in place of the box's own, at
