@@ -19,20 +19,19 @@
 #include "ui/design.h"
 #include "ui/pushbutton.h"
 #include "ui/textbox.h"
+#include "ui/warningbox.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QTextBoundaryFinder>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QUrl>
@@ -134,27 +133,6 @@ private:
     FormOfText m_formOfText;
 };
 
-// A path as a message shows it: a line may break after a separator and
-// nowhere else, where the text would allow it inside a name ("ホームページ",
-// "my-pages"). A name too long for a line is still broken where it must be.
-QString breakableAtSeparators(const QString &path)
-{
-    const QChar breakHere(0x200B); // zero-width space
-    const QChar joinHere(0x2060);  // word joiner
-    QString out;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, path);
-    qsizetype start = 0;
-    for (qsizetype end = characters.toNextBoundary(); end > 0; end = characters.toNextBoundary()) {
-        // Qt's finder can end a character inside a surrogate pair after some
-        // scripts; nothing goes between the two halves.
-        if (start > 0 && !path.at(start).isLowSurrogate())
-            out += path.at(start - 1) == QDir::separator() ? breakHere : joinHere;
-        out += QStringView(path).sliced(start, end - start);
-        start = end;
-    }
-    return out;
-}
-
 // The layout of both boxes; box is new, with the window's client area as parent.
 TextBox *makeTextBox(TextBox *box, const TextBox::Refusal &refused)
 {
@@ -163,10 +141,22 @@ TextBox *makeTextBox(TextBox *box, const TextBox::Refusal &refused)
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setTabChangesFocus(true);
+    useOneFaceForMarkup(box);
     // Also the corner between the scroll bars: no double-click on a box
     // reaches the window behind it.
     box->setAttribute(Qt::WA_NoMousePropagation);
     return box;
+}
+
+// The design places of the two boxes' captions.
+QRect sourceCaptionPlace()
+{
+    return fromTwips(210, 315, 1335, 255);
+}
+
+QRect resultCaptionPlace()
+{
+    return fromTwips(210, 3240, 1335, 255);
 }
 
 // The colours and two of the settings, as both the creation and the loading
@@ -203,8 +193,7 @@ Form1::Form1(AppState &state, std::unique_ptr<CommonDialog> dialog, QWidget *par
 
     // The design size leaves a client area of 490 x 400 inside the frame and
     // below the menu bar; the first resize lays the controls out for it.
-    const QRect design = fromTwips(1020, 1635, 7470, 6570);
-    move(design.topLeft());
+    move(mainWindowDesignPlace().topLeft());
     resize(490, 400 + menuBar()->sizeHint().height());
     Text1->setFocus();
 
@@ -248,7 +237,7 @@ void Form1::buildControls()
 
     // Created in the design's tab order, so Tab walks Text1, Text2, Command1,
     // Text3, Text4 and back.
-    Label1 = label("Label1", QStringLiteral("■ 元文字列"), fromTwips(210, 315, 1335, 255));
+    Label1 = label("Label1", QStringLiteral("■ 元文字列"), sourceCaptionPlace());
     const auto refused = [this](const QString &message) { showError(message, QString()); };
     Text1 =
         makeTextBox(new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client),
@@ -261,7 +250,7 @@ void Form1::buildControls()
     // Its text is black by design, and the red message must read too: the
     // white of a light theme under it.
     setFieldColours(Text2, Qt::white);
-    Label2 = label("Label2", QStringLiteral("■ 変換文字列"), fromTwips(210, 3240, 1335, 255));
+    Label2 = label("Label2", QStringLiteral("■ 変換文字列"), resultCaptionPlace());
     Command1 = new PushButton(QStringLiteral("実行"), m_client);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(fromTwips(3045, 5985, 1290, 330));
@@ -273,10 +262,14 @@ void Form1::buildControls()
     Text4 = colourField("Text4", QStringLiteral("FFFFFF"), fromTwips(5205, 120, 1095, 270));
     Label4 = label("Label4", QStringLiteral("色２"), fromTwips(4725, 150, 495, 255));
     Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    for (QLabel *caption : {Label1, Label2, Label3, Label4})
-        fitCaption(caption);
     Label5 = swatch("Label5", fromTwips(3990, 105, 375, 255), Qt::black);
     Label6 = swatch("Label6", fromTwips(6405, 120, 375, 255), Qt::white);
+    // Captions and fields whole in the desktop's font; the swatches keep
+    // their size and move along when a field beside them grows.
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{Label3, Text3, Label5, Label4, Text4, Label6})
+        fitCaption(control);
+    fitBoxCaptions();
     Text3->bind(m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue, Label5);
     Text4->bind(m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue, Label6);
 
@@ -286,10 +279,17 @@ void Form1::buildControls()
     Command1->setAccessibleName(QStringLiteral("実行"));
     Text3->setAccessibleName(QStringLiteral("色１ (RRGGBB)"));
     Text4->setAccessibleName(QStringLiteral("色２ (RRGGBB)"));
+    // The swatches take no focus, as designed; a screen reader presses them
+    // as buttons, and the keyboard reaches the chooser from the field.
+    Text3->setAccessibleDescription(
+        QStringLiteral("16進数6桁の色 RRGGBB。Alt+下矢印キーで色の選択が開きます"));
+    Text4->setAccessibleDescription(Text3->accessibleDescription());
     Label5->setAccessibleName(QStringLiteral("色１の色見本"));
-    Label5->setAccessibleDescription(QStringLiteral("クリックすると色を選べます"));
+    Label5->setAccessibleDescription(
+        QStringLiteral("押すと色の選択が開きます。色１の欄では Alt+下矢印キーで開きます"));
     Label6->setAccessibleName(QStringLiteral("色２の色見本"));
-    Label6->setAccessibleDescription(QStringLiteral("クリックすると色を選べます"));
+    Label6->setAccessibleDescription(
+        QStringLiteral("押すと色の選択が開きます。色２の欄では Alt+下矢印キーで開きます"));
     Label1->setBuddy(Text1);
     Label2->setBuddy(Text2);
     Label3->setBuddy(Text3);
@@ -316,6 +316,8 @@ void Form1::buildMenus()
     auto menu = [this](const char *name, const QString &caption) {
         QMenu *m = menuBar()->addMenu(caption);
         m->setObjectName(QLatin1String(name));
+        // A screen reader names the open menu by its caption: "ファイル".
+        m->setAccessibleName(QString(caption).remove(QRegularExpression(QStringLiteral("\\(&.\\)$"))));
         return m;
     };
 
@@ -379,16 +381,30 @@ void Form1::Form_Load()
     setConversionDefaults(m_state);
 }
 
+void Form1::fitBoxCaptions()
+{
+    // The captions of the boxes stand on them: a font too tall for their
+    // design height raises their tops, and they never run into the boxes.
+    const QRect design = sourceCaptionPlace();
+    const QSize source = fittedSize(Label1, design.size());
+    Label1->setGeometry(QRect(QPoint(design.left(), design.bottom() + 1 - source.height()), source));
+    Label2->resize(fittedSize(Label2, resultCaptionPlace().size()));
+}
+
 void Form1::Form_Resize()
 {
     const float W = static_cast<float>(m_client->width());
     const float H = static_cast<float>(m_client->height());
     if (W <= 100)
         return;
-    place(Command1, W / 2 - 43, H - 33, 86, 22);
+    // At its design size unless its caption needs more, centred as designed.
+    const QSize button = fittedSize(Command1, QSize(86, 22));
+    const float buttonHeight = float(button.height());
+    place(Command1, W / 2 - float(button.width()) / 2, std::min(H - 33, H - buttonHeight),
+          float(button.width()), buttonHeight);
     place(Text1, 14, 39, W - 28, H / 2 - 60);
     place(Text2, 14, H / 2 + 5, W - 28, H / 2 - 47);
-    Label2->move(14, pixel(H / 2 - 10));
+    Label2->move(14, pixel(H / 2 - 10) + resultCaptionPlace().height() - Label2->height());
 }
 
 void Form1::Form_DblClick()
@@ -399,7 +415,11 @@ void Form1::Form_DblClick()
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_client) {
-        if (event->type() == QEvent::Resize)
+        // A new font or style can give the button a new size.
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            fitBoxCaptions();
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+            event->type() == QEvent::StyleChange)
             Form_Resize();
         else if (event->type() == QEvent::MouseButtonDblClick &&
                  static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
@@ -477,12 +497,8 @@ void Form1::EditCopy_Click()
 
 void Form1::showError(const QString &message, const QString &path)
 {
-    QString shown = message;
-    if (!path.isEmpty()) {
-        const QString named = displayFileName(path);
-        shown.replace(named, breakableAtSeparators(named));
-    }
-    QMessageBox::warning(this, windowTitle(), shown);
+    // The path as the file code names it in its messages.
+    showWarning(this, windowTitle(), message, path.isEmpty() ? QString() : displayFileName(path));
 }
 
 void Form1::loadSource(const QString &path)

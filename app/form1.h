@@ -79,6 +79,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void fitBoxCaptions();
 
     void Form_Initialize();
     void Form_Load();

@@ -6,7 +6,9 @@
 
 int main(int argc, char *argv[])
 {
+    watchForDisplay();
     QApplication app(argc, argv);
+    endDisplayWatch();
     setUpApplication();
 
     AppState state;

@@ -1,6 +1,8 @@
 // Draws Quorvane's pictures into the folder given as the only argument: the program icon
 // (32 x 32 in 16 colours, plus full-colour copies for desktop launchers), the About box's
-// title picture and the picture hidden behind its counter game (both 256-colour BMPs).
+// title picture and the picture hidden behind its counter game (both 256-colour BMPs, and
+// 256-colour PNGs of them drawn again at 1.5, 2 and 3 times the pixels for high-density
+// screens).
 // It is run by hand when a picture changes; its output is committed beside this source.
 //
 // Every font is chosen by family and pixel size, and the program stops if a family is
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -276,27 +279,43 @@ QImage drawIcon(int size)
     return image;
 }
 
+// A picture of width x height pixels drawn for a screen of scale device pixels to the pixel, and
+// a painter that draws on it in those pixels.
+QImage scaledImage(int width, int height, double scale)
+{
+    QImage image(int(std::lround(width * scale)), int(std::lround(height * scale)),
+                 QImage::Format_RGB32);
+    return image;
+}
+
+void startPainting(QPainter &p, double scale)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (scale != 1)
+        p.scale(scale, scale);
+}
+
 // The About box's title picture. The box draws its version label "2.05" over it at left 133,
 // top 35 (36 x 15 pixels) in light italic lettering, just right of the "Version" caption, so
 // that area stays plain gradient.
-QImage drawAbout()
+QImage drawAbout(double scale)
 {
-    QImage image(257, 148, QImage::Format_RGB32);
+    QImage image = scaledImage(257, 148, scale);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
+    startPainting(p, scale);
 
     QLinearGradient sky(0, 0, 257, 148);
     sky.setColorAt(0.0, QColor(0x16, 0x26, 0x8c));
     sky.setColorAt(0.55, QColor(0x6c, 0x2a, 0xa6));
     sky.setColorAt(1.0, QColor(0xc8, 0x2c, 0x8e));
-    p.fillRect(image.rect(), sky);
+    p.fillRect(QRect(0, 0, 257, 148), sky);
 
     // A soft glow behind the emblem.
     QRadialGradient glow(QPointF(44, 60), 60);
     glow.setColorAt(0, QColor(255, 255, 255, 60));
     glow.setColorAt(1, QColor(255, 255, 255, 0));
-    p.fillRect(image.rect(), glow);
+    p.fillRect(QRect(0, 0, 257, 148), glow);
 
     // The emblem: a ring running through the program's gradient around a light disc
     // carrying the icon's "Q".
@@ -357,30 +376,28 @@ QImage drawAbout()
 }
 
 // The picture that covers the About box at the end of its counter game.
-QImage drawTheEnd()
+QImage drawTheEnd(double scale)
 {
-    QImage image(257, 150, QImage::Format_RGB32);
+    QImage image = scaledImage(257, 150, scale);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
+    startPainting(p, scale);
 
     QLinearGradient meadow(0, 0, 257, 150);
     meadow.setColorAt(0.0, QColor(0xff, 0xf3, 0x80));
     meadow.setColorAt(0.5, QColor(0xd4, 0xe8, 0x64));
     meadow.setColorAt(1.0, QColor(0x5c, 0xb8, 0x5a));
-    p.fillRect(image.rect(), meadow);
+    p.fillRect(QRect(0, 0, 257, 150), meadow);
 
     QRadialGradient light(QPointF(128, 72), 110);
     light.setColorAt(0, QColor(255, 255, 240, 90));
     light.setColorAt(1, QColor(255, 255, 240, 0));
-    p.fillRect(image.rect(), light);
+    p.fillRect(QRect(0, 0, 257, 150), light);
 
     const QFont textFont = font(QStringLiteral("IPAPGothic"), 20);
     const QString text = QStringLiteral("これでおしまいです。");
     const QFontMetricsF metrics(textFont);
     const double width = metrics.horizontalAdvance(text);
-    const QPointF origin((image.width() - width) / 2,
-                         (image.height() + metrics.ascent() - metrics.descent()) / 2);
+    const QPointF origin((257 - width) / 2, (150 + metrics.ascent() - metrics.descent()) / 2);
     p.setFont(textFont);
     p.setPen(QColor(255, 255, 230, 150));
     p.drawText(origin + QPointF(1, 1), text);
@@ -389,6 +406,8 @@ QImage drawTheEnd()
     p.end();
     return image;
 }
+
+const std::pair<double, const char *> HigherScales[] = {{1.5, "@1.5x"}, {2, "@2x"}, {3, "@3x"}};
 
 void save(const QImage &image, const QDir &dir, const QString &name, const char *format)
 {
@@ -419,8 +438,16 @@ int main(int argc, char **argv)
         save(toIndexed(drawIcon(32), 16), dir, QStringLiteral("quorvane.png"), "PNG");
         for (int size : {48, 64, 128, 256})
             save(drawIcon(size), dir, QStringLiteral("quorvane-%1.png").arg(size), "PNG");
-        save(toIndexed(drawAbout(), 256), dir, QStringLiteral("about.bmp"), "BMP");
-        save(toIndexed(drawTheEnd(), 256), dir, QStringLiteral("theend.bmp"), "BMP");
+        save(toIndexed(drawAbout(1), 256), dir, QStringLiteral("about.bmp"), "BMP");
+        save(toIndexed(drawTheEnd(1), 256), dir, QStringLiteral("theend.bmp"), "BMP");
+        // For screens of more device pixels to the pixel, as Qt names them: the box draws the
+        // one for its screen, or the nearest larger one scaled down.
+        for (const auto &[scale, suffix] : HigherScales) {
+            save(toIndexed(drawAbout(scale), 256), dir, QStringLiteral("about%1.png").arg(suffix),
+                 "PNG");
+            save(toIndexed(drawTheEnd(scale), 256), dir,
+                 QStringLiteral("theend%1.png").arg(suffix), "PNG");
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "makeassets: %s\n", e.what());
         return 1;

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <limits>
@@ -28,6 +30,24 @@ void ColourField::bind(qint16 &red, qint16 &green, qint16 &blue, QLabel *swatch)
     m_green = &green;
     m_blue = &blue;
     m_swatch = swatch;
+}
+
+QSize ColourField::sizeHint() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    for (QChar digit : QStringLiteral("0123456789ABCDEFabcdef"))
+        widest = std::max(widest, metrics.horizontalAdvance(digit));
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect inside = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const QMargins margins = textMargins();
+    // Qt's field keeps 2 pixels each side of its text, and one for the cursor.
+    const int textMargin = 2;
+    const int cursor = style()->pixelMetric(QStyle::PM_TextCursorWidth, &option, this);
+    return QSize(6 * widest + 2 * textMargin + cursor + margins.left() + margins.right() +
+                     width() - inside.width(),
+                 metrics.height() + margins.top() + margins.bottom() + height() - inside.height());
 }
 
 void ColourField::Change()

@@ -25,6 +25,10 @@ public:
 
     void bind(qint16 &red, qint16 &green, qint16 &blue, QLabel *swatch);
 
+    // Room for any colour text, six of the font's widest digits, with the
+    // frame and the margins the field draws it within.
+    QSize sizeHint() const override;
+
 signals:
     // The user asked for the colour chooser from the field.
     void chooserAsked();

@@ -38,7 +38,9 @@ qint16 addToCount(qint16 count, int amount)
 }
 
 // A push button whose caption wraps inside it, so the tall narrow buttons
-// show theirs one character under the other.
+// show theirs one character under the other. The buttons keep the places and
+// sizes the game counts with; a caption that would not fit in the desktop's
+// font is drawn smaller, as large as still fits.
 class CaptionButton : public PushButton
 {
 public:
@@ -57,8 +59,36 @@ protected:
         if (isDown())
             area.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
                            style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
-        style()->drawItemText(&painter, area, Qt::AlignCenter | Qt::TextWrapAnywhere,
-                              option.palette, isEnabled(), caption, QPalette::ButtonText);
+        const int flags = Qt::AlignCenter | Qt::TextWrapAnywhere;
+        QFont shown = font();
+        for (qreal size = shown.pointSizeF(); size > 1; size -= 0.5) {
+            shown.setPointSizeF(size);
+            const QRect needed = QFontMetrics(shown).boundingRect(area, flags, caption);
+            if (area.contains(needed))
+                break;
+        }
+        painter.setFont(shown);
+        style()->drawItemText(&painter, area, flags, option.palette, isEnabled(), caption,
+                              QPalette::ButtonText);
+    }
+};
+
+// The hidden picture: a label that shows the design's picture in the device
+// pixels of its screen (see drawDesignPicture).
+class PictureLabel : public QLabel
+{
+public:
+    explicit PictureLabel(QWidget *parent)
+        : QLabel(parent)
+    {
+        setPixmap(designPicture(QStringLiteral("theend"), 1));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        drawDesignPicture(painter, QPoint(0, 0), QStringLiteral("theend"));
     }
 };
 
@@ -76,14 +106,13 @@ Form2::Form2(AppState &state, QWidget *parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
     , m_state(state)
-    , m_background(QStringLiteral(":/assets/about.bmp"))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Quorvaneについて"));
     setWindowIcon(programIcon());
     // Tall enough for the OK button at every top that the moves give it.
     setFixedSize(ClientWidth, ClientHeight);
-    move(fromTwips(2730, 2745, 0, 0).topLeft()); // the design's place on the screen
+    placeBesideOwner(this, 2730, 2745);
 
     setBackgroundColour(this, Background);
 
@@ -104,7 +133,7 @@ Form2::Form2(AppState &state, QWidget *parent)
 
     Label1 = new ClickLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAccessibleName(QStringLiteral("カウンター"));
+    Label1->setSpokenCaption(QStringLiteral("カウンター"));
     Label1->setText(QStringLiteral("123"));
     Label1->setGeometry(0, 0, 257, 153);
     Label1->setAlignment(Qt::AlignCenter);
@@ -114,7 +143,8 @@ Form2::Form2(AppState &state, QWidget *parent)
 
     Label2 = new QLabel(ProgramVersion, this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setAccessibleName(QStringLiteral("バージョン"));
+    // A screen reader reads a label by its name alone: the version goes in it.
+    Label2->setAccessibleName(QStringLiteral("バージョン ") + ProgramVersion);
     Label2->setGeometry(133, 35, 36, 15);
     Label2->setAlignment(Qt::AlignCenter);
     QFont versionFont(QStringLiteral("ＭＳ Ｐゴシック"), 9);
@@ -124,12 +154,11 @@ Form2::Form2(AppState &state, QWidget *parent)
     Label2->setAttribute(Qt::WA_NoMousePropagation);
     fitCaption(Label2);
 
-    Image1 = new QLabel(this);
+    Image1 = new PictureLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAccessibleName(QStringLiteral("おしまいの絵"));
     Image1->setGeometry(0, 0, 257, 150);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/assets/theend.bmp")));
     Image1->setAttribute(Qt::WA_NoMousePropagation);
     Image1->hide();
 
@@ -162,7 +191,7 @@ void Form2::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_background);
+    drawDesignPicture(painter, QPoint(0, 0), QStringLiteral("about"));
 }
 
 void Form2::mousePressEvent(QMouseEvent *event)

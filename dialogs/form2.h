@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPixmap>
 
 struct AppState;
 class ClickLabel;
@@ -46,6 +45,5 @@ private:
     void Form_DblClick();
 
     AppState &m_state;
-    QPixmap m_background;
     bool m_pressedOnWindow = false;
 };

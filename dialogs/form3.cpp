@@ -1,8 +1,8 @@
 #include "dialogs/form3.h"
 
-#include "dialogs/designframe.h"
 #include "ui/appstate.h"
 #include "ui/design.h"
+#include "ui/designframe.h"
 #include "ui/filteredlineedit.h"
 #include "ui/pushbutton.h"
 
@@ -20,6 +20,8 @@ namespace {
 // The character code that a typed backspace carries.
 constexpr int Backspace = 8;
 
+const QColor Background(0xFF, 0xE0, 0xC0);
+
 } // namespace
 
 Form3::Form3(AppState &state, QWidget *parent)
@@ -31,16 +33,16 @@ Form3::Form3(AppState &state, QWidget *parent)
     setWindowTitle(QStringLiteral("変換モード設定画面"));
     setAccessibleName(QStringLiteral("変換モード設定画面"));
     setWindowIcon(programIcon());
-    setBackgroundColour(this, QColor(0xFF, 0xE0, 0xC0));
+    setBackgroundColour(this, Background);
 
     // The design's outer size is 4620 x 3450 twips; inside a dialog frame
     // that leaves the width below, and the height is the one that holds the
     // buttons with a margin under them like the one above the frames.
-    move(fromTwips(2430, 2775, 0, 0).topLeft());
     setFixedSize(302, 225);
 
     buildControls();
     fillFromState();
+    placeBesideOwner(this, 2430, 2775);
 }
 
 Form3::~Form3() = default;
@@ -55,11 +57,14 @@ void Form3::buildControls()
         f->setGeometry(place);
         return f;
     };
-    auto option = [this](const char *name, const QString &caption, QRect place) {
-        auto *o = new QRadioButton(caption, this);
+    // The option buttons and the check box stand at their design places on
+    // the dialog, over their frames; they are the frames' children, so a
+    // screen reader names the group of each.
+    auto option = [](const char *name, const QString &caption, QRect place, QWidget *frame) {
+        auto *o = new QRadioButton(caption, frame);
         o->setObjectName(QLatin1String(name));
         o->setAccessibleName(caption);
-        o->setGeometry(place);
+        o->setGeometry(place.translated(-frame->pos()));
         return o;
     };
     auto button = [this](const char *name, const QString &caption, QRect place) {
@@ -77,9 +82,8 @@ void Form3::buildControls()
     Frame3 = frame("Frame3", QStringLiteral("　その他　"), QStringLiteral("その他"),
                    fromTwips(210, 1575, 4215, 960));
 
-    // The option buttons and the check box sit on the dialog, over the frames.
-    Option1 = option("Option1", QStringLiteral("文字ごと"), fromTwips(525, 525, 1065, 330));
-    Option2 = option("Option2", QStringLiteral("行ごと"), fromTwips(525, 840, 1065, 330));
+    Option1 = option("Option1", QStringLiteral("文字ごと"), fromTwips(525, 525, 1065, 330), Frame1);
+    Option2 = option("Option2", QStringLiteral("行ごと"), fromTwips(525, 840, 1065, 330), Frame1);
     Option1->setChecked(true);
 
     // The design's KeyPress handler is the field's rule for typed characters;
@@ -105,20 +109,21 @@ void Form3::buildControls()
     Label1->setGeometry(fromTwips(1155, 420, 645, 330));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Check1 = new QCheckBox(QStringLiteral("グラデーションを折り返す"), this);
+    Check1 = new QCheckBox(QStringLiteral("グラデーションを折り返す"), Frame3);
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setAccessibleName(Check1->text());
-    Check1->setGeometry(fromTwips(525, 1890, 2850, 435));
+    Check1->setGeometry(fromTwips(525, 1890, 2850, 435).translated(-Frame3->pos()));
+    for (QWidget *indicator : std::initializer_list<QWidget *>{Option1, Option2, Check1})
+        setIndicatorColours(indicator, Background);
 
     Command1 = button("Command1", QStringLiteral("変更する"), fromTwips(525, 2730, 1380, 435));
     Command2 = button("Command2", QStringLiteral("変更しない"), fromTwips(2835, 2730, 1275, 435));
-    for (QWidget *caption : {static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2),
-                             static_cast<QWidget *>(Check1), static_cast<QWidget *>(Label1)})
+    // Every caption whole in the desktop's font; the dialog grows if it must.
+    for (QWidget *caption :
+         std::initializer_list<QWidget *>{Option1, Option2, Check1, Label1, Frame1, Frame2, Frame3,
+                                          Command1, Command2})
         fitCaption(caption);
 
-    for (QWidget *w : {static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2),
-                       static_cast<QWidget *>(Check1)})
-        w->raise();
     setTabOrder(Check1, Option1);
     setTabOrder(Option1, Option2);
     setTabOrder(Option2, Text1);

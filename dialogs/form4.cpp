@@ -1,6 +1,6 @@
 #include "dialogs/form4.h"
 
-#include "dialogs/designframe.h"
+#include "ui/designframe.h"
 #include "ui/appstate.h"
 #include "ui/design.h"
 #include "ui/pushbutton.h"
@@ -10,6 +10,8 @@
 #include <QRadioButton>
 
 namespace {
+
+const QColor Background(0xFF, 0xE0, 0xC0);
 
 // The forms in the order of their option buttons, Option1 to Option4.
 constexpr OutputForm Forms[] = {OutputForm::FontTags, OutputForm::SpanStyles, OutputForm::BBCode,
@@ -27,18 +29,19 @@ Form4::Form4(AppState &state, QWidget *parent)
     setAccessibleName(QStringLiteral("保存形式"));
     setWindowIcon(programIcon());
     // The mode dialog's look; what cannot be chosen for the form is greyed.
-    setBackgroundColour(this, QColor(0xFF, 0xE0, 0xC0));
+    setBackgroundColour(this, Background);
     QPalette greyed = palette();
     greyed.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
     setPalette(greyed);
 
     // Placed as the mode dialog is, a little above and to the left of it,
-    // and sized to hold its buttons with the mode dialog's margins.
-    move(fromTwips(1950, 2400, 0, 0).topLeft());
+    // beside the main window, and sized to hold its buttons with the mode
+    // dialog's margins.
     setFixedSize(fromTwips(0, 0, 6030, 4305).size());
 
     buildControls();
     fillFromState();
+    placeBesideOwner(this, 1950, 2400);
 }
 
 Form4::~Form4() = default;
@@ -59,6 +62,7 @@ void Form4::buildControls()
         c->setObjectName(QLatin1String(name));
         c->setAccessibleName(c->text());
         c->setGeometry(place.translated(-frame->pos()));
+        setIndicatorColours(c, Background);
         fitCaption(c);
         return c;
     };
@@ -105,6 +109,11 @@ void Form4::buildControls()
 
     Command1 = button("Command1", QStringLiteral("変更する"), fromTwips(1275, 3660, 1380, 435));
     Command2 = button("Command2", QStringLiteral("変更しない"), fromTwips(3375, 3660, 1380, 435));
+
+    // Captions whole in the desktop's font; the dialog grows if it must.
+    for (QWidget *caption :
+         std::initializer_list<QWidget *>{Frame1, Frame2, Frame3, Command1, Command2})
+        fitCaption(caption);
 
     // Tab stops at the chosen option of each group; the arrow keys move
     // within it.

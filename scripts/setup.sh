@@ -4,8 +4,9 @@
 # benchmarks measure beside it. Safe to run again and again.
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev
-          libacl1-dev fonts-ipafont-gothic fonts-comic-neue qt6-translations-l10n)
+# dpkg-dev's dpkg-buildflags gives a Release build Debian's hardening flags.
+packages=(build-essential dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
+          libicu-dev libacl1-dev fonts-ipafont-gothic fonts-comic-neue qt6-translations-l10n)
 if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
     packages+=(xvfb xauth xdotool x11-xserver-utils clang libclang-rt-14-dev libbenchmark-dev
                unicode-data)

@@ -8,6 +8,29 @@ ClickLabel::ClickLabel(QWidget *parent)
     setAttribute(Qt::WA_NoMousePropagation);
 }
 
+void ClickLabel::setSpokenCaption(const QString &caption)
+{
+    m_spokenCaption = caption;
+}
+
+QString ClickLabel::spokenName() const
+{
+    if (!accessibleName().isEmpty())
+        return accessibleName();
+    const QStringList parts{m_spokenCaption, text()};
+    QStringList said;
+    for (const QString &part : parts) {
+        if (!part.isEmpty())
+            said << part;
+    }
+    return said.join(QLatin1Char(' '));
+}
+
+void ClickLabel::click()
+{
+    emit clicked();
+}
+
 void ClickLabel::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = event->button() == Qt::LeftButton;

@@ -10,7 +10,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeView>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 CommonDialog::CommonDialog(QWidget *owner)
     : m_owner(owner)
@@ -122,11 +130,88 @@ HelpViewer *CommonDialog::helpViewer() const
     return m_viewer;
 }
 
+namespace {
+
+// Qt's own file dialog, where the desktop offers none, opened wide enough to
+// show its columns: size, type and date whole, and the name as wide as its
+// names need, up to 40 average characters. Fitted again whenever its rows
+// change (a folder read, the types found for its files); it grows within its
+// screen, never shrinks.
+class FileDialogFit : public QObject
+{
+public:
+    explicit FileDialogFit(QFileDialog *dialog)
+        : QObject(dialog)
+        , m_dialog(dialog)
+    {
+        dialog->installEventFilter(this);
+        // Once for a burst of changes: the rows come in pieces from a thread.
+        m_refit.setSingleShot(true);
+        m_refit.setInterval(30);
+        connect(&m_refit, &QTimer::timeout, this, &FileDialogFit::fit);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // Its widgets exist once it is shown, and only if it is Qt's own.
+        if (event->type() == QEvent::Show && !m_view) {
+            m_view = m_dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            if (auto *model = m_dialog->findChild<QFileSystemModel *>()) {
+                auto refit = [this] { m_refit.start(); };
+                connect(model, &QFileSystemModel::directoryLoaded, this, refit);
+                connect(model, &QAbstractItemModel::rowsInserted, this, refit);
+                connect(model, &QAbstractItemModel::dataChanged, this, refit);
+                connect(model, &QAbstractItemModel::layoutChanged, this, refit);
+            }
+            m_refit.start();
+        }
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        if (!m_view)
+            return;
+        QHeaderView *header = m_view->header();
+        // The widest of what the rows read shows (public on the base class).
+        const QAbstractItemView *rows = m_view;
+        const int columns = header->count();
+        QList<int> widths(columns);
+        for (int i = 0; i < columns; ++i)
+            widths[i] = std::max(header->sectionSizeHint(i), rows->sizeHintForColumn(i));
+        const int longestName = 40 * m_view->fontMetrics().averageCharWidth();
+        widths[0] = std::max(header->sectionSizeHint(0), std::min(widths[0], longestName));
+        int total = 0;
+        for (int width : widths)
+            total += width;
+        const int room = m_view->viewport()->width();
+        if (total > room) {
+            const QRect screen = m_dialog->screen()->availableGeometry();
+            const int wider = std::min(m_dialog->width() + total - room, screen.width());
+            m_dialog->resize(wider, m_dialog->height());
+        }
+        // The name takes what the others leave.
+        widths[0] += std::max(0, m_view->viewport()->width() - total);
+        for (int i = 0; i < columns; ++i) {
+            header->setSectionResizeMode(i, QHeaderView::Interactive);
+            header->resizeSection(i, widths[i]);
+        }
+    }
+
+    QFileDialog *m_dialog;
+    QPointer<QTreeView> m_view;
+    QTimer m_refit;
+};
+
+} // namespace
+
 std::optional<QString> CommonDialog::askFileName(bool save, const QStringList &filters,
                                                  int selected, const QString &start)
 {
     // The desktop's own file chooser where its platform theme offers one.
     QFileDialog dialog(m_owner);
+    new FileDialogFit(&dialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -1,12 +1,16 @@
 #include "ui/design.h"
 
-#include <QEvent>
-#include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 QColor toQColor(const ColourComponents &colour)
 {
@@ -23,6 +27,38 @@ QRect fromTwips(int left, int top, int width, int height)
 {
     auto px = [](int twips) { return static_cast<int>(std::nearbyint(twips / 15.0)); };
     return QRect(px(left), px(top), px(width), px(height));
+}
+
+QRect mainWindowDesignPlace()
+{
+    return fromTwips(1020, 1635, 7470, 6570);
+}
+
+QPoint dialogPlace(int left, int top, const QRect &ownerFrame, const QSize &frameSize,
+                   const QRect &available)
+{
+    const QRect design = fromTwips(left, top, 0, 0);
+    QPoint place = ownerFrame.topLeft() + design.topLeft() - mainWindowDesignPlace().topLeft();
+    // Whole on the screen where it can be; its top-left first where it cannot.
+    place.setX(std::max(available.left(),
+                        std::min(place.x(), available.right() + 1 - frameSize.width())));
+    place.setY(std::max(available.top(),
+                        std::min(place.y(), available.bottom() + 1 - frameSize.height())));
+    return place;
+}
+
+void placeBesideOwner(QWidget *dialog, int left, int top)
+{
+    const QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!owner) {
+        dialog->move(fromTwips(left, top, 0, 0).topLeft());
+        return;
+    }
+    // The dialog has no frame before it is shown: its frame will be as much
+    // larger than it as the owner's is.
+    const QSize frames = owner->frameGeometry().size() - owner->size();
+    dialog->move(dialogPlace(left, top, owner->frameGeometry(), dialog->size() + frames,
+                             owner->screen()->availableGeometry()));
 }
 
 void setBackgroundColour(QWidget *control, const QColor &colour, const QColor &text)
@@ -42,47 +78,46 @@ void setFieldColours(QWidget *field, const QColor &base, const QColor &text)
     field->setPalette(palette);
 }
 
-namespace {
-
-// Lives on the control it fits and refits it when its font or style changes.
-class CaptionFit : public QObject
+void setIndicatorColours(QWidget *control, const QColor &background)
 {
-public:
-    explicit CaptionFit(QWidget *control)
-        : QObject(control)
-        , m_design(control->size())
-    {
-        control->installEventFilter(this);
-        fit(control);
-    }
+    // The style's own light colours for the indicator's shading and outline,
+    // not the desktop's.
+    QPalette palette = control->style()->standardPalette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    control->setPalette(palette);
+}
 
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            fit(static_cast<QWidget *>(watched));
-        return false;
-    }
-
-private:
-    void fit(QWidget *control) const
-    {
-        const QSize needed = control->sizeHint();
-        QSize size = m_design;
-        size.setWidth(std::max(size.width(), needed.width()));
-        const auto *label = qobject_cast<const QLabel *>(control);
-        if (label && (label->alignment() & Qt::AlignTop))
-            size.setHeight(std::max(size.height(), needed.height()));
-        control->resize(size);
-    }
-
-    QSize m_design;
-};
-
-} // namespace
-
-void fitCaption(QWidget *control)
+QPixmap designPicture(const QString &name, qreal ratio)
 {
-    new CaptionFit(control);
+    // The pictures the assets hold for each ratio, smallest first.
+    static const std::pair<qreal, const char *> drawn[] = {
+        {1, ".bmp"}, {1.5, "@1.5x.png"}, {2, "@2x.png"}, {3, "@3x.png"}};
+    auto chosen = std::cbegin(drawn);
+    while (chosen->first < ratio - 0.01 && std::next(chosen) != std::cend(drawn))
+        ++chosen;
+    const QString file = QStringLiteral(":/assets/") + name + QLatin1String(chosen->second);
+    QPixmap picture;
+    if (!QPixmapCache::find(file, &picture) && picture.load(file)) {
+        picture.setDevicePixelRatio(chosen->first);
+        QPixmapCache::insert(file, picture);
+    }
+    return picture;
+}
+
+void drawDesignPicture(QPainter &painter, QPoint at, const QString &name)
+{
+    // The device pixels to the pixel where it lands: the screen's, or those
+    // of a picture that the window is drawn into.
+    const qreal ratio = painter.deviceTransform().m11();
+    const QPixmap picture = designPicture(name, ratio);
+    // Scaled down from a larger ratio only: smoothly.
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, picture.devicePixelRatio() != ratio);
+    painter.drawPixmap(at, picture);
+    painter.restore();
 }
 
 QIcon programIcon()

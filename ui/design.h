@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QRect>
 
+class QPainter;
+class QPixmap;
 class QWidget;
 
 // What the three windows share of their design: places given in twips, plain
@@ -18,6 +20,23 @@ ColourComponents fromQColor(const QColor &colour);
 // A design place in twips as pixels; the screen has 15 twips to the pixel.
 QRect fromTwips(int left, int top, int width, int height);
 
+// The main window's design place and size, in pixels: where its frame
+// opens on the screen, and the place that every dialog is designed against.
+QRect mainWindowDesignPlace();
+
+// Where the frame of a dialog designed at left, top twips stands beside its
+// owner: at the design's offset from the main window's design place, taken
+// from where the owner's frame stands now, moved no further than it must to
+// stay whole on available, the owner's screen less its panels.
+QPoint dialogPlace(int left, int top, const QRect &ownerFrame, const QSize &frameSize,
+                   const QRect &available);
+
+// Moves a dialog, about to be shown, to its place beside its owner window
+// (as dialogPlace says, its frame sized like the owner's); without an owner
+// to the design's place on the screen. Under Wayland, where no window places
+// itself, the compositor puts the dialog over its owner instead.
+void placeBesideOwner(QWidget *dialog, int left, int top);
+
 // Paints the control's whole background in colour, as the designed controls
 // with a background colour show it. Text on it, the control's own and that of
 // the captions standing on it, is drawn in text: a fixed background keeps a
@@ -28,12 +47,51 @@ void setBackgroundColour(QWidget *control, const QColor &colour, const QColor &t
 // background with a fixed text colour on it.
 void setFieldColours(QWidget *field, const QColor &base, const QColor &text = Qt::black);
 
-// Keeps a caption whole in whatever font the desktop gives it: the control
-// stays at its design place and grows to the width its caption needs, never
-// narrower than designed, now and whenever its font or style changes. A
-// caption that hangs from the top edge grows in height as well; a vertically
-// centred one keeps its design height, which holds its letters.
+// An option button or a check box on a design background: drawn in the
+// design's fixed colours whatever the desktop's theme, a white indicator
+// with a black mark and a black caption, so that a dark theme can neither
+// fill the indicator dark, as if checked, nor write a light caption on the
+// light background.
+void setIndicatorColours(QWidget *control, const QColor &background);
+
+// Keeps a control's text whole in whatever font the desktop gives it: a
+// caption, an option button or a check box, a push button, a colour field or
+// a frame stays at its design place and grows to the room its text needs,
+// never smaller than designed. A control of the same window that it would
+// then run into, beside or below it, moves right or down just far enough to
+// keep the design's gap (or 6 pixels, if that is less); a frame grows round
+// its children, which stay below its caption and inside it; a window of fixed size grows to
+// hold them all. At a font in which everything fits, nothing moves. It holds
+// now and whenever a font or the style changes.
 void fitCaption(QWidget *control);
+
+// The size a control takes by the rule above: its design size, grown to what
+// its text needs. For a window that places the control itself: a caption
+// that stands on a box below it grows upward, for one.
+QSize fittedSize(const QWidget *control, const QSize &design);
+
+// Draws the text of a box that holds markup in one face that holds Latin
+// letters and kana alike, at the desktop's size. Left to itself Qt draws the
+// signs after kana ("テ</font>") in the face it takes for the kana, and the
+// rest in the desktop's, so that "<" and "/" change shape along a line. The
+// face is the desktop's own where it holds kana, else a proportional Japanese
+// face with Latin letters of its own; it follows a change of the desktop's
+// font. The design's font names are untouched.
+void useOneFaceForMarkup(QWidget *box);
+
+// The face useOneFaceForMarkup gives a box, with desktop the desktop's face.
+QString markupFamily(const QString &desktop);
+
+// One of the About box's pictures ("about", "theend") as a screen of ratio
+// device pixels to the pixel shows it: drawn for that ratio, or for the
+// nearest larger one that the assets hold. Its device pixel ratio is set,
+// so that it covers the design's size in pixels.
+QPixmap designPicture(const QString &name, qreal ratio);
+
+// Draws the picture unscaled from left, top, in the device pixels of the
+// painter's device: sharp on any screen, and on a screen of 1 device pixel
+// to the pixel the design's picture itself.
+void drawDesignPicture(QPainter &painter, QPoint at, const QString &name);
 
 // The icon of every window at every size the assets hold, decoded once for
 // the life of the program.

@@ -34,6 +34,7 @@ HelpViewer::HelpViewer(QWidget *parent)
     m_browser->setDocument(new HelpDocument(m_browser));
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(QStringLiteral("Quorvane ヘルプ"));
+    m_browser->setAccessibleName(QStringLiteral("ヘルプ"));
     m_browser->setOpenLinks(false);
     m_browser->setOpenExternalLinks(false);
     connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
+#include "dialogs/form4.h"
 #include "guitest.h"
 #include "testform1.h"
 #include "ui/appstate.h"
@@ -8,6 +9,10 @@
 #include "ui/pushbutton.h"
 
 #include <QAbstractButton>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,6 +24,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include <cmath>
@@ -131,16 +137,19 @@ QRegion shownTextArea(const QWidget *control)
     return shown;
 }
 
-// How many pixels of the control's own picture stand out from its background
-// as WCAG asks of lettering and marks, by 3 to 1: the ink of its caption, and
-// of an indicator beside it. The faint edge of a stroke is not counted.
-int inkOf(QWidget *control)
+// How many pixels of the control's own picture (or of an area of it) stand
+// out from its background as WCAG asks of lettering and marks, by 3 to 1: the
+// ink of its caption, and of an indicator beside it. The faint edge of a
+// stroke is not counted.
+int inkOf(QWidget *control, QRect area = QRect())
 {
     const QImage image = control->grab().toImage();
-    const QColor background = drawnIn(image, image.rect()).background;
+    if (area.isNull())
+        area = image.rect();
+    const QColor background = drawnIn(image, area).background;
     int ink = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
             ink += contrast(image.pixelColor(x, y), background) >= 3;
     }
     return ink;
@@ -191,9 +200,16 @@ private slots:
     void textReadsUnderEveryTheme();
     void captionsStayWholeInLargerFont_data();
     void captionsStayWholeInLargerFont();
+    void nothingRunsIntoAnother_data();
+    void nothingRunsIntoAnother();
+    void indicatorsReadInEveryState_data();
+    void indicatorsReadInEveryState();
+    void markupInOneFace_data();
+    void markupInOneFace();
 
 private:
     QWidget *openWindow(const QString &name);
+    QWidget *openInFont(const QString &window, double scale);
 
     QPalette m_lightPalette;
     QFont m_font;
@@ -298,78 +314,351 @@ void tst_Appearance::captionsStayWholeInLargerFont_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("control");
-    QTest::addColumn<QRect>("design");
+    QTest::addColumn<QRect>("design"); // on the window's client area
+    // "at" its design place; "pushed" right or down by a neighbour that grew;
+    // "raised", standing on its design bottom edge, as a box's caption does.
+    QTest::addColumn<QString>("place");
     QTest::addColumn<bool>("ownFont"); // set by the design, so the desktop's does not reach it
+    QTest::addColumn<double>("scale");
 
-    auto row = [](const char *window, const char *control, QRect design, bool ownFont = false) {
-        QTest::addRow("%s %s", window, control)
-            << QString::fromLatin1(window) << QString::fromLatin1(control) << design << ownFont;
-    };
-    row("Form1", "Label1", QRect(14, 21, 89, 17));
-    row("Form1", "Label2", QRect(14, 190, 89, 17));
-    row("Form1", "Label3", QRect(144, 10, 43, 17));
-    row("Form1", "Label4", QRect(315, 10, 33, 17));
-    row("Form3", "Option1", QRect(35, 35, 71, 22));
-    row("Form3", "Option2", QRect(35, 56, 71, 22));
-    row("Form3", "Label1", QRect(77, 28, 43, 22));
-    row("Form3", "Check1", QRect(35, 126, 190, 29));
-    row("Form2", "Label2", QRect(133, 35, 36, 15), true);
+    for (double scale : {1.5, 1.75}) {
+        auto row = [scale](const char *window, const char *control, QRect design,
+                           const char *place = "at", bool ownFont = false) {
+            QTest::addRow("%s %s x%.2f", window, control, scale)
+                << QString::fromLatin1(window) << QString::fromLatin1(control) << design
+                << QString::fromLatin1(place) << ownFont << scale;
+        };
+        row("Form1", "Label1", QRect(14, 21, 89, 17), "raised");
+        row("Form1", "Label2", QRect(14, 190, 89, 17), "raised");
+        row("Form1", "Label3", QRect(144, 10, 43, 17));
+        row("Form1", "Text3", QRect(184, 8, 73, 18));
+        row("Form1", "Label4", QRect(315, 10, 33, 17), "pushed");
+        row("Form1", "Text4", QRect(347, 8, 73, 18), "pushed");
+        row("Form1", "Command1", QRect(202, 367, 86, 22));
+        row("Form3", "Frame1", QRect(14, 21, 134, 64));
+        row("Form3", "Option1", QRect(35, 35, 71, 22), "pushed");
+        row("Form3", "Option2", QRect(35, 56, 71, 22), "pushed");
+        row("Form3", "Frame2", QRect(168, 21, 127, 64));
+        row("Form3", "Label1", QRect(245, 49, 43, 22), "pushed");
+        row("Form3", "Frame3", QRect(14, 105, 281, 64), "pushed");
+        row("Form3", "Check1", QRect(35, 126, 190, 29), "pushed");
+        row("Form3", "Command1", QRect(35, 182, 92, 29), "pushed");
+        row("Form3", "Command2", QRect(189, 182, 85, 29), "pushed");
+        row("Form4", "Frame1", QRect(14, 21, 200, 128));
+        row("Form4", "Option2", QRect(28, 64, 176, 22), "pushed");
+        row("Form4", "Frame2", QRect(228, 21, 160, 128), "pushed");
+        row("Form4", "Check3", QRect(242, 98, 136, 29), "pushed");
+        row("Form4", "Frame3", QRect(14, 163, 374, 64), "pushed");
+        row("Form4", "Check2", QRect(242, 184, 136, 29), "pushed");
+        row("Form4", "Command2", QRect(225, 244, 92, 29), "pushed");
+        row("Form2", "Label2", QRect(133, 35, 36, 15), "at", true);
+        row("Form2", "command1", QRect(104, 108, 50, 22));
+        row("Form2", "Command2", QRect(224, 16, 25, 113));
+        row("Form2", "Command3", QRect(8, 16, 25, 113));
+    }
 }
 
-// The desktop's font grows by half while the main window is open, as a change
-// in the desktop's settings does; the dialogs open afterwards.
+// The window with the desktop's font grown by scale while the main window is
+// open, as a change in the desktop's settings does; a dialog opens after it.
+QWidget *tst_Appearance::openInFont(const QString &window, double scale)
+{
+    m_state = std::make_unique<AppState>();
+    m_form = std::make_unique<TestForm1>(*m_state);
+    if (!showActive(m_form.get()))
+        return nullptr;
+    QFont larger = m_font;
+    larger.setPointSizeF(m_font.pointSizeF() * scale);
+    QApplication::setFont(larger);
+    // The taller menu bar takes from the client area: back to the design's.
+    if (!QTest::qWaitFor([&] { return m_form->menuBar()->font() == larger; }))
+        return nullptr;
+    const int menuHeight = m_form->height() - m_form->clientArea()->height();
+    m_form->resize(490, 400 + menuHeight);
+    if (!QTest::qWaitFor([&] { return m_form->clientArea()->size() == QSize(490, 400); }))
+        return nullptr;
+    if (window == QLatin1String("Form1"))
+        return m_form->clientArea();
+    if (window == QLatin1String("Form3"))
+        m_dialog = std::make_unique<Form3>(*m_state, m_form.get());
+    else if (window == QLatin1String("Form4"))
+        m_dialog = std::make_unique<Form4>(*m_state, m_form.get());
+    else
+        m_dialog = std::make_unique<Form2>(*m_state, m_form.get());
+    // The hidden buttons of the About box as the game shows them.
+    for (auto *button : m_dialog->findChildren<QPushButton *>())
+        button->show();
+    m_dialog->show();
+    return QTest::qWaitForWindowExposed(m_dialog.get()) ? m_dialog.get() : nullptr;
+}
+
+// How many pixels of an area of the control are in the colour of its text,
+// the cores of the strokes of a button's or a field's text.
+static int textCoreOf(QWidget *control, const QRect &area)
+{
+    const QPalette::ColorRole role =
+        qobject_cast<QLineEdit *>(control) ? QPalette::Text : QPalette::ButtonText;
+    const QColor text = control->palette().color(role);
+    const QImage image = control->grab().toImage();
+    int core = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            core += contrast(image.pixelColor(x, y), text) < 1.5;
+    }
+    return core;
+}
+
+// Where a push button or a field draws its text, inside its frame.
+static QRect contentsOf(const QWidget *control)
+{
+    if (const auto *field = qobject_cast<const QLineEdit *>(control)) {
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        return control->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    }
+    QStyleOptionButton option;
+    option.initFrom(control);
+    return control->style()->subElementRect(QStyle::SE_PushButtonContents, &option, control);
+}
+
 void tst_Appearance::captionsStayWholeInLargerFont()
 {
     QFETCH(QString, window);
     QFETCH(QString, control);
     QFETCH(QRect, design);
+    QFETCH(QString, place);
     QFETCH(bool, ownFont);
+    QFETCH(double, scale);
+
+    QWidget *client = openInFont(window, scale);
+    QVERIFY(client);
+    auto *widget = client->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    if (!ownFont)
+        QTRY_COMPARE(widget->font(), QApplication::font());
+
+    // At its design place, or pushed right or down from it, and as large as
+    // designed at least.
+    const QRect shown(widget->mapTo(client, QPoint(0, 0)), widget->size());
+    if (place == QLatin1String("pushed"))
+        QVERIFY2(shown.x() >= design.x() && shown.y() >= design.y(),
+                 qPrintable(QStringLiteral("at %1, %2").arg(shown.x()).arg(shown.y())));
+    else if (place == QLatin1String("raised"))
+        QCOMPARE(shown.bottomLeft(), design.bottomLeft());
+    else
+        QCOMPARE(shown.topLeft(), design.topLeft());
+    QVERIFY2(shown.width() >= design.width() && shown.height() >= design.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
+    // Whole inside its window.
+    QVERIFY2(client->rect().contains(shown), qPrintable(control));
+
+    if (const auto *frame = qobject_cast<QGroupBox *>(widget)) {
+        // The caption fits on the frame's edge, inside its corners, and
+        // nothing inside covers it.
+        const QRect caption = textArea(frame);
+        QVERIFY(caption.right() + 2 < frame->width());
+        for (const QWidget *child : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(!child->geometry().intersects(caption), qPrintable(child->objectName()));
+        return;
+    }
+    if (ownFont) {
+        // Drawn over the picture in the design's own font, which stays.
+        QCOMPARE(widget->font().pointSizeF(), 9.0);
+        QVERIFY(widget->width() >= widget->fontMetrics().horizontalAdvance(
+                                       widget->property("text").toString()));
+        return;
+    }
+    const bool framed = qobject_cast<QPushButton *>(widget) || qobject_cast<QLineEdit *>(widget);
+    if (framed && window == QLatin1String("Form2")) {
+        // The About box's buttons keep the sizes the game counts with and
+        // draw their captions smaller: all of it inside the button's frame.
+        const QRect inside = contentsOf(widget).adjusted(1, 1, -1, -1);
+        QVERIFY(textCoreOf(widget, widget->rect()) > 0);
+        QCOMPARE(textCoreOf(widget, inside), textCoreOf(widget, widget->rect()));
+        return;
+    }
+    // With room to spare it draws no more of its text, so nothing of it was
+    // cut off: a caption beside an indicator or on its own, or the text
+    // inside the frame of a button or a field (the cores of its strokes, in
+    // the text's own colour, as the button's shading changes with its size).
+    if (!framed) {
+        const QString caption = widget->property("text").toString();
+        QVERIFY(textArea(widget).width() >= widget->fontMetrics().horizontalAdvance(caption));
+    }
+    auto ink = [&] { return framed ? textCoreOf(widget, contentsOf(widget)) : inkOf(widget); };
+    const int shownInk = ink();
+    const QSize size = widget->size();
+    widget->resize(size + QSize(60, 40));
+    const int whole = ink();
+    widget->resize(size);
+    QVERIFY(whole > 0);
+    QCOMPARE(shownInk, whole);
+}
+
+// Controls apart by design stay apart in a larger font: none runs into
+// another, and a frame's controls stay inside it.
+void tst_Appearance::nothingRunsIntoAnother_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<double>("scale");
+    for (const char *window : {"Form1", "Form3", "Form4", "Form2"}) {
+        for (double scale : {1.5, 1.75})
+            QTest::addRow("%s x%.2f", window, scale) << QString::fromLatin1(window) << scale;
+    }
+}
+
+void tst_Appearance::nothingRunsIntoAnother()
+{
+    QFETCH(QString, window);
+    QFETCH(double, scale);
+
+    // The places at the desktop's own font, then in the larger one.
+    auto places = [](QWidget *client) {
+        QHash<QString, QRect> out;
+        for (QWidget *w : client->findChildren<QWidget *>()) {
+            if (w->isVisibleTo(client) && !w->isWindow() && !w->objectName().isEmpty() &&
+                !w->objectName().startsWith(QLatin1String("qt_")))
+                out.insert(w->objectName(), QRect(w->mapTo(client, QPoint(0, 0)), w->size()));
+        }
+        return out;
+    };
+    QWidget *client = openInFont(window, 1.0);
+    QVERIFY(client);
+    const QHash<QString, QRect> before = places(client);
+    cleanup();
+    client = openInFont(window, scale);
+    QVERIFY(client);
+    const QHash<QString, QRect> after = places(client);
+    QCOMPARE(after.keys().size(), before.keys().size());
+
+    for (auto a = before.cbegin(); a != before.cend(); ++a) {
+        for (auto b = std::next(a); b != before.cend(); ++b) {
+            const QWidget *wa = client->findChild<QWidget *>(a.key());
+            const QWidget *wb = client->findChild<QWidget *>(b.key());
+            if (wa->isAncestorOf(wb) || wb->isAncestorOf(wa)) {
+                const QRect &outer = wa->isAncestorOf(wb) ? after[a.key()] : after[b.key()];
+                const QRect &inner = wa->isAncestorOf(wb) ? after[b.key()] : after[a.key()];
+                QVERIFY2(outer.contains(inner), qPrintable(a.key() + u' ' + b.key()));
+            } else if (!a.value().intersects(b.value())) {
+                QVERIFY2(!after[a.key()].intersects(after[b.key()]),
+                         qPrintable(a.key() + u' ' + b.key()));
+            }
+        }
+    }
+}
+
+void tst_Appearance::indicatorsReadInEveryState_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Option1") << QStringLiteral("Option1");
+    QTest::newRow("Option2") << QStringLiteral("Option2");
+    QTest::newRow("Check1") << QStringLiteral("Check1");
+}
+
+// The mode dialog's option buttons and check box, checked and not, under a
+// light and a dark theme: drawn alike under both, in the design's colours,
+// and a checked one carries a mark that an unchecked one has none of.
+void tst_Appearance::indicatorsReadInEveryState()
+{
+    QFETCH(QString, control);
+
+    QImage drawn[2][2]; // [dark][checked]
+    QRect indicator;
+    for (bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : m_lightPalette);
+        for (bool checked : {false, true}) {
+            m_state = std::make_unique<AppState>();
+            Form3 dialog(*m_state);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            auto *button = dialog.findChild<QAbstractButton *>(control);
+            QVERIFY(button);
+            if (control == QLatin1String("Check1"))
+                button->setChecked(checked);
+            else // one of the two is always selected
+                (checked ? button : control == QLatin1String("Option1") ? dialog.Option2
+                                                                         : dialog.Option1)
+                    ->setChecked(true);
+            QCOMPARE(button->isChecked(), checked);
+            dialog.Command1->setFocus(); // no focus frame on it
+            drawn[dark][checked] = button->grab().toImage();
+            QStyleOptionButton option;
+            option.initFrom(button);
+            indicator = button->style()->subElementRect(qobject_cast<QRadioButton *>(button)
+                                                            ? QStyle::SE_RadioButtonIndicator
+                                                            : QStyle::SE_CheckBoxIndicator,
+                                                        &option, button);
+        }
+    }
+    // The design's colours, not the theme's.
+    for (bool checked : {false, true})
+        QCOMPARE(drawn[true][checked], drawn[false][checked]);
+
+    // Inside the indicator's outline: the fill of an unchecked one, light as
+    // the design's white box, and the mark of a checked one on it.
+    const QRect inside = indicator.adjusted(3, 3, -3, -3);
+    const QColor fill = drawnIn(drawn[true][false], inside).background;
+    QVERIFY2(contrast(fill, Qt::black) >= 15, qPrintable(fill.name()));
+    auto markOf = [&](const QImage &image) {
+        int mark = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                mark += contrast(image.pixelColor(x, y), fill) >= 3;
+        }
+        return mark;
+    };
+    QCOMPARE(markOf(drawn[true][false]), 0);
+    const int mark = markOf(drawn[true][true]);
+    QVERIFY2(mark * 8 >= inside.width() * inside.height(),
+             qPrintable(QStringLiteral("a mark of %1 pixels").arg(mark)));
+}
+
+void tst_Appearance::markupInOneFace_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("desktop"); // the desktop's face, empty for the test's own
+    for (const char *box : {"Text1", "Text2"}) {
+        QTest::addRow("%s", box) << QString::fromLatin1(box) << QString();
+        QTest::addRow("%s after a change of face", box)
+            << QString::fromLatin1(box) << QStringLiteral("DejaVu Serif");
+    }
+}
+
+// The markup, kana and signs together, is drawn in one face that holds
+// both, at the desktop's size: "<" and "/" after kana look as they do
+// before Latin letters.
+void tst_Appearance::markupInOneFace()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, desktop);
 
     m_state = std::make_unique<AppState>();
     m_form = std::make_unique<TestForm1>(*m_state);
     QVERIFY(showActive(m_form.get()));
-    QFont larger = m_font;
-    larger.setPointSizeF(m_font.pointSizeF() * 1.5);
-    QApplication::setFont(larger);
-    // The taller menu bar takes from the client area: back to the design's.
-    QTRY_COMPARE(m_form->menuBar()->font(), larger);
-    const int menuHeight = m_form->height() - m_form->clientArea()->height();
-    m_form->resize(490, 400 + menuHeight);
-    QTRY_COMPARE(m_form->clientArea()->size(), QSize(490, 400));
-
-    QWidget *top = m_form.get();
-    if (window == QLatin1String("Form3"))
-        m_dialog = std::make_unique<Form3>(*m_state, m_form.get());
-    else if (window == QLatin1String("Form2"))
-        m_dialog = std::make_unique<Form2>(*m_state, m_form.get());
-    if (m_dialog) {
-        m_dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
-        top = m_dialog.get();
+    QFont font = m_font;
+    if (!desktop.isEmpty()) {
+        font.setFamily(desktop);
+        QApplication::setFont(font);
     }
-    auto *widget = top->findChild<QWidget *>(control);
-    QVERIFY(widget);
-    if (!ownFont)
-        QTRY_COMPARE(widget->font(), larger);
+    auto *edit = m_form->findChild<QPlainTextEdit *>(box);
+    QVERIFY(edit);
+    QTRY_COMPARE(edit->font().pointSizeF(), font.pointSizeF());
+    setBoxText(m_form->Text1, QStringLiteral("テキスト <b>太字</b>"));
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
 
-    // At its design place, as large as designed at least, and as wide as its
-    // caption needs.
-    QCOMPARE(widget->pos(), design.topLeft());
-    QVERIFY2(widget->width() >= design.width() && widget->height() >= design.height(),
-             qPrintable(QStringLiteral("%1 x %2").arg(widget->width()).arg(widget->height())));
-    QVERIFY2(widget->width() >= widget->sizeHint().width(),
-             qPrintable(QStringLiteral("width %1, the caption needs %2")
-                            .arg(widget->width())
-                            .arg(widget->sizeHint().width())));
-    const QString caption = widget->property("text").toString();
-    QVERIFY(textArea(widget).width() >= widget->fontMetrics().horizontalAdvance(caption));
-    // Nothing of it is cut off at any edge: with room to spare it draws no more.
-    const int shown = inkOf(widget);
-    const QSize size = widget->size();
-    widget->resize(size + QSize(60, 40));
-    const int whole = inkOf(widget);
-    widget->resize(size);
-    QCOMPARE(shown, whole);
+    const QString line = boxText(edit).section(QStringLiteral("\r\n"), 0, 0);
+    QVERIFY(line.contains(QStringLiteral("テ</font>")) || line.contains(QStringLiteral("</b>")));
+    QTextLayout layout(line, edit->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QSet<QString> faces;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        faces.insert(run.rawFont().familyName());
+    QCOMPARE(faces.size(), 1);
+    const QString face = *faces.cbegin();
+    const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(face);
+    QVERIFY2(systems.contains(QFontDatabase::Japanese) && systems.contains(QFontDatabase::Latin),
+             qPrintable(face));
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_Appearance)

@@ -18,6 +18,9 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLocale>
@@ -83,6 +86,7 @@ private slots:
     void droppedTextIsInserted();
     void nameThatIsNotUtf8LoadsAndSavesUnderItself();
     void allFilesListsNamesWithoutADot();
+    void qtsOwnFileDialogShowsItsColumnsInJapanese();
 
 private:
     void load() { run(m_form->FileRead, QKeySequence(u"Ctrl+R"_s)); }
@@ -940,6 +944,52 @@ void tst_FileCommands::allFilesListsNamesWithoutADot()
                                               shown->reject();
                                           }));
     QVERIFY(listed);
+}
+
+// Qt's own open dialog opens wide enough for its columns: each one as
+// wide as its heading and the texts of its rows, all of them in the view,
+// and a folder's type in Japanese.
+void tst_FileCommands::qtsOwnFileDialogShowsItsColumnsInJapanese()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(u"ホームページの素材"_s));
+    writeFile(m_dir->filePath(u"テキスト.txt"_s), "a\r\n"_ba);
+    writeFile(m_dir->filePath(u"index.html"_s), "<html></html>\r\n"_ba);
+    CommonDialog dialog(m_form.get());
+    dialog.Filter = LoadFilter;
+    dialog.FilterIndex = 1;
+    dialog.FileName = m_dir->filePath(u"index.html"_s);
+    bool seen = false;
+    QVERIFY(actOnModalDialog<QFileDialog>([&] { dialog.ShowOpen(); }, [&](QFileDialog *shown) {
+        auto *model = shown->findChild<QFileSystemModel *>();
+        auto *view = shown->findChild<QTreeView *>(u"treeView"_s);
+        QVERIFY(model && view);
+        const QModelIndex folder = model->index(m_dir->filePath(u"ホームページの素材"_s));
+        QTRY_VERIFY(folder.isValid() && model->rowCount(folder.parent()) == 3);
+        QCOMPARE(model->type(folder), u"フォルダ"_s);
+        const QAbstractItemView *rows = view;
+        QHeaderView *header = view->header();
+        // Once the dialog has read the folder and the types of its files.
+        QString short_;
+        auto columnsShow = [&] {
+            short_.clear();
+            if (header->length() > view->viewport()->width())
+                short_ = u"%1 of %2"_s.arg(header->length()).arg(view->viewport()->width());
+            for (int column = 0; column < header->count(); ++column) {
+                const int needs =
+                    std::max(header->sectionSizeHint(column), rows->sizeHintForColumn(column));
+                if (header->isSectionHidden(column) || header->sectionSize(column) < needs)
+                    short_ += u" column %1: %2, needs %3"_s.arg(column)
+                                  .arg(header->sectionSize(column))
+                                  .arg(needs);
+            }
+            return short_.isEmpty();
+        };
+        QTRY_VERIFY2(columnsShow(), qPrintable(short_));
+        QVERIFY(shown->screen()->availableGeometry().contains(shown->frameGeometry()));
+        seen = true;
+        shown->reject();
+    }));
+    QVERIFY(seen);
 }
 
 #include "tst_filecommands.moc"

@@ -7,6 +7,7 @@
 #include "ui/clicklabel.h"
 #include "ui/pushbutton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -109,6 +110,8 @@ class tst_Form2 : public MainWindowTest
     Q_OBJECT
 
 private slots:
+    void picturesAtTheScreensPixelRatio_data();
+    void picturesAtTheScreensPixelRatio();
     void cleanup();
 
     void opensAsDesigned_data();
@@ -208,7 +211,11 @@ void tst_Form2::opensAsDesigned()
     QCOMPARE(control->geometry(), place);
     QCOMPARE(control->property("text").toString(), caption);
     QCOMPARE(control->isVisible(), visible);
-    QVERIFY(!control->accessibleName().isEmpty());
+    // A screen reader has a name for it, its text included.
+    const QString spoken = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(control))
+                               ->text(QAccessible::Name);
+    QVERIFY(!spoken.isEmpty());
+    QVERIFY2(spoken.contains(caption), qPrintable(spoken));
     if (const auto *button = qobject_cast<const QPushButton *>(control)) {
         QVERIFY(!button->isDefault());
         QVERIFY(!button->autoDefault());
@@ -677,6 +684,51 @@ void tst_Form2::openedModallyByCtrlGAndRebuiltEachTime()
         press(box, box.Command3);
         QCOMPARE(box.Label1->text(), QStringLiteral("0"));
     });
+}
+
+void tst_Form2::picturesAtTheScreensPixelRatio_data()
+{
+    QTest::addColumn<qreal>("ratio"); // device pixels to the pixel
+    QTest::addColumn<QString>("file");
+    QTest::newRow("1") << qreal(1) << QStringLiteral(":/assets/%1.bmp");
+    QTest::newRow("1.5") << qreal(1.5) << QStringLiteral(":/assets/%1@1.5x.png");
+    QTest::newRow("2") << qreal(2) << QStringLiteral(":/assets/%1@2x.png");
+    QTest::newRow("3") << qreal(3) << QStringLiteral(":/assets/%1@3x.png");
+}
+
+// The title picture and the hidden one, drawn in the device pixels of a
+// screen of any ratio: each pixel the picture's own, none scaled up from the
+// design's 257 pixels.
+void tst_Form2::picturesAtTheScreensPixelRatio()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QString, file);
+
+    QVERIFY(openBox());
+    auto drawn = [&] {
+        QImage image((QSizeF(m_box->size()) * ratio).toSize(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        m_box->render(&image);
+        image.setDevicePixelRatio(1); // compared pixel for pixel
+        return image;
+    };
+    // Above the version label and the OK button, as far as the box shows
+    // it: the picture alone.
+    const QRect free(QPoint(0, 0), (QSizeF(Form2::ClientWidth, 30) * ratio).toSize());
+    // As the file holds it: Qt reads a ratio from an "@2x" in a name.
+    auto picture = [&](const char16_t *name) {
+        QImage image = QImage(file.arg(name)).convertToFormat(QImage::Format_RGB32);
+        image.setDevicePixelRatio(1);
+        return image;
+    };
+    const QImage about = picture(u"about");
+    QCOMPARE(about.size(), (QSizeF(257, 148) * ratio).toSize());
+    QCOMPARE(drawn().copy(free), about.copy(free));
+
+    m_box->Image1->show();
+    const QImage theEnd = picture(u"theend");
+    QCOMPARE(theEnd.size(), (QSizeF(257, 150) * ratio).toSize());
+    QCOMPARE(drawn().copy(free), theEnd.copy(free));
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_Form2)

@@ -132,17 +132,18 @@ void tst_Form3::looksAsDesigned_data()
         QTest::newRow(name) << QString::fromLatin1(name) << place << QString::fromUtf16(caption)
                             << QString::fromLatin1(parent) << at << !at.isNull();
     };
-    // Design places in twips / 15; Text1 and Label1 inside Frame2, the option
-    // buttons and the check box on the dialog, over their frames. The step
+    // Design places in twips / 15, on the dialog: Text1 and Label1 inside
+    // Frame2, the option buttons and the check box over their frames, whose
+    // children they are, so that a screen reader names their groups. The step
     // field shows the state's 0, as every opening fills it.
     row("Frame1", QRect(14, 21, 134, 64), u"\u3000変換単位\u3000", "Form3", QPoint(128, 58));
-    row("Option1", QRect(35, 35, 71, 22), u"文字ごと", "Form3", QPoint(68, 19));
-    row("Option2", QRect(35, 56, 71, 22), u"行ごと", "Form3", QPoint(68, 19));
+    row("Option1", QRect(35, 35, 71, 22), u"文字ごと", "Frame1", QPoint(68, 19));
+    row("Option2", QRect(35, 56, 71, 22), u"行ごと", "Frame1", QPoint(68, 19));
     row("Frame2", QRect(168, 21, 127, 64), u"\u3000階調\u3000", "Form3", QPoint(121, 58));
-    row("Text1", QRect(21, 21, 50, 22), u" 0", "Frame2");
-    row("Label1", QRect(77, 28, 43, 22), u"段階", "Frame2", QPoint(42, 20));
+    row("Text1", QRect(189, 42, 50, 22), u" 0", "Frame2");
+    row("Label1", QRect(245, 49, 43, 22), u"段階", "Frame2", QPoint(42, 20));
     row("Frame3", QRect(14, 105, 281, 64), u"\u3000その他\u3000", "Form3", QPoint(275, 58));
-    row("Check1", QRect(35, 126, 190, 29), u"グラデーションを折り返す", "Form3", QPoint(186, 25));
+    row("Check1", QRect(35, 126, 190, 29), u"グラデーションを折り返す", "Frame3", QPoint(186, 25));
     row("Command1", QRect(35, 182, 92, 29), u"変更する", "Form3");
     row("Command2", QRect(189, 182, 85, 29), u"変更しない", "Form3");
 }
@@ -167,7 +168,7 @@ void tst_Form3::looksAsDesigned()
         shown.setWidth(std::max(place.width(), control->sizeHint().width()));
     if (qobject_cast<const QLabel *>(control))
         shown.setSize(place.size().expandedTo(control->sizeHint()));
-    QCOMPARE(control->geometry(), shown);
+    QCOMPARE(QRect(control->mapTo(&d, QPoint(0, 0)), control->size()), shown);
     QCOMPARE(control->parentWidget()->objectName(), parent);
     const char *text = qobject_cast<const QGroupBox *>(control) ? "title" : "text";
     QCOMPARE(control->property(text).toString(), caption);
@@ -187,7 +188,7 @@ void tst_Form3::windowLooksAsDesigned()
     QCOMPARE(d.windowTitle(), QStringLiteral("変換モード設定画面"));
     for (QWidget *above : {static_cast<QWidget *>(d.Option1), static_cast<QWidget *>(d.Option2),
                            static_cast<QWidget *>(d.Check1)})
-        QCOMPARE(d.childAt(above->geometry().center()), above);
+        QCOMPARE(d.childAt(above->mapTo(&d, above->rect().center())), above);
 
     // A fixed dialog frame with a close box only, kept out of the task bar
     // as a window that belongs to its owner.

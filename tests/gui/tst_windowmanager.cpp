@@ -5,9 +5,11 @@
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
+#include "ui/design.h"
 
 #include <QAction>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -82,6 +84,8 @@ private slots:
     void dialogsHaveACloseBoxOnly_data();
     void dialogsHaveACloseBoxOnly();
     void mainWindowHasEveryBox();
+    void dialogsStandBesideTheMainWindow_data();
+    void dialogsStandBesideTheMainWindow();
 
 private:
 };
@@ -171,6 +175,60 @@ void tst_WindowManager::mainWindowHasEveryBox()
         QVERIFY2(allowed.contains(QString::fromLatin1(action)), qPrintable(seen));
     QCOMPARE(propertyOf(window, "_NET_WM_WINDOW_TYPE").value(0),
              QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL"));
+}
+
+void tst_WindowManager::dialogsStandBesideTheMainWindow_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QPoint>("design"); // the dialog's outer place, in twips
+    QTest::addColumn<QPoint>("mainAt"); // where the main window's frame is moved
+    QTest::addColumn<bool>("atEdge");   // the dialog would reach past the screen's edge
+    QTest::newRow("変換モード設定画面")
+        << QStringLiteral("SetMode") << QPoint(2430, 2775) << QPoint(402, 300) << false;
+    QTest::newRow("Quorvaneについて")
+        << QStringLiteral("HelpAbout") << QPoint(2730, 2745) << QPoint(702, 500) << false;
+    QTest::newRow("変換モード設定画面 at the screen's edge")
+        << QStringLiteral("SetMode") << QPoint(2430, 2775) << QPoint(1000, 560) << true;
+}
+
+// The frames as openbox puts them: the dialog's frame at the design's offset
+// from the main window's, and whole on the screen.
+void tst_WindowManager::dialogsStandBesideTheMainWindow()
+{
+    QFETCH(QString, command);
+    QFETCH(QPoint, design);
+    QFETCH(QPoint, mainAt);
+    QFETCH(bool, atEdge);
+
+    m_form->move(mainAt);
+    QTRY_COMPARE(m_form->frameGeometry().topLeft(), mainAt);
+    auto *action = m_form->findChild<QAction *>(command);
+    QVERIFY(action);
+    const QMetaObject &type =
+        command == QLatin1String("SetMode") ? Form3::staticMetaObject : Form2::staticMetaObject;
+    QRect frame;
+    QVERIFY(actOnModalDialog(
+        type, [&] { action->trigger(); },
+        [&](QDialog *dialog) {
+            // Once the window manager has framed it.
+            QTRY_VERIFY(dialog->frameGeometry().size() != dialog->size());
+            frame = dialog->frameGeometry();
+            dialog->close();
+        }));
+    const QRect screen = m_form->screen()->availableGeometry();
+    QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1, %2, %3 x %4")
+                                                    .arg(frame.x())
+                                                    .arg(frame.y())
+                                                    .arg(frame.width())
+                                                    .arg(frame.height())));
+    const QPoint offset = fromTwips(design.x(), design.y(), 0, 0).topLeft() -
+                          mainWindowDesignPlace().topLeft();
+    if (atEdge)
+        QVERIFY(frame.topLeft() != mainAt + offset);
+    else
+        QCOMPARE(frame.topLeft(), mainAt + offset);
+    QCOMPARE(frame.topLeft(),
+             dialogPlace(design.x(), design.y(), m_form->frameGeometry(), frame.size(), screen));
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_WindowManager)

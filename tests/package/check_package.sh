@@ -4,8 +4,10 @@
 # with the system's default profile reports nothing at error or warning
 # level, the AppStream metadata and the desktop entry of the unpacked package
 # validate, the changelog and the metadata's latest release carry the
-# package's version, and the unpacked program offers its window icon at every
-# size, read back from its window on an X server of its own.
+# package's version, lintian -I names no missing hardening, the package
+# recommends what a desktop needs beside it, and the unpacked program offers
+# its window icon at every size, read back from its window on an X server of
+# its own.
 #
 #     check_package.sh SOURCE-FOLDER WORK-FOLDER [CMAKE-GENERATOR]
 #
@@ -80,6 +82,23 @@ if ((status != 0)) || grep -qE '^[EW]: ' "$work/lintian.txt"; then
     cat "$work/lintian.err" >&2
     fail "lintian reports errors or warnings (exit status $status)"
 fi
+
+# Hardened as Debian's own packages: lintian's informational tags name any
+# hardening feature that the program lacks.
+lintian -I "$deb" >"$work/lintian-info.txt" 2>/dev/null || true
+if grep -E '^[EWI]: .*hardening-' "$work/lintian-info.txt"; then
+    fail "lintian -I reports missing hardening"
+fi
+log "lintian -I: no hardening tags"
+
+# What a desktop needs beside the program: Qt's Wayland platform and a
+# platform theme for the desktop's own file dialogs.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for wanted in qt6-translations-l10n qt6-wayland qt6-gtk-platformtheme \
+    qt6-xdgdesktopportal-platformtheme; do
+    grep -qw -- "$wanted" <<<"$recommends" || fail "the package does not recommend $wanted"
+done
+log "recommends: $recommends"
 
 rm -rf "$tree"
 dpkg-deb -x "$deb" "$tree"

@@ -1,4 +1,4 @@
-#include "dialogs/designframe.h"
+#include "ui/designframe.h"
 
 #include <QPainter>
 
@@ -13,7 +13,7 @@ void DesignFrame::paintEvent(QPaintEvent *)
     painter.setPen(palette().color(QPalette::Light));
     painter.drawRect(edge.translated(1, 1));
 
-    const QRect caption(8, 0, metrics.horizontalAdvance(title()), metrics.height());
+    const QRect caption(CaptionInset, 0, metrics.horizontalAdvance(title()), metrics.height());
     painter.fillRect(caption, palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
