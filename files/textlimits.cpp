@@ -76,33 +76,39 @@ QString grouped(qsizetype number)
 LineScan scanLine(QStringView text, qsizetype start)
 {
     static const JoiningUnits joining;
-    // Only a run of joining units this long can belong to a cluster that is
-    // too long.
-    constexpr qsizetype SuspectRun = MaxClusterLength / 2;
-    qsizetype halves = 0; // two for a code point outside ASCII, one for ASCII
-    qsizetype run = 0;
-    bool suspect = false;
-    qsizetype i = start;
-    for (; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit <= u'\r' && (unit == u'\r' || unit == u'\n'))
-            break;
-        halves += unit < 0x80 ? 1 : 2;
-        // Surrogates are joining units: most text takes neither branch.
-        if (joining(unit)) {
-            suspect = suspect || ++run >= SuspectRun;
-            if (QChar::isLowSurrogate(unit) && i > start && text[i - 1].isHighSurrogate())
-                halves -= 2; // the pair is one code point
-        } else {
-            run = 0;
-        }
+    // A loader looks at every line of a file: each step below is a pass that
+    // the compiler turns into wide instructions, over a line in the cache.
+    qsizetype end = text.indexOf(u'\n', start);
+    end = end < 0 ? text.size() : end;
+    if (const qsizetype cr = text.first(end).indexOf(u'\r', start); cr >= 0)
+        end = cr;
+    const QStringView line = text.sliced(start, end - start);
+    const char16_t *const units = reinterpret_cast<const char16_t *>(line.utf16());
+
+    // Two halves for a code point outside ASCII, one for ASCII; a surrogate
+    // pair is one code point.
+    qsizetype beyondAscii = 0;
+    for (qsizetype i = 0; i < line.size(); ++i)
+        beyondAscii += units[i] >= 0x80;
+    qsizetype halves = line.size() + beyondAscii;
+    if (halves > 2 * MaxLineLength) {
+        for (qsizetype i = 1; i < line.size(); ++i)
+            halves -= 2 * (QChar::isLowSurrogate(units[i]) && QChar::isHighSurrogate(units[i - 1]));
+        if (halves > 2 * MaxLineLength)
+            return {end, LineLimit::LineTooLong};
     }
-    const QStringView line = text.sliced(start, i - start);
-    if (halves > 2 * MaxLineLength)
-        return {i, LineLimit::LineTooLong};
+
+    // A character too long holds a run of joining units half as long as the
+    // limit; a run that long holds two neighbouring units of those taken at a
+    // quarter of the limit apart, so only they are looked at first.
+    constexpr qsizetype SuspectRun = MaxClusterLength / 2;
+    constexpr qsizetype Stride = SuspectRun / 2;
+    bool suspect = false;
+    for (qsizetype i = Stride; !suspect && i < line.size(); i += Stride)
+        suspect = joining(units[i - Stride]) && joining(units[i]);
     if (suspect && longestCluster(line) > MaxClusterLength)
-        return {i, LineLimit::ClusterTooLong};
-    return {i, LineLimit::Within};
+        return {end, LineLimit::ClusterTooLong};
+    return {end, LineLimit::Within};
 }
 
 LineLimit exceededLineLimit(QStringView text)
