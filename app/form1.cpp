@@ -19,6 +19,7 @@
 #include "ui/commondialog.h"
 #include "ui/design.h"
 #include "ui/pushbutton.h"
+#include "ui/textbox.h"
 #include "ui/warningbox.h"
 
 #include <QAction>
@@ -32,11 +33,14 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QUrl>
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -55,13 +59,13 @@ void place(QWidget *control, float left, float top, float width, float height)
 
 // The source box: a file dropped on it from a file manager is loaded, not its
 // address inserted as text; dropped text is inserted as in any box.
-class SourceBox : public QPlainTextEdit
+class SourceBox : public TextBox
 {
 public:
     using FileDrop = std::function<void(const QString &path)>;
 
     SourceBox(FileDrop fileDrop, QWidget *parent)
-        : QPlainTextEdit(parent)
+        : TextBox(parent)
         , m_fileDrop(std::move(fileDrop))
     {}
 
@@ -106,13 +110,13 @@ private:
 // The result box: a copy puts the markup on the clipboard as text, for a
 // plain-text editor or a post box, and beside it as HTML in its colours, for
 // a word processor or a mail composer, which take the HTML when there is one.
-class ResultBox : public QPlainTextEdit
+class ResultBox : public TextBox
 {
 public:
     using FormOfText = std::function<OutputForm()>;
 
     ResultBox(FormOfText formOfText, QWidget *parent)
-        : QPlainTextEdit(parent)
+        : TextBox(parent)
         , m_formOfText(std::move(formOfText))
     {}
 
@@ -131,8 +135,9 @@ private:
 };
 
 // The layout of both boxes; box is new, with the window's client area as parent.
-QPlainTextEdit *makeTextBox(QPlainTextEdit *box)
+TextBox *makeTextBox(TextBox *box, const TextBox::Refusal &refused)
 {
+    box->setRefusal(refused);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -234,11 +239,13 @@ void Form1::buildControls()
     // Created in the design's tab order, so Tab walks Text1, Text2, Command1,
     // Text3, Text4 and back.
     Label1 = label("Label1", QStringLiteral("■ 元文字列"), sourceCaptionPlace());
+    const auto refused = [this](const QString &message) { showError(message, QString()); };
     Text1 =
-        makeTextBox(new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client));
+        makeTextBox(new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client),
+                    refused);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(fromTwips(210, 585, 7080, 2295));
-    Text2 = makeTextBox(new ResultBox([this] { return m_resultForm; }, m_client));
+    Text2 = makeTextBox(new ResultBox([this] { return m_resultForm; }, m_client), refused);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setGeometry(fromTwips(210, 3465, 7080, 2295));
     // Its text is black by design, and the red message must read too: the
@@ -462,8 +469,7 @@ void Form1::preview_Click()
         m_preview = new PreviewWindow(
             *CommonDialog1, [this] { return previewResult(); }, this);
         // Whatever changes the result, 実行, typing, a paste or an undo.
-        connect(Text2->document(), &QTextDocument::contentsChanged, m_preview,
-                &PreviewWindow::resultChanged);
+        connect(Text2, &TextBox::contentsChanged, m_preview, &PreviewWindow::resultChanged);
     }
     m_preview->showBeside(this);
 }
@@ -581,33 +587,42 @@ void Form1::FileSave_Click()
 
 void Form1::Command1_Click()
 {
-    GradientMarkup result = overflowMarkup();
-    GradientRuns gradient{{}, true};
-    if (!refusedFromCounts(*Text1->document(), m_state.PerLine != 0)) {
-        // The design's conversion in its two steps, so that the preview gets
-        // the runs, written in the form that 保存形式 chose.
-        const GradientSettings settings{
-            {m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue},
-            {m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue},
-            m_state.FoldBack,
-            m_state.StepCount,
-            m_state.PerLine};
-        gradient = gradientRuns(boxText(Text1), settings);
-        if (!gradient.overflow)
-            result = {
-                writeMarkup(gradient.runs, m_state.Format.Form, m_state.Format.markupOptions()),
-                false, 0};
-        // A result that a box could not hold responsively is refused as well.
-        if (!result.overflow && !fitsInBox(result.text))
-            result = overflowMarkup();
+    // Memory that runs short on the way leaves both boxes as they were: the
+    // result box changes only once its next document is whole.
+    try {
+        GradientMarkup result = overflowMarkup();
+        GradientRuns gradient{{}, true};
+        if (!refusedFromCounts(*Text1->document(), m_state.PerLine != 0)) {
+            // The design's conversion in its two steps, so that the preview gets
+            // the runs, written in the form that 保存形式 chose.
+            const GradientSettings settings{
+                {m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue},
+                {m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue},
+                m_state.FoldBack,
+                m_state.StepCount,
+                m_state.PerLine};
+            gradient = gradientRuns(boxText(Text1), settings);
+            if (!gradient.overflow)
+                result = {
+                    writeMarkup(gradient.runs, m_state.Format.Form, m_state.Format.markupOptions()),
+                    false, 0};
+            // A result that a box could not hold responsively is refused as well.
+            if (!result.overflow && !fitsInBox(result.text))
+                result = overflowMarkup();
+        }
+        std::unique_ptr<QTextDocument> shown = textDocument(result.text);
+        std::optional<LastConversion> conversion;
+        if (!result.overflow)
+            conversion =
+                LastConversion{std::move(gradient.runs), m_state.Format.markupOptions(), result.text};
+        // From here on nothing allocates much: the runs and the document are made.
+        m_lastConversion = std::move(conversion);
+        setFieldColours(Text2, Qt::white, toQColor(splitColourValue(qint32(result.textColour))));
+        m_resultForm = m_state.Format.Form;
+        Text2->replaceDocument(std::move(shown));
+    } catch (const std::bad_alloc &) {
+        showError(QStringLiteral("変換できませんでした。\nメモリが足りません。"), QString());
     }
-    m_lastConversion.reset();
-    if (!result.overflow)
-        m_lastConversion =
-            LastConversion{std::move(gradient.runs), m_state.Format.markupOptions(), result.text};
-    setFieldColours(Text2, Qt::white, toQColor(splitColourValue(qint32(result.textColour))));
-    m_resultForm = m_state.Format.Form;
-    setBoxText(Text2, result.text);
 }
 
 void Form1::Label5_Click()

@@ -4,6 +4,7 @@
 #include "gradient/outputform.h"
 #include "preview/previewpage.h"
 #include "ui/commondialog.h"
+#include "ui/textbox.h"
 
 #include <QMainWindow>
 
@@ -39,8 +40,8 @@ public:
 
     // The controls and menu items keep their design names.
     QLabel *Label1;                              // ■ 元文字列, the source box's caption
-    QPlainTextEdit *Text1;                       // the source text
-    QPlainTextEdit *Text2;                       // the converted text
+    TextBox *Text1;                              // the source text
+    TextBox *Text2;                              // the converted text
     QLabel *Label2;                              // ■ 変換文字列, the result box's caption
     PushButton *Command1;                        // 実行: convert
     ColourField *Text3;                          // colour 1 as RRGGBB
@@ -67,8 +68,8 @@ public:
     QAction *HelpUsage; // 使い方: the help window
     QAction *HelpAbout; // このソフトについて: the About box
 
-    // Runs on the reading thread of 読み込み once the file is read; tests make
-    // a load slow with it.
+    // Runs on the worker thread of 読み込み once the file is read and made
+    // into the box's next document; tests make a load slow with it.
     std::function<void()> whileReading;
 
 protected:

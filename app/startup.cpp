@@ -14,8 +14,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 void setUpApplication()
 {
+#ifdef __GLIBC__
+    // A load or a conversion takes and gives back tens of megabytes at a time.
+    // glibc would raise its threshold for mapping an allocation apart to the
+    // size of the largest one given back, and keep the texts of earlier loads
+    // in its heaps afterwards, so that every load took more memory; a fixed
+    // threshold gives every large buffer back to the system.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+#endif
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setApplicationVersion(ProgramVersion);
     // Lets a Wayland dock match the window to the installed desktop entry.

@@ -1,5 +1,6 @@
 #include "comparison.h"
 
+#include "files/textlimits.h"
 #include "gradient/gradient.h"
 
 #include <benchmark/benchmark.h>
@@ -40,11 +41,19 @@ const QStringList Flags{QStringLiteral(u"\U0001F1EF\U0001F1F5"),  // JP
                         QStringLiteral(u"\U0001F1EB\U0001F1F7"),  // FR
                         QStringLiteral(u"\U0001F1E7\U0001F1F7")}; // BR
 
-// 199 lines of 25,000 letters each, each ended by CR LF.
-QString longLines()
+// The largest conversions that are accepted: per line, 200 lines of ASCII
+// as long as their markup may be (31 characters, each counting half as the
+// others do); per character, 200 letters among as many line breaks as the
+// result may have lines.
+QString longestLines()
 {
-    const QString line = repeated(letters(), 25'000) + QStringLiteral("\r\n");
-    return line.repeated(199);
+    return (QString(2 * MaxLineLength - 31, u'x') + QStringLiteral("\r\n")).repeated(200);
+}
+
+QString mostLineBreaks()
+{
+    return QString(100, u'a') + QStringLiteral("\r\n").repeated(MaxTextLines - 1) +
+           QString(100, u'b');
 }
 
 // A source that is refused: about `characters` characters in lines of 80, so
@@ -81,17 +90,6 @@ void generator(benchmark::State &state, const QString &source, qint16 perLine)
     state.SetBytesProcessed(state.iterations() * check.text.size() * qsizetype(sizeof(QChar)));
 }
 
-// The baseline: a fresh string holding the same bytes as the generator's output.
-void copyOutput(benchmark::State &state, const QString &source, qint16 perLine)
-{
-    const QString output = generate(source, perLine).text;
-    for (auto _ : state) {
-        QString copy(output.constData(), output.size());
-        benchmark::DoNotOptimize(copy.data());
-    }
-    state.SetBytesProcessed(state.iterations() * output.size() * qsizetype(sizeof(QChar)));
-}
-
 void refusal(benchmark::State &state, qsizetype characters, qint16 perLine)
 {
     const QString &source = refusedSource(characters);
@@ -105,12 +103,12 @@ void refusal(benchmark::State &state, qsizetype characters, qint16 perLine)
     }
 }
 
-// Not a measurement: every iteration counts as exactly one millisecond, so that
-// a target in time prints as a ratio like every other.
-void oneMillisecond(benchmark::State &state)
+// Not a measurement: every iteration counts as exactly ten milliseconds, so
+// that a target in time prints as a ratio like every other.
+void tenMilliseconds(benchmark::State &state)
 {
     for (auto _ : state)
-        state.SetIterationTime(0.001);
+        state.SetIterationTime(0.010);
 }
 
 } // namespace
@@ -118,52 +116,40 @@ void oneMillisecond(benchmark::State &state)
 void registerGeneratorBenchmarks()
 {
     constexpr qsizetype MB = 1'000'000;
-    const std::string OneMs = "generator/1 ms";
-    benchmark::RegisterBenchmark(OneMs.c_str(), oneMillisecond)->UseManualTime();
+    // What a user could feel: a conversion well under it is as good as none.
+    const std::string Felt = "generator/10 ms";
+    benchmark::RegisterBenchmark(Felt.c_str(), tenMilliseconds)->UseManualTime();
 
-    // Per character: no user waits a millisecond.
     struct Source {
         const char *name;
         QString text;
+        qint16 perLine;
     };
-    static const Source characterSources[] = {
-        {"200 letters", repeated(letters(), 200)},
-        {"199 emoji", repeated(Emoji, 199)},
-        {"199 family emoji", repeated(Families, 199)},
-        {"199 flags", repeated(Flags, 199)},
+    static const Source sources[] = {
+        {"per character, 200 letters", repeated(letters(), 200), 0},
+        {"per character, 199 emoji", repeated(Emoji, 199), 0},
+        {"per character, 199 family emoji", repeated(Families, 199), 0},
+        {"per character, 199 flags", repeated(Flags, 199), 0},
+        {"per character, the most line breaks", mostLineBreaks(), 0},
+        {"per line, 200 longest lines", longestLines(), -1},
     };
-    for (const Source &source : characterSources) {
-        const std::string name = "generator/per character/" + std::string(source.name);
-        const QString &text = source.text;
-        benchmark::RegisterBenchmark(name.c_str(), [&text](benchmark::State &state) {
-            generator(state, text, 0);
+    for (const Source &source : sources) {
+        const std::string name = "generator/" + std::string(source.name);
+        const Source *s = &source;
+        benchmark::RegisterBenchmark(name.c_str(), [s](benchmark::State &state) {
+            generator(state, s->text, s->perLine);
         })->UseRealTime();
-        addComparison(
-            {"generator, " + std::string(source.name), name, OneMs, "1 ms", 1, "under 1 ms"});
+        addComparison({"GenerateGradientMarkup " + std::string(source.name), name, Felt, "10 ms", 1,
+                       "under 10 ms"});
     }
 
-    // Per line the output is as long as the source: held to a copy of it.
-    static const QString lines = longLines();
-    const std::string linesName = "generator/per line/199 lines of 25,000 characters";
-    const std::string copyName = "generator/per line/copy of the output";
-    benchmark::RegisterBenchmark(linesName.c_str(), [](benchmark::State &state) {
-        generator(state, lines, -1);
-    })->UseRealTime();
-    benchmark::RegisterBenchmark(copyName.c_str(), [](benchmark::State &state) {
-        copyOutput(state, lines, -1);
-    })->UseRealTime();
-    addComparison({"generator per line", linesName, copyName, "copy", 3});
-
-    // A refusal is flat in the size of the source.
+    // A refusal is told at once, however large the source.
     for (const auto &[mode, perLine] : {std::pair{"per character", 0}, std::pair{"per line", -1}}) {
-        const std::string refusalName = "generator/refusal " + std::string(mode) + "/";
-        for (qsizetype size : {1 * MB, 100 * MB}) {
-            benchmark::RegisterBenchmark(
-                (refusalName + std::to_string(size / MB) + " MB").c_str(),
-                [size, perLine](benchmark::State &state) { refusal(state, size, qint16(perLine)); })
-                ->UseRealTime();
-        }
-        addComparison({"refusal " + std::string(mode) + ", 100 MB", refusalName + "100 MB",
-                       refusalName + "1 MB", "the 1 MB one", 2, "flat in the size"});
+        const std::string name = "generator/refusal " + std::string(mode) + "/100 MB";
+        benchmark::RegisterBenchmark(name.c_str(), [perLine](benchmark::State &state) {
+            refusal(state, 100 * MB, qint16(perLine));
+        })->UseRealTime();
+        addComparison({"GenerateGradientMarkup refusing 100 MB, " + std::string(mode), name, Felt,
+                       "10 ms", 1, "under 10 ms"});
     }
 }

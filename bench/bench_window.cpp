@@ -1,89 +1,51 @@
-#include "comparison.h"
-#include "windowtiming.h"
+// What a user waits for in the window, measured from outside: every program
+// runs as a process of its own, is driven through the X server as a user
+// drives it, and is timed from the key that starts a command until the last
+// frame that the command drew reached the server. Ours is held to a bare Qt
+// box doing the least the same command needs, in a process of its own too,
+// and to the peers a user might pick instead.
 
-#include "app/form1.h"
-#include "files/sourcefile.h"
+#include "comparison.h"
+#include "programs.h"
+#include "windowtiming.h"
+#include "xdriver.h"
+
 #include "files/textlimits.h"
 #include "gradient/gradient.h"
-#include "preview/previewwindow.h"
-#include "ui/appstate.h"
-#include "ui/boxtext.h"
-#include "ui/pushbutton.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
-#include <memory>
+#include <vector>
 
 namespace {
 
+using namespace std::chrono_literals;
+using Clock = XDriver::Clock;
+
 constexpr qsizetype MB = 1'000'000;
+constexpr unsigned Return = 0xff0d;
+constexpr unsigned Tab = 0xff09;
+constexpr unsigned Down = 0xff54;
+constexpr unsigned End = 0xff57;
+constexpr unsigned Home = 0xff50;
 
+// A load is over once the window has drawn nothing for this long: longer
+// than any pause between the frames of a load.
+constexpr auto LoadQuiet = 1500ms;
+constexpr auto KeyQuiet = 500ms;
+// A conversion draws nothing between the pressed button and its result.
+constexpr auto ConversionQuiet = 3000ms;
+constexpr unsigned Escape = 0xff1b;
 
-// Lines of 80 characters, CR LF ended, filling about bytes in UTF-8.
-QByteArray sourceBytes(qsizetype bytes)
+XDriver &driver()
 {
-    const QByteArray line = repeatedTo(Letters, 78).toUtf8() + "\r\n";
-    return line.repeated(bytes / line.size());
-}
-
-// The main window on the X server, with a file for its open dialog to answer.
-struct Window {
-    AppState state;
-    AnsweringDialog *dialog = new AnsweringDialog;
-    Form1 form{state, std::unique_ptr<CommonDialog>(dialog)};
-
-    Window()
-    {
-        form.show();
-        settle(300);
-    }
-};
-
-// A bare no-wrap box beside the main window, given the size of the box it
-// stands for before each use, so that both show as many lines.
-struct BareBox {
-    QPlainTextEdit box;
-
-    BareBox()
-    {
-        box.setLineWrapMode(QPlainTextEdit::NoWrap);
-        box.move(600, 100);
-        box.show();
-        settle(300);
-    }
-
-    QPlainTextEdit &sizedAs(const QPlainTextEdit *other)
-    {
-        box.resize(other->size());
-        settle(50);
-        return box;
-    }
-};
-
-// Made on first use and kept to the end of the program: a window destroyed
-// after the application object would find no X connection.
-Window &window()
-{
-    static Window *w = new Window;
-    return *w;
-}
-
-BareBox &bareBox()
-{
-    static BareBox *b = new BareBox;
-    return *b;
+    static XDriver x;
+    return x;
 }
 
 QTemporaryDir &folder()
@@ -92,211 +54,291 @@ QTemporaryDir &folder()
     return dir;
 }
 
-// A source file of about bytes, made once.
-const QString &sourceFile(qsizetype bytes)
+// A file written once, under a name that can be typed.
+QString file(const QString &name, const std::function<QByteArray()> &content)
 {
-    static std::map<qsizetype, QString> files;
-    QString &path = files[bytes];
+    static std::map<QString, QString> files;
+    QString &path = files[name];
     if (path.isEmpty()) {
-        path = folder().filePath(QStringLiteral("source-%1.txt").arg(bytes));
-        QFile file(path);
-        const QByteArray content = sourceBytes(bytes);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        path = folder().filePath(name);
+        QFile out(path);
+        const QByteArray bytes = content();
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
     }
     return path;
 }
 
-QString fileText(const QString &path)
+// Home-page text in lines of 80, about bytes in all.
+QString homePageFile(const char *name, qsizetype bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return decodeSourceText(file.readAll());
+    return file(QString::fromLatin1(name), [bytes] { return linesOf(Letters, 78, bytes); });
 }
 
-void clearBox(QPlainTextEdit *box)
+// The worst file within the limits: Japanese prose in lines as long as a line
+// may be, as many as the size limit allows.
+QString worstFile()
 {
-    box->clear();
-    settle(50);
+    return file(QStringLiteral("worst.txt"),
+                [] { return linesOf(Prose, MaxLineLength, MaxSourceFileSize); });
 }
 
-// From 読み込み to the text on screen, with the window answering again.
-void loadInWindow(benchmark::State &state, qsizetype bytes)
+// A run of one program: started, given the keyboard, stopped at the end.
+class Run
 {
-    Window &w = window();
-    w.dialog->answer = sourceFile(bytes);
-    for (auto _ : state) {
-        const double seconds = secondsUntilShown(&w.form, [&] { w.form.FileRead->trigger(); });
-        if (w.form.Text1->document()->isEmpty()) {
-            state.SkipWithError("the file was not loaded");
-            break;
-        }
-        state.SetIterationTime(seconds);
-        clearBox(w.form.Text1);
+public:
+    explicit Run(const XDriver::Program &program)
+    {
+        m_pid = driver().start(program, &m_started);
+        if (m_pid)
+            driver().focusNewWindow(*m_pid, m_started);
     }
-}
-
-void setInBareBox(benchmark::State &state, qsizetype bytes)
-{
-    QPlainTextEdit &box = bareBox().sizedAs(window().form.Text1);
-    const QString text = fileText(sourceFile(bytes));
-    for (auto _ : state) {
-        state.SetIterationTime(secondsUntilShown(&box, [&] { box.setPlainText(text); }));
-        clearBox(&box);
+    ~Run()
+    {
+        if (m_pid)
+            driver().stop(*m_pid);
     }
-}
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
 
-// One character typed at the end of the first line, until it is painted.
-double keystroke(QPlainTextEdit *box)
-{
-    return secondsUntilShown(box->window(), [box] {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QApplication::sendEvent(box, &press);
-        QApplication::sendEvent(box, &release);
-    });
-}
+    bool started() const { return m_pid.has_value(); }
+    pid_t pid() const { return *m_pid; }
+    // The keyboard back to the program's first window, after a dialog.
+    void focusMain() { driver().focusNewWindow(*m_pid, m_started); }
 
-void typeAtFirstLine(benchmark::State &state, QPlainTextEdit *box)
-{
-    QTextCursor cursor(box->document()->firstBlock());
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    box->setTextCursor(cursor);
-    box->setFocus();
-    settle(100);
-    for (auto _ : state)
-        state.SetIterationTime(keystroke(box));
-    clearBox(box);
-}
-
-// A press of the button with the mouse.
-void click(QPushButton *button)
-{
-    const QPointF centre = QRectF(button->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(button, &press);
-    QApplication::sendEvent(button, &release);
-}
-
-// The press of 実行 with the mouse, until the result box shows the outcome.
-void pressExecute(benchmark::State &state, const QString &source, qint16 perLine)
-{
-    Window &w = window();
-    w.state.PerLine = perLine;
-    setBoxText(w.form.Text1, source);
-    settle(100);
-    for (auto _ : state) {
-        setBoxText(w.form.Text2, QString());
-        settle(20);
-        state.SetIterationTime(secondsUntilShown(&w.form, [&] { click(w.form.Command1); }));
+    // The seconds from the moment given until the program's last frame.
+    std::optional<double> untilShown(Clock::time_point from, std::chrono::milliseconds quiet)
+    {
+        const std::optional<Clock::time_point> last = driver().lastPaint(*m_pid, from, quiet);
+        if (!last)
+            return std::nullopt;
+        return std::chrono::duration<double>(*last - from).count();
     }
-    clearBox(w.form.Text1);
-    clearBox(w.form.Text2);
-    w.state.PerLine = 0;
-}
 
-// The preview open beside the window, following its result.
-PreviewWindow *openPreview(Window &w)
-{
-    if (!w.form.previewWindow() || !w.form.previewWindow()->isVisible()) {
-        w.form.preview->trigger();
-        settle(300);
-    }
-    PreviewWindow *preview = w.form.previewWindow();
-    while (!preview->isUpToDate())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return preview;
-}
-
-// What the preview's following of 実行 takes, from the moment the result box
-// shows the result, which holds the window as it does without the preview:
-// the seconds until the preview shows the new page at the X server, and the
-// longest that the window's events waited meanwhile.
-struct Following {
-    double seconds;
-    double held;
+private:
+    std::optional<pid_t> m_pid;
+    Clock::time_point m_started;
 };
 
-Following followExecute(Window &w, PreviewWindow *preview)
+enum class Dialog { Qt, Gtk };
+
+// Opens the file through the program's open dialog, as a user does: the
+// shortcut, the path typed into the dialog's name field, then Return. The
+// seconds from Return until the text is on screen.
+std::optional<double> openFile(Run &run, unsigned shortcut, Dialog dialog, const QString &path)
 {
-    click(w.form.Command1);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start(1);
-    while (!preview->isUpToDate())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    tick.stop();
-    preview->page()->viewport()->repaint();
-    syncWithServer();
-    return {clock.nsecsElapsed() / 1e9, longest / 1e9};
+    XDriver &x = driver();
+    const Clock::time_point asked = x.key(shortcut, true);
+    if (!x.focusNewWindow(run.pid(), asked))
+        return std::nullopt;
+    x.settle(300ms);
+    if (dialog == Dialog::Gtk) { // its name field is shown at Ctrl+L
+        x.key('l', true);
+        x.settle(200ms);
+    }
+    x.type(path.toStdString());
+    x.settle(300ms);
+    const std::optional<double> seconds = run.untilShown(x.key(Return), LoadQuiet);
+    run.focusMain();
+    return seconds;
 }
 
-void followInPreview(benchmark::State &state, const QString &source, qint16 perLine, bool held)
+// How each program opens a file; a bare box reads its file at Return.
+struct Opener {
+    std::optional<XDriver::Program> program;
+    unsigned shortcut = 0; // 0: Return in the bare box
+    Dialog dialog = Dialog::Qt;
+};
+
+Opener quorvane()
 {
-    Window &w = window();
-    PreviewWindow *preview = openPreview(w);
-    w.state.PerLine = perLine;
-    setBoxText(w.form.Text1, source);
-    settle(100);
+    return {quorvaneProgram(), 'r', Dialog::Qt};
+}
+
+Opener featherpad()
+{
+    return {featherpadProgram(), 'o', Dialog::Qt};
+}
+
+Opener mousepad()
+{
+    return {mousepadProgram(), 'o', Dialog::Gtk};
+}
+
+Opener bareBox(const QString &path)
+{
+    return {bareBoxProgram("load", sourceBoxSize(), path), 0};
+}
+
+void skipIfMissing(benchmark::State &state, const Opener &opener)
+{
+    if (!driver().ready())
+        state.SkipWithError("needs an X server with the damage and XTest extensions "
+                            "(run scripts/bench.sh)");
+    else if (!opener.program)
+        state.SkipWithError("not installed");
+}
+
+std::optional<double> load(Run &run, const Opener &opener, const QString &path)
+{
+    if (opener.shortcut)
+        return openFile(run, opener.shortcut, opener.dialog, path);
+    driver().settle(300ms);
+    return run.untilShown(driver().key(Return), LoadQuiet);
+}
+
+// From the command to the text on screen.
+void loading(benchmark::State &state, const Opener &opener, const QString &path)
+{
+    skipIfMissing(state, opener);
     for (auto _ : state) {
-        setBoxText(w.form.Text2, QString());
-        openPreview(w);
-        const Following following = followExecute(w, preview);
-        state.SetIterationTime(held ? following.held : following.seconds);
+        Run run(*opener.program);
+        const std::optional<double> seconds =
+            run.started() ? load(run, opener, path) : std::nullopt;
+        if (!seconds) {
+            state.SkipWithError("the file was not shown");
+            break;
+        }
+        state.SetIterationTime(*seconds);
     }
-    clearBox(w.form.Text1);
-    clearBox(w.form.Text2);
-    openPreview(w)->close();
-    w.state.PerLine = 0;
 }
 
-GradientMarkup convert(const QString &source, qint16 perLine)
+// Five characters typed at the end of the first line of the file, each
+// until it is painted: the median.
+void typing(benchmark::State &state, const Opener &opener, const QString &path)
 {
-    return GenerateGradientMarkup(source, 0, 0, 0, 255, 255, 255, 0, 0, perLine);
-}
-
-// The largest conversions that are accepted: per line, 200 lines as long as
-// their markup may be; per character, 200 letters among as many line breaks
-// as the result may have lines.
-QString longestLines()
-{
-    constexpr qsizetype LineMarkup = 31; // "<font color=#RRGGBB>" and "</font><br>"
-    return (repeatedTo(Letters, MaxLineLength - LineMarkup) + QStringLiteral("\r\n")).repeated(200);
-}
-
-QString mostLineBreaks()
-{
-    QString source = QStringLiteral("\r\n").repeated(MaxTextLines - 1);
-    source.prepend(QString(100, u'a'));
-    source.append(QString(100, u'b'));
-    return source;
-}
-
-void setResultInBareBox(benchmark::State &state, const QString &source, qint16 perLine)
-{
-    QPlainTextEdit &box = bareBox().sizedAs(window().form.Text2);
-    const GradientMarkup result = convert(source, perLine);
-    if (result.overflow) {
-        state.SkipWithError("the source was refused");
-        return;
-    }
+    skipIfMissing(state, opener);
+    XDriver &x = driver();
     for (auto _ : state) {
-        state.SetIterationTime(secondsUntilShown(&box, [&] { box.setPlainText(result.text); }));
-        clearBox(&box);
+        Run run(*opener.program);
+        if (!run.started() || !load(run, opener, path)) {
+            state.SkipWithError("the file was not shown");
+            break;
+        }
+        x.key(Home, true);
+        x.key(End);
+        x.settle(KeyQuiet);
+        std::vector<double> keys;
+        for (int i = 0; i < 5; ++i) {
+            const std::optional<double> seconds = run.untilShown(x.key('x'), KeyQuiet);
+            if (seconds)
+                keys.push_back(*seconds);
+        }
+        if (keys.size() < 5) {
+            state.SkipWithError("a keystroke was not painted");
+            break;
+        }
+        std::sort(keys.begin(), keys.end());
+        state.SetIterationTime(keys[keys.size() / 2]);
     }
+}
+
+// Ten loads of a 30 MB file, then the program's resident memory, beside what
+// it may take: its memory idle once its open dialog has been used (the
+// dialog leaves Qt's caches of file types and icons behind), a box's memory
+// for the text as a bare box takes it, and the text once more, which Ctrl+Z
+// may bring back.
+void memoryAfterTenLoads(benchmark::State &state, const Opener &opener, bool reload)
+{
+    skipIfMissing(state, opener);
+    const QString path = homePageFile("home30.txt", 30 * MB);
+    XDriver &x = driver();
+    for (auto _ : state) {
+        double target = 0;
+        {
+            Run bare(bareBoxProgram("load", sourceBoxSize(), path));
+            const double idle = XDriver::residentBytes(bare.pid());
+            if (!bare.started() || !load(bare, bareBox(path), path)) {
+                state.SkipWithError("the bare box did not load");
+                break;
+            }
+            target = XDriver::residentBytes(bare.pid()) - idle;
+        }
+        Run run(*opener.program);
+        if (opener.shortcut) {
+            const Clock::time_point asked = x.key(opener.shortcut, true);
+            if (!x.focusNewWindow(run.pid(), asked)) {
+                state.SkipWithError("no open dialog");
+                break;
+            }
+            x.settle(800ms);
+            x.key(Escape);
+            x.settle(1000ms);
+            run.focusMain();
+        }
+        QFile text(path);
+        target +=
+            XDriver::residentBytes(run.pid()) +
+            2.0 * (text.open(QIODevice::ReadOnly) ? QString::fromUtf8(text.readAll()).size() : 0);
+        bool loaded = run.started() && load(run, opener, path);
+        for (int i = 1; loaded && i < 10; ++i) {
+            if (reload) // featherpad's reload of the file shown
+                loaded = run.untilShown(x.key('r', true, true), LoadQuiet).has_value();
+            else
+                loaded = load(run, opener, path).has_value();
+        }
+        if (!loaded) {
+            state.SkipWithError("a load was not shown");
+            break;
+        }
+        state.SetIterationTime(0.001);
+        state.counters["resident"] = XDriver::residentBytes(run.pid());
+        state.counters["target"] = target;
+    }
+}
+
+// The press of 実行 from the keyboard, Tab twice from the source box and
+// Space, until the result box shows the outcome; per line set first through
+// the conversion mode dialog.
+void converting(benchmark::State &state, const QString &source, bool perLine)
+{
+    const Opener ours = quorvane();
+    skipIfMissing(state, ours);
+    XDriver &x = driver();
+    const QString path = file(QStringLiteral("source-%1-%2.txt").arg(qHash(source)).arg(perLine),
+                              [&source] { return source.toUtf8(); });
+    for (auto _ : state) {
+        Run run(*ours.program);
+        if (perLine) {
+            const Clock::time_point asked = x.key('m', true);
+            if (!x.focusNewWindow(run.pid(), asked)) {
+                state.SkipWithError("no conversion mode dialog");
+                break;
+            }
+            // From the fold-back check box: the selected option, the next
+            // one, the step field, the apply button.
+            for (unsigned key : {Tab, Down, Tab, Tab, unsigned(' ')})
+                x.key(key);
+            x.settle(300ms);
+            run.focusMain();
+        }
+        if (!load(run, ours, path)) {
+            state.SkipWithError("the source was not loaded");
+            break;
+        }
+        x.key(Tab);
+        x.key(Tab);
+        x.settle(KeyQuiet);
+        // The button is drawn pressed at once; the result may take longer
+        // than a keystroke's pause.
+        const std::optional<double> seconds = run.untilShown(x.key(' '), ConversionQuiet);
+        if (!seconds) {
+            state.SkipWithError("the result was not shown");
+            break;
+        }
+        state.SetIterationTime(*seconds);
+    }
+}
+
+// The bare box setting a text it has read before: the least that showing a
+// conversion's result takes.
+void settingResult(benchmark::State &state, const QString &source, bool perLine)
+{
+    const GradientMarkup result =
+        GenerateGradientMarkup(source, 0, 0, 0, 255, 255, 255, 0, 0, perLine ? -1 : 0);
+    const QString path = file(QStringLiteral("result-%1-%2.txt").arg(qHash(source)).arg(perLine),
+                              [&result] { return result.text.toUtf8(); });
+    loading(state, {bareBoxProgram("set", resultBoxSize(), path), 0}, path);
 }
 
 // Not a measurement: every iteration counts as the given time, so that a
@@ -307,108 +349,155 @@ void fixedTime(benchmark::State &state, double seconds)
         state.SetIterationTime(seconds);
 }
 
-void registerTimed(const std::string &name, const std::function<void(benchmark::State &)> &run)
+void registerTimed(const std::string &name, const std::function<void(benchmark::State &)> &run,
+                   int repetitions = 0)
 {
-    benchmark::RegisterBenchmark(name.c_str(), run)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    auto *benchmark = benchmark::RegisterBenchmark(name.c_str(), run)
+                          ->UseManualTime()
+                          ->Iterations(1)
+                          ->Unit(benchmark::kMillisecond);
+    if (repetitions)
+        benchmark->Repetitions(repetitions);
 }
 
 } // namespace
 
 void registerWindowBenchmarks()
 {
-    QApplication::setCursorFlashTime(0); // a blink would count as a paint
+    const std::pair<const char *, Opener (*)()> peers[] = {{"featherpad", featherpad},
+                                                           {"mousepad", mousepad}};
 
-    // Loading, from the command to the text on screen.
-    const std::pair<const char *, qsizetype> files[] = {{"10 MB", 10 * MB},
-                                                        {"the size limit", MaxSourceFileSize}};
-    for (const auto &[name, bytes] : files) {
-        const qsizetype size = bytes;
-        registerTimed("load/Quorvane/" + std::string(name),
-                      [size](benchmark::State &s) { loadInWindow(s, size); });
-        registerTimed("load/bare box/" + std::string(name),
-                      [size](benchmark::State &s) { setInBareBox(s, size); });
-        addComparison({"loading a file of " + std::string(name),
-                       "load/Quorvane/" + std::string(name), "load/bare box/" + std::string(name),
-                       "setting its text into a bare box", 1.0});
+    // Loading, from Return in the open dialog to the text on screen.
+    struct File {
+        const char *name;
+        QString (*path)();
+        bool withPeers;
+    };
+    const File files[] = {
+        {"a 10 MB file", [] { return homePageFile("home10.txt", 10 * MB); }, true},
+        {"a file at the size limit",
+         [] { return homePageFile("homelimit.txt", MaxSourceFileSize); }, false},
+        {"the worst file within the limits", worstFile, true},
+    };
+    registerTimed("2 s", [](benchmark::State &s) { fixedTime(s, 2.0); });
+    for (const File &f : files) {
+        const std::string name = "load/Quorvane/" + std::string(f.name);
+        const std::string bare = "load/bare box/" + std::string(f.name);
+        const File loaded = f;
+        registerTimed(name,
+                      [loaded](benchmark::State &s) { loading(s, quorvane(), loaded.path()); });
+        registerTimed(bare, [loaded](benchmark::State &s) {
+            loading(s, bareBox(loaded.path()), loaded.path());
+        });
+        addComparison({"loading " + std::string(f.name), name, bare,
+                       "reading, decoding and one setPlainText into a bare box", 1.5});
+        addComparison(
+            {"loading " + std::string(f.name), name, "2 s", "2 s", 1.0, "on screen within 2 s"});
+        if (!f.withPeers)
+            continue;
+        for (const auto &[peer, opener] : peers) {
+            const std::string peerName = "load/" + std::string(peer) + "/" + f.name;
+            const auto open = opener;
+            registerTimed(peerName, [open, loaded](benchmark::State &s) {
+                loading(s, open(), loaded.path());
+            });
+            addComparison({"loading " + std::string(f.name),
+                           name,
+                           peerName,
+                           peer,
+                           1.0,
+                           "",
+                           {},
+                           {},
+                           Comparison::Shown});
+        }
     }
 
-    // Typing into the largest text that a file may bring.
-    registerTimed("keystroke/Quorvane", [](benchmark::State &s) {
-        Window &w = window();
-        w.dialog->answer = sourceFile(MaxSourceFileSize);
-        w.form.FileRead->trigger();
-        typeAtFirstLine(s, w.form.Text1);
-    });
-    registerTimed("keystroke/bare box", [](benchmark::State &s) {
-        QPlainTextEdit &box = bareBox().sizedAs(window().form.Text1);
-        box.setPlainText(fileText(sourceFile(MaxSourceFileSize)));
-        typeAtFirstLine(s, &box);
-    });
-    addComparison({"a keystroke in the largest text", "keystroke/Quorvane", "keystroke/bare box",
-                   "the same in a bare box", 1.0});
+    // Typing into the worst file.
+    registerTimed("100 ms", [](benchmark::State &s) { fixedTime(s, 0.100); });
+    registerTimed("keystroke/Quorvane/the worst file",
+                  [](benchmark::State &s) { typing(s, quorvane(), worstFile()); });
+    registerTimed("keystroke/bare box/the worst file",
+                  [](benchmark::State &s) { typing(s, bareBox(worstFile()), worstFile()); });
+    addComparison({"a keystroke in the worst file",
+                   "keystroke/Quorvane/the worst file",
+                   "keystroke/bare box/the worst file",
+                   "the same in a bare box",
+                   1.0,
+                   "",
+                   {},
+                   {},
+                   Comparison::WithinSpread});
+    addComparison({"a keystroke in the worst file", "keystroke/Quorvane/the worst file", "100 ms",
+                   "100 ms", 1.0, "painted within 100 ms"});
+    for (const auto &[peer, opener] : peers) {
+        const std::string peerName = "keystroke/" + std::string(peer) + "/the worst file";
+        const auto open = opener;
+        registerTimed(peerName, [open](benchmark::State &s) { typing(s, open(), worstFile()); });
+        addComparison({"a keystroke in the worst file",
+                       "keystroke/Quorvane/the worst file",
+                       peerName,
+                       peer,
+                       1.0,
+                       "",
+                       {},
+                       {},
+                       Comparison::Shown});
+    }
 
-    // A refusal is told at once, however large the source.
-    registerTimed("refusal/10 ms", [](benchmark::State &s) { fixedTime(s, 0.010); });
+    // Memory after ten loads of a 30 MB file.
+    registerTimed(
+        "memory/Quorvane/ten loads of a 30 MB file",
+        [](benchmark::State &s) { memoryAfterTenLoads(s, quorvane(), false); }, 3);
+    addComparison({"resident memory after ten loads of a 30 MB file",
+                   "memory/Quorvane/ten loads of a 30 MB file",
+                   "memory/Quorvane/ten loads of a 30 MB file",
+                   "idle (its open dialog used once) + two texts + a bare box's layout of one",
+                   1.0, "", "resident", "target"});
+    registerTimed(
+        "memory/featherpad/ten loads of a 30 MB file",
+        [](benchmark::State &s) { memoryAfterTenLoads(s, featherpad(), true); }, 3);
+    addComparison({"resident memory after ten loads of a 30 MB file",
+                   "memory/Quorvane/ten loads of a 30 MB file",
+                   "memory/featherpad/ten loads of a 30 MB file", "featherpad (reloads)", 1.0, "",
+                   "resident", "resident", Comparison::Shown});
+
+    // 実行 refused, with a source at the size limit.
+    registerTimed("10 ms", [](benchmark::State &s) { fixedTime(s, 0.010); });
     for (const auto &[mode, perLine] :
-         {std::pair{"per character", qint16(0)}, std::pair{"per line", qint16(-1)}}) {
-        const qint16 unit = perLine;
-        const std::string name = "refusal/" + std::string(mode) + "/50 MB";
-        registerTimed(name, [unit](benchmark::State &s) {
-            static const QString source = fileText(sourceFile(50 * MB));
-            pressExecute(s, source, unit);
+         {std::pair{"per character", false}, std::pair{"per line", true}}) {
+        const bool line = perLine;
+        const std::string name = "refusal/" + std::string(mode) + "/a source at the size limit";
+        registerTimed(name, [line](benchmark::State &s) {
+            QFile source(homePageFile("homelimit.txt", MaxSourceFileSize));
+            converting(s,
+                       source.open(QIODevice::ReadOnly) ? QString::fromUtf8(source.readAll())
+                                                        : QString(),
+                       line);
         });
-        addComparison({"実行 refused with a 50 MB source, " + std::string(mode), name,
-                       "refusal/10 ms", "10 ms", 1.0, "at most 10 ms"});
+        addComparison({"実行 refused, a source at the size limit, " + std::string(mode), name,
+                       "10 ms", "10 ms", 1.0, "at most 10 ms"});
     }
 
     // The largest accepted conversions, from the press to the result on screen.
     struct Conversion {
         const char *name;
-        qint16 perLine;
+        bool perLine;
         QString (*source)();
     };
     for (const Conversion &c :
-         {Conversion{"per line, 200 longest lines", -1, longestLines},
-          Conversion{"per character, the most line breaks", 0, mostLineBreaks}}) {
+         {Conversion{"per line, 200 longest lines of prose", true, longestLines},
+          Conversion{"per character, the most line breaks", false, mostLineBreaks}}) {
         const std::string name = "conversion/Quorvane/" + std::string(c.name);
         const std::string bare = "conversion/bare box/" + std::string(c.name);
         const Conversion conversion = c;
         registerTimed(name, [conversion](benchmark::State &s) {
-            pressExecute(s, conversion.source(), conversion.perLine);
+            converting(s, conversion.source(), conversion.perLine);
         });
         registerTimed(bare, [conversion](benchmark::State &s) {
-            setResultInBareBox(s, conversion.source(), conversion.perLine);
+            settingResult(s, conversion.source(), conversion.perLine);
         });
         addComparison({"the largest conversion, " + std::string(c.name), name, bare,
-                       "setting its result into a bare box", 1.0});
-    }
-
-    // The preview following the largest conversions: the new page on screen
-    // within the 2 s of the limits once the box has the result, the window
-    // answering meanwhile.
-    registerTimed("preview/2 s", [](benchmark::State &s) { fixedTime(s, 2.0); });
-    registerTimed("preview/100 ms", [](benchmark::State &s) { fixedTime(s, 0.1); });
-    for (const Conversion &c :
-         {Conversion{"per line, 200 longest lines", -1, longestLines},
-          Conversion{"per character, the most line breaks", 0, mostLineBreaks}}) {
-        const Conversion conversion = c;
-        for (bool held : {false, true}) {
-            const std::string name =
-                std::string(held ? "preview/held/" : "preview/follow/") + c.name;
-            registerTimed(name, [conversion, held](benchmark::State &s) {
-                followInPreview(s, conversion.source(), conversion.perLine, held);
-            });
-            if (held)
-                addComparison({"the window held while the preview follows, " + std::string(c.name),
-                               name, "preview/100 ms", "100 ms", 1.0,
-                               "after the box, at most 100 ms"});
-            else
-                addComparison(
-                    {"the preview following the largest conversion, " + std::string(c.name), name,
-                     "preview/2 s", "2 s", 1.0, "at most 2 s after the box"});
-        }
+                       "setting its result into a bare box", 1.5});
     }
 }

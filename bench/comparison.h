@@ -7,13 +7,23 @@
 // of one benchmark as a multiple of another's from the same run, beside the
 // target it is held to. Both are named as Google Benchmark reports them.
 struct Comparison {
-    std::string label;         // "generator per character"
-    std::string subject;       // the benchmark measured
-    std::string baseline;      // the benchmark it is measured against
-    std::string baselineLabel; // how the ratio reads: "3.1x copy"
-    double limit;              // the target: the ratio is at most this
-    std::string note = {};     // what the target stands for, when the number does not say it
-    std::string counter = {};  // a counter of both compared instead of their time
+    // How the ratio meets its target.
+    enum Kind {
+        AtMost,       // the ratio is at most the limit
+        Below,        // the ratio is below the limit: ahead of the baseline
+        WithinSpread, // at most the limit, or the runs of both overlap
+        Shown,        // no target: a figure shown beside ours, such as a peer's
+    };
+
+    std::string label;                // "generator per character"
+    std::string subject;              // the benchmark measured
+    std::string baseline;             // the benchmark it is measured against
+    std::string baselineLabel;        // how the ratio reads: "3.1x copy"
+    double limit;                     // the target
+    std::string note = {};            // what the target stands for, when the number does not say it
+    std::string counter = {};         // a counter of the subject compared instead of its time
+    std::string baselineCounter = {}; // the baseline's counter, when another than the subject's
+    Kind kind = AtMost;
 };
 
 void addComparison(Comparison comparison);
@@ -21,5 +31,7 @@ const std::vector<Comparison> &comparisons();
 
 // Each group of benchmarks registers its benchmarks and comparisons here.
 void registerGeneratorBenchmarks();
+void registerLoaderBenchmarks();
 void registerStartupBenchmarks();
 void registerWindowBenchmarks();
+void registerPreviewBenchmarks();

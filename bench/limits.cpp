@@ -1,10 +1,18 @@
 // Finds what the source box holds responsively: for texts of growing total
-// size, longest line and number of lines, the time from the start of a load
-// until the text is on screen, and from a keystroke in the box until it is
-// painted, both at the X server. It prints each measurement and, for each of
-// the three, the largest that stays within 2 s to load and 100 ms a keystroke:
-// the figures the program's limits come from. A program to run by hand under
-// an X server (xvfb-run -a quorvane_limits); it takes some minutes.
+// size, longest line, longest character and number of lines, the time from
+// the start of a load until the text is on screen, and from a keystroke in the box until
+// it is painted, both at the X server, in the main window at its opening
+// size. Each text is the worst of its kind: a file as large as the size limit
+// lets it be, in lines as long as measured, so that every line the box shows
+// is such a line. It prints each measurement and, for each of the four, the
+// largest that stays within 2 s to load and 100 ms a keystroke: the figures the
+// program's limits come from. Then it checks the limits together. A program to
+// run by hand under an X server, which takes some minutes:
+//
+//     xvfb-run -a quorvane_limits [size] [line] [character] [lines] [limits]
+//
+// runs the searches named (total size, longest line, longest character,
+// number of lines, the limits together), or all of them.
 
 #include "app/startup.h"
 #include "windowtiming.h"
@@ -14,6 +22,7 @@
 #include "files/textlimits.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
+#include "ui/textbox.h"
 
 #include <QApplication>
 #include <QFile>
@@ -33,21 +42,18 @@ namespace {
 constexpr double LoadTarget = 2.0;
 constexpr double KeyTarget = 0.100;
 
-
-// About bytes of Latin letters in lines of length characters, CR LF ended.
-QByteArray latinLines(qsizetype bytes, qsizetype length)
-{
-    const QByteArray line =
-        QByteArray("gradient text 0123456789 ").repeated(length / 25 + 1).left(length) + "\r\n";
-    return line.repeated(bytes / line.size());
-}
-
 // About bytes of Japanese and Latin letters in EUC-JP, lines of 80 characters.
 QByteArray eucJpLines(qsizetype bytes)
 {
     QStringEncoder encoder("EUC-JP");
     const QByteArray line = encoder.encode(repeatedTo(Letters, 78) + QStringLiteral("\r\n"));
     return line.repeated(bytes / line.size());
+}
+
+// A letter with marks over it, length code points in all: one character.
+QString markedLetter(qsizetype length)
+{
+    return u'a' + QString(length - 1, QChar(0x0301));
 }
 
 struct Measured {
@@ -60,15 +66,16 @@ class Bench
 {
 public:
     Bench()
-        : m_form(m_state, std::unique_ptr<CommonDialog>(m_dialog = new AnsweringDialog))
+        : m_form(m_state)
     {
         m_form.show();
         settle(500);
     }
 
-    // Loads the bytes as the program loads a file, then types five
-    // characters at the end of the first line; the load's time and the
-    // median keystroke's.
+    // Loads the bytes with the steps of 読み込み, one after the other as the
+    // window waits for them, but without refusing what goes beyond the
+    // limits; then types five characters at the end of the first line. The
+    // load's time and the median keystroke's.
     Measured measure(const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(QStringLiteral("source.txt"));
@@ -82,7 +89,10 @@ public:
             QFile source(path);
             if (!source.open(QIODevice::ReadOnly))
                 qFatal("cannot read %s", qPrintable(path));
-            setBoxText(m_form.Text1, decodeSourceText(source.readAll()));
+            const QString text = decodeSourceText(source.readAll());
+            volatile LineLimit limit = exceededLineLimit(text); // checked, not heeded
+            (void)limit;
+            m_form.Text1->replaceDocument(textDocument(text));
         });
 
         QTextCursor cursor(m_form.Text1->document()->firstBlock());
@@ -104,6 +114,7 @@ public:
         result.key = keys[keys.size() / 2];
 
         setBoxText(m_form.Text1, QString());
+        setBoxText(m_form.Text1, QString()); // nor kept for Ctrl+Z
         settle(100);
         return result;
     }
@@ -111,7 +122,6 @@ public:
 private:
     QTemporaryDir m_dir;
     AppState m_state;
-    AnsweringDialog *m_dialog;
     Form1 m_form;
 };
 
@@ -145,13 +155,15 @@ void find(Bench &bench, const char *what, const char *unit, double scale,
     std::printf("  largest within: %.2f %s\n", good / scale, unit);
 }
 
-// The three figures together: texts at the size limit in as many lines as
-// the limit on lines allows, in lines as long as the limit on a line allows,
-// and in the encoding that is slowest to read.
+// The limits together: files at the size limit in as many lines as the limit
+// on lines allows, in lines as long as the limit on a line allows, of the
+// longest characters, and in the encoding that is slowest to read.
 void checkCorners(Bench &bench)
 {
-    std::printf("\nThe program's limits: %lld bytes, %lld lines, %lld characters a line\n",
-                qlonglong(MaxSourceFileSize), qlonglong(MaxTextLines), qlonglong(MaxLineLength));
+    std::printf("\nThe program's limits: %lld bytes, %lld lines, %lld characters a line (twice as "
+                "many of ASCII), %lld code points a character\n",
+                qlonglong(MaxSourceFileSize), qlonglong(MaxTextLines), qlonglong(MaxLineLength),
+                qlonglong(MaxClusterLength));
     auto check = [&](const char *what, const QByteArray &bytes) {
         const Measured m = bench.measure(bytes);
         std::printf("  %-48s load %6.2f s   keystroke %7.1f ms   %s\n", what, m.load, m.key * 1e3,
@@ -159,10 +171,13 @@ void checkCorners(Bench &bench)
         std::fflush(stdout);
     };
     const qsizetype perLine = MaxSourceFileSize / MaxTextLines - 2;
-    check("the most lines, Latin letters", latinLines(MaxSourceFileSize, perLine));
-    const QByteArray longLine = repeatedTo(Letters, MaxLineLength).toUtf8() + "\r\n";
-    check("the longest lines, Japanese and Latin",
-          longLine.repeated(MaxSourceFileSize / longLine.size()));
+    check("the most lines, Latin letters",
+          linesOf(QStringLiteral("gradient text 0123456789 "), perLine, MaxSourceFileSize));
+    check("the longest lines, Japanese prose", linesOf(Prose, MaxLineLength, MaxSourceFileSize));
+    check("the longest lines, Latin letters", linesOf(QStringLiteral("gradient text 0123456789 "),
+                                                      2 * MaxLineLength, MaxSourceFileSize));
+    check("the longest lines of the longest characters",
+          linesOf(markedLetter(MaxClusterLength), MaxLineLength, MaxSourceFileSize));
     check("Japanese and Latin in EUC-JP", eucJpLines(MaxSourceFileSize));
 }
 
@@ -177,18 +192,47 @@ int main(int argc, char *argv[])
 
     constexpr qsizetype MB = 1'000'000;
     const std::vector<qsizetype> sizes{10 * MB, 20 * MB, 30 * MB, 40 * MB, 50 * MB, 64 * MB};
-    // A character a byte, the most characters a file of a size can hold.
-    find(bench, "Total size, Latin letters in lines of 80", "MB", MB, sizes,
-         [](qsizetype bytes) { return latinLines(bytes, 80); });
-    // Read in full as code page 932 and as EUC-JP before EUC-JP wins.
-    find(bench, "Total size, Japanese and Latin in EUC-JP, lines of 80", "MB", MB, sizes,
-         eucJpLines);
-    find(bench, "Longest line, Japanese and Latin", "chars", 1,
-         {10'000, 20'000, 50'000, 100'000, 200'000},
-         [](qsizetype characters) { return repeatedTo(Letters, characters).toUtf8(); });
-    find(bench, "Number of lines, each empty", "lines", 1,
-         {100'000, 250'000, 500'000, 1'000'000, 2'000'000, 4'000'000},
-         [](qsizetype lines) { return QByteArray("\r\n").repeated(lines); });
-    checkCorners(bench);
+    // The searches named on the command line (size, line, character, lines,
+    // limits), or all of them.
+    QStringList chosen = QCoreApplication::arguments().mid(1);
+    if (chosen.isEmpty())
+        chosen = {"size", "line", "character", "lines", "limits"};
+    if (chosen.contains(QStringLiteral("size"))) {
+        // A character a byte, the most characters a file of a size can hold.
+        find(bench, "Total size, Latin letters in lines of 80", "MB", MB, sizes,
+             [](qsizetype bytes) {
+                 return linesOf(QStringLiteral("gradient text 0123456789 "), 78, bytes);
+             });
+        // Read in full as code page 932 and as EUC-JP before EUC-JP wins.
+        find(bench, "Total size, Japanese and Latin in EUC-JP, lines of 80", "MB", MB, sizes,
+             eucJpLines);
+    }
+    if (chosen.contains(QStringLiteral("line"))) {
+        find(bench, "Longest line, Japanese prose, a file of them at the size limit", "chars", 1,
+             {2'000, 5'000, 10'000, 20'000, 30'000, 50'000},
+             [](qsizetype length) { return linesOf(Prose, length, MaxSourceFileSize); });
+        find(bench, "Longest line, Japanese and Latin, a file of them at the size limit", "chars",
+             1, {2'000, 5'000, 10'000, 20'000, 30'000, 50'000},
+             [](qsizetype length) { return linesOf(Letters, length, MaxSourceFileSize); });
+        find(bench, "Longest line, Latin letters, a file of them at the size limit", "chars", 1,
+             {2'000, 5'000, 10'000, 20'000, 30'000, 50'000}, [](qsizetype length) {
+                 return linesOf(QStringLiteral("gradient text 0123456789 "), length,
+                                MaxSourceFileSize);
+             });
+    }
+    if (chosen.contains(QStringLiteral("character"))) {
+        find(bench, "Longest character, in lines as long as a line may be", "points", 1,
+             {10, 100, 300, 1'000, 3'000, 10'000, 30'000}, [](qsizetype length) {
+                 return linesOf(markedLetter(length), std::max(length, MaxLineLength),
+                                MaxSourceFileSize);
+             });
+    }
+    if (chosen.contains(QStringLiteral("lines"))) {
+        find(bench, "Number of lines, each empty", "lines", 1,
+             {100'000, 250'000, 500'000, 1'000'000, 2'000'000, 4'000'000},
+             [](qsizetype lines) { return QByteArray("\r\n").repeated(lines); });
+    }
+    if (chosen.contains(QStringLiteral("limits")))
+        checkCorners(bench);
     return 0;
 }

@@ -108,25 +108,58 @@ std::string formatSpread(const Samples::Spread &spread, const std::string &count
            formatValue(spread.max, counter) + "]";
 }
 
+std::string formatTarget(const Comparison &c)
+{
+    if (c.kind == Comparison::Shown)
+        return "none, shown beside ours";
+    const char *relation = c.kind == Comparison::Below ? "< " : "<= ";
+    std::string target = relation + formatLimit(c.limit) + "x";
+    if (c.kind == Comparison::WithinSpread)
+        target += " or within the spread";
+    if (!c.note.empty())
+        target += " (" + c.note + ")";
+    return target;
+}
+
+bool met(const Comparison &c, double ratio, const Samples::Spread &subject,
+         const Samples::Spread &baseline)
+{
+    switch (c.kind) {
+    case Comparison::Below:
+        return ratio < c.limit;
+    case Comparison::WithinSpread:
+        return ratio <= c.limit || subject.min <= baseline.max;
+    case Comparison::Shown:
+        return true;
+    case Comparison::AtMost:
+        break;
+    }
+    return ratio <= c.limit;
+}
+
 void printSummary(const RecordingReporter &reporter)
 {
     std::printf("\nMedians and their ratios, with the spread [lowest - highest] of the runs:\n");
     for (const Comparison &c : comparisons()) {
+        const std::string &baselineCounter =
+            c.baselineCounter.empty() ? c.counter : c.baselineCounter;
         const Samples *subjectSamples = reporter.samples(c.subject);
         const Samples *baselineSamples = reporter.samples(c.baseline);
         const auto subject = subjectSamples ? subjectSamples->spread(c.counter) : std::nullopt;
-        const auto baseline = baselineSamples ? baselineSamples->spread(c.counter) : std::nullopt;
+        const auto baseline =
+            baselineSamples ? baselineSamples->spread(baselineCounter) : std::nullopt;
         std::printf("  %s, against %s\n", c.label.c_str(), c.baselineLabel.c_str());
         if (!subject || !baseline || baseline->median <= 0) {
             std::printf("      not measured in this run\n");
             continue;
         }
         const double ratio = subject->median / baseline->median;
-        std::printf("      %.2fx   target <= %sx%s   %s\n", ratio, formatLimit(c.limit).c_str(),
-                    c.note.empty() ? "" : (" (" + c.note + ")").c_str(),
-                    ratio <= c.limit ? "met" : "MISSED");
+        std::printf("      %.2fx   target %s   %s\n", ratio, formatTarget(c).c_str(),
+                    c.kind == Comparison::Shown          ? ""
+                    : met(c, ratio, *subject, *baseline) ? "met"
+                                                         : "MISSED");
         std::printf("      %s, against %s\n", formatSpread(*subject, c.counter).c_str(),
-                    formatSpread(*baseline, c.counter).c_str());
+                    formatSpread(*baseline, baselineCounter).c_str());
     }
 }
 
@@ -140,8 +173,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
 
     registerGeneratorBenchmarks();
+    registerLoaderBenchmarks();
     registerStartupBenchmarks();
     registerWindowBenchmarks();
+    registerPreviewBenchmarks();
 
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

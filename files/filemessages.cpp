@@ -2,7 +2,6 @@
 
 #include "files/filename.h"
 
-
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -16,6 +15,11 @@ FileResult commandFailure(FileCommand command, const QString &path, const QStrin
     return FileResult::failure((load ? QStringLiteral("ファイル「%1」を読み込めませんでした。\n%2")
                                      : QStringLiteral("ファイル「%1」に保存できませんでした。\n%2"))
                                    .arg(displayFileName(path), reason));
+}
+
+FileResult outOfMemory(FileCommand command, const QString &path)
+{
+    return commandFailure(command, path, QStringLiteral("メモリが足りません。"));
 }
 
 QString pathFailure(int error, const QByteArray &name)

@@ -12,6 +12,9 @@ enum class FileCommand { Load, Save };
 
 FileResult commandFailure(FileCommand command, const QString &path, const QString &reason);
 
+// The failure of a command that could not get the memory it needed.
+FileResult outOfMemory(FileCommand command, const QString &path);
+
 // Why a name could not be followed to its file, for the error number of a
 // stat or an open: a folder on the way that cannot be searched, a loop of
 // symbolic links, a folder that is missing. name tells a missing file from a

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QList>
-#include <QLocale>
 
 #include <unicode/ucsdet.h>
 
@@ -15,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 
 namespace {
@@ -146,17 +146,37 @@ qsizetype cutOffUtf8Sequence(QByteArrayView bytes)
     return 0;
 }
 
+// Whether the first 64 KiB of the bytes, to the end of the character there,
+// are valid UTF-8.
+bool startsAsUtf8(QByteArrayView bytes)
+{
+    qsizetype length = std::min<qsizetype>(bytes.size(), 64 * 1024);
+    while (length < bytes.size() && (uchar(bytes[length]) & 0xC0) == 0x80)
+        ++length;
+    return bytes.first(length).isValidUtf8();
+}
+
 QString decodeUnmarked(QByteArrayView bytes)
 {
     // ISO-2022-JP is 7-bit, so valid UTF-8 too; its escapes to the Japanese
     // character sets tell it apart. A fault in it, such as a byte lost, stays
     // on its line; read as UTF-8, the escapes would show as they are.
-    const bool iso2022JpEscapes = bytes.contains("\x1B$B") || bytes.contains("\x1B$@");
-    const bool sevenBit = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-    if (iso2022JpEscapes && sevenBit)
+    // Most files hold no escape at all, which one quick search tells.
+    const bool iso2022JpEscapes =
+        bytes.contains('\x1B') && (bytes.contains("\x1B$B") || bytes.contains("\x1B$@"));
+    const auto sevenBit = [bytes] {
+        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    };
+    if (iso2022JpEscapes && sevenBit())
         return decodeWhole(bytes, Iso2022Jp.codePage);
-    if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
+    // Qt's decoder puts U+FFFD for every invalid sequence, so a text without
+    // one was valid UTF-8, and only one with it needs looking at again; bytes
+    // that do not even start as UTF-8 are not decoded so.
+    if (startsAsUtf8(bytes)) {
+        if (QString text = QString::fromUtf8(bytes);
+            !text.contains(QChar::ReplacementCharacter) || bytes.isValidUtf8())
+            return text;
+    }
     // UTF-8 that the end of the file cuts off within its last character, with
     // a character outside ASCII before, is UTF-8 with one U+FFFD there; the
     // other encodings would read the cut character as some other one.
@@ -186,41 +206,70 @@ QString decodeText(QByteArrayView bytes, const char *codePage)
     return decodeUnmarked(bytes);
 }
 
-// 500,000, as the limits are written in the messages.
-QString grouped(qsizetype number)
+// The text with every line ended by CR LF, and the first limit that its
+// lines go beyond, found in the same pass. A text whose lines all end in CR LF
+// already is handed back itself; nothing is copied for a text beyond a limit.
+struct EndedLines {
+    QString text;
+    LineLimit limit = LineLimit::Within;
+};
+
+qsizetype lineEnd(QStringView text, qsizetype start)
 {
-    return QLocale(QLocale::Japanese).toString(qlonglong(number));
+    while (start < text.size() && text[start] != u'\r' && text[start] != u'\n')
+        ++start;
+    return start;
+}
+
+EndedLines endLines(QString text, bool checked)
+{
+    QString out;
+    bool copying = false; // since the first line that needs another ending
+    qsizetype lines = 0;
+    for (qsizetype start = 0; start < text.size();) {
+        const LineScan line =
+            checked ? scanLine(text, start) : LineScan{lineEnd(text, start), LineLimit::Within};
+        if (line.limit != LineLimit::Within)
+            return {QString(), line.limit};
+        if (checked && ++lines > MaxTextLines)
+            return {QString(), LineLimit::TooManyLines};
+        if (line.end == text.size()) { // the last line, without a break
+            if (copying)
+                out.append(QStringView(text).sliced(start));
+            (copying ? out : text).append(u"\r\n");
+            break;
+        }
+        const bool crLf =
+            text[line.end] == u'\r' && line.end + 1 < text.size() && text[line.end + 1] == u'\n';
+        if (!crLf && !copying) {
+            copying = true;
+            out.reserve(text.size() + text.size() / 8 + 2);
+            out.append(QStringView(text).first(start));
+        }
+        if (copying) {
+            out.append(QStringView(text).sliced(start, line.end - start));
+            out.append(u"\r\n");
+        }
+        start = line.end + (crLf ? 2 : 1);
+    }
+    return {copying ? std::move(out) : std::move(text), LineLimit::Within};
 }
 
 } // namespace
 
 QString endLinesWithCrLf(QStringView text)
 {
-    QString out;
-    out.reserve(text.size() + 2);
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        out += text.sliced(lineStart, i - lineStart);
-        out += u"\r\n";
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        lineStart = i + 1;
-    }
-    if (lineStart < text.size()) {
-        out += text.sliced(lineStart);
-        out += u"\r\n";
-    }
-    return out;
+    return endLines(text.toString(), false).text;
 }
 
 QString decodeSourceText(QByteArrayView bytes, const char *codePage)
 {
-    return endLinesWithCrLf(decodeText(bytes, codePage));
+    return endLines(decodeText(bytes, codePage), false).text;
 }
 
-FileResult loadSourceFile(const QString &path, const char *codePage)
+namespace {
+
+FileResult readSourceFile(const QString &path, const char *codePage, const LoadProgress &progress)
 {
     const auto failure = [&path](const QString &reason) {
         return commandFailure(FileCommand::Load, path, reason);
@@ -255,9 +304,15 @@ FileResult loadSourceFile(const QString &path, const char *codePage)
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return failure(QStringLiteral("通常のファイルではありません。"));
 
+    // Reading, decoding and ending the lines each count as the file's size.
+    const qint64 size = std::min<qint64>(info.st_size, MaxSourceFileSize);
+    const auto goOn = [&](qint64 done) { return !progress || progress(done, 3 * size); };
+    const auto cancelled = [] { return FileResult::failure(QString()); };
+
     // Up to the limit and a byte more, in case the file grew since it was
-    // measured.
-    QByteArray bytes(std::min<qint64>(info.st_size, MaxSourceFileSize) + 1, Qt::Uninitialized);
+    // measured; in pieces, so that the progress moves.
+    constexpr qsizetype Piece = 1024 * 1024;
+    QByteArray bytes(size + 1, Qt::Uninitialized);
     qsizetype done = 0;
     for (;;) {
         if (done == bytes.size()) {
@@ -265,24 +320,37 @@ FileResult loadSourceFile(const QString &path, const char *codePage)
                 return failure(tooLarge);
             bytes.resize(std::min(2 * bytes.size(), MaxSourceFileSize + 1));
         }
-        const qint64 count = file.read(bytes.data() + done, bytes.size() - done);
+        const qint64 count = file.read(bytes.data() + done, std::min(Piece, bytes.size() - done));
         if (count < 0)
             return failure(
                 QStringLiteral("読み取りに失敗しました（%1）。").arg(file.errorString()));
         if (count == 0)
             break;
         done += count;
+        if (!goOn(std::min<qint64>(done, size)))
+            return cancelled();
     }
     bytes.truncate(done);
-    QString text = decodeSourceText(bytes, codePage);
-    switch (exceededLineLimit(text)) {
-    case LineLimit::TooManyLines:
-        return failure(QStringLiteral("行が多すぎます（%1 行まで）。").arg(grouped(MaxTextLines)));
-    case LineLimit::LineTooLong:
-        return failure(QStringLiteral("長すぎる行があります（1 行 %1 文字まで）。")
-                           .arg(grouped(MaxLineLength)));
-    case LineLimit::Within:
-        break;
+    QString decoded = decodeText(bytes, codePage);
+    bytes = QByteArray();
+    if (!goOn(2 * size))
+        return cancelled();
+    EndedLines text = endLines(std::move(decoded), true);
+    if (text.limit != LineLimit::Within)
+        return failure(lineLimitReason(text.limit));
+    if (!goOn(3 * size))
+        return cancelled();
+    return FileResult::success(std::move(text.text));
+}
+
+} // namespace
+
+FileResult loadSourceFile(const QString &path, const char *codePage, const LoadProgress &progress)
+{
+    // The reading thread of the window runs this: nothing thrown may leave it.
+    try {
+        return readSourceFile(path, codePage, progress);
+    } catch (const std::bad_alloc &) {
+        return outOfMemory(FileCommand::Load, path);
     }
-    return FileResult::success(std::move(text));
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 // Source text files as the source box takes them: decoded, with every line
 // ended by CR LF.
 
@@ -29,5 +31,12 @@ QString endLinesWithCrLf(QStringView text);
 // that code page. Every invalid sequence becomes one U+FFFD.
 QString decodeSourceText(QByteArrayView bytes, const char *codePage = systemCodePage());
 
+// How far a load has come, told from time to time: done of total steps.
+// Answering false stops it; the load then fails with an empty message.
+using LoadProgress = std::function<bool(qint64 done, qint64 total)>;
+
 // Reads a whole regular file; on success the result's text is the source text.
-FileResult loadSourceFile(const QString &path, const char *codePage = systemCodePage());
+// A text beyond the limits of textlimits.h is refused, with a message that
+// names the limit, and so is a file for which memory runs short.
+FileResult loadSourceFile(const QString &path, const char *codePage = systemCodePage(),
+                          const LoadProgress &progress = {});

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [[ "${1:-}" != "--inside-xvfb" ]]; then
-    bash scripts/setup.sh test
+    bash scripts/setup.sh bench
     cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_BENCH=ON \
           -DQUORVANE_BUILD_TESTS=OFF
     cmake --build build/bench -j "$(nproc)" --target quorvane_bench

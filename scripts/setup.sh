@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with "test", testing)
-# Quorvane needs, when any of them is missing. Safe to run again and again.
+# Quorvane needs, when any of them is missing; "bench" adds the peers that the
+# benchmarks measure beside it. Safe to run again and again.
 set -euo pipefail
 
 # dpkg-dev's dpkg-buildflags gives a Release build Debian's hardening flags;
@@ -8,7 +9,7 @@ set -euo pipefail
 packages=(build-essential dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
           libicu-dev libacl1-dev fonts-ipafont-gothic fonts-comic-neue qt6-translations-l10n
           fonts-noto-color-emoji)
-if [[ "${1:-}" == "test" ]]; then
+if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
     packages+=(xvfb xauth xdotool x11-xserver-utils clang libclang-rt-14-dev libbenchmark-dev
                unicode-data)
     # Saving on real filesystems: tmpfs, loop-mounted ext2 images and a FUSE
@@ -17,8 +18,9 @@ if [[ "${1:-}" == "test" ]]; then
     # A real window manager for the dialogs' window-manager rules, read back
     # with xprop (in x11-utils, below).
     packages+=(openbox)
-    # The benchmarks see the frames at the X server through its damage extension.
-    packages+=(libxcb-damage0-dev)
+    # The benchmarks see the frames at the X server through its damage
+    # extension, and type into the programs through its XTest extension.
+    packages+=(libxcb-damage0-dev libxcb-xtest0-dev)
     # The package test: cpack's library scan, Debian's and AppStream's checkers,
     # and xprop to read the window's icon back.
     packages+=(dpkg-dev lintian appstream desktop-file-utils x11-utils)
@@ -27,6 +29,11 @@ if [[ "${1:-}" == "test" ]]; then
     packages+=(python3-html5lib libparse-bbcode-perl)
     # The clipboard's flavours read back as another program reads them.
     packages+=(xclip)
+fi
+
+if [[ "${1:-}" == "bench" ]]; then
+    # The peers that the benchmarks measure beside ours; the tests need neither.
+    packages+=(featherpad mousepad)
 fi
 
 missing=()

@@ -1,8 +1,13 @@
 #include "ui/boxtext.h"
 
+#include "ui/textbox.h"
+
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <new>
 
 QString boxText(const QPlainTextEdit *box)
 {
@@ -28,23 +33,35 @@ QString withCrLf(QStringView documentText)
     return text;
 }
 
-void setBoxText(QPlainTextEdit *box, const QString &text)
+namespace {
+
+// Qt's document does not survive running out of memory halfway through an
+// insertion: its tables go on with memory they did not get. So the memory
+// that the document will take, as measured (two bytes a character, twice
+// over while its text grows, and 300 bytes a line, with room to spare), is
+// asked for before it starts; a failure then is an exception like any other,
+// and nothing has changed.
+void askForDocumentMemory(const QString &text)
 {
-    setBoxTextPiece(box, text, true);
+    const qsizetype lines = std::max(text.count(u'\n'), text.count(u'\r')) + 1;
+    const qsizetype bytes = 2 * qsizetype(sizeof(QChar)) * text.size() + 400 * lines;
+    ::operator delete(::operator new(bytes));
 }
 
-void setBoxTextPiece(QPlainTextEdit *box, const QString &piece, bool first)
+} // namespace
+
+std::unique_ptr<QTextDocument> textDocument(const QString &text)
 {
-    // The cursor's insertion ends a line at CR LF, CR or LF in one pass.
-    QTextCursor cursor(box->document());
-    if (first) {
-        cursor.beginEditBlock();
-        cursor.select(QTextCursor::Document);
-    } else {
-        cursor.movePosition(QTextCursor::End);
-        cursor.joinPreviousEditBlock();
-    }
-    cursor.insertText(piece);
-    cursor.endEditBlock();
-    box->moveCursor(QTextCursor::Start);
+    askForDocumentMemory(text);
+    auto document = std::make_unique<QTextDocument>();
+    // Its text is no step of its own: Ctrl+Z goes back to the document before.
+    document->setUndoRedoEnabled(false);
+    QTextCursor(document.get()).insertText(text);
+    document->setUndoRedoEnabled(true);
+    return document;
+}
+
+void setBoxText(TextBox *box, const QString &text)
+{
+    box->replaceDocument(textDocument(text));
 }

@@ -3,7 +3,11 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
+
 class QPlainTextEdit;
+class QTextDocument;
+class TextBox;
 
 // The text of a multi-line box as the rest of the program sees it: its lines
 // joined by CR LF. Every reader and writer of Text1 and Text2 goes through
@@ -14,12 +18,13 @@ QString boxText(const QPlainTextEdit *box);
 // U+2029 between blocks and U+2028 that Shift+Enter leaves, become CR LF.
 QString withCrLf(QStringView documentText);
 
-// Replaces the whole text as one step that Ctrl+Z undoes, and leaves the
-// cursor at the start, where the view shows the text from its first line.
-// CR LF, a lone CR and a lone LF each end a line.
-void setBoxText(QPlainTextEdit *box, const QString &text);
+// A box's next document, holding the text: made on any thread and without a
+// layout, so that nothing in it is drawn until a box shows it. CR LF, a lone
+// CR and a lone LF each end a line. Memory that runs short throws
+// std::bad_alloc before anything is made.
+std::unique_ptr<QTextDocument> textDocument(const QString &text);
 
-// The same in pieces, so that the window can paint between them: the first
-// piece replaces the text, each later one is added at its end, all of them
-// in the one step that Ctrl+Z undoes. A piece must not end between CR and LF.
-void setBoxTextPiece(QPlainTextEdit *box, const QString &piece, bool first);
+// Replaces the whole text as one step that Ctrl+Z undoes (TextBox::
+// replaceDocument), and leaves the cursor at the start, where the view shows
+// the text from its first line.
+void setBoxText(TextBox *box, const QString &text);

@@ -111,7 +111,7 @@ void tst_EditMenu::itemsActOnTheFocusedControl()
 
     auto *control = m_form->findChild<QWidget *>(name);
     QVERIFY(control);
-    if (auto *box = qobject_cast<QPlainTextEdit *>(control))
+    if (auto *box = qobject_cast<TextBox *>(control))
         setBoxText(box, text);
     else
         static_cast<QLineEdit *>(control)->setText(text);

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -22,17 +23,20 @@
 #include <QTreeView>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
-#include <QScopeGuard>
 #include <QUrl>
 #include <QWindow>
 
@@ -59,6 +63,11 @@ private slots:
     void failedLoadKeepsTheSourceAndSaysWhy();
     void slowLoadShowsProgressAndRunsNoCommand();
     void cancelledSlowLoadKeepsTheSource();
+    void loadKeepsOnlyTheLastReplaceForUndo();
+    void pasteHeldToTheLoadLimits_data();
+    void pasteHeldToTheLoadLimits();
+    void shortOfMemoryTellsAndKeepsBothBoxes_data();
+    void shortOfMemoryTellsAndKeepsBothBoxes();
     void save_data();
     void save();
     void saveInEveryForm_data();
@@ -205,8 +214,10 @@ void tst_FileCommands::failedLoadKeepsTheSourceAndSaysWhy_data()
         << u"lines.txt"_s << "a\r\n"_ba.repeated(MaxTextLines + 1) << qint64(0)
         << u"行が多すぎます（500,000 行まで）。"_s;
     QTest::newRow("a line longer than the limit")
-        << u"line.txt"_s << "a\r\n"_ba + QByteArray(MaxLineLength + 1, 'b') << qint64(0)
-        << u"長すぎる行があります（1 行 30,000 文字まで）。"_s;
+        << u"line.txt"_s << "a\r\n"_ba + QByteArray(2 * MaxLineLength + 1, 'b') << qint64(0)
+        << u"長すぎる行があります（1 行 %1 文字まで、半角英数字は %2 文字まで）。"_s.arg(
+               QLocale(QLocale::Japanese).toString(qlonglong(MaxLineLength)),
+               QLocale(QLocale::Japanese).toString(qlonglong(2 * MaxLineLength)));
 }
 
 void tst_FileCommands::failedLoadKeepsTheSourceAndSaysWhy()
@@ -285,12 +296,18 @@ void tst_FileCommands::slowLoadShowsProgressAndRunsNoCommand()
     QCOMPARE(m_form->errors, QStringList());
 
     // One step undoes the load.
-    m_form->Text1->undo();
+    m_form->Text1->setFocus();
+    QTest::keySequence(m_form->Text1, QKeySequence::Undo);
     QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
 }
 
+// Cancelled at the last moment it can be, when the box's next document is
+// whole: the box keeps its text, and Ctrl+Z still takes back what was typed.
 void tst_FileCommands::cancelledSlowLoadKeepsTheSource()
 {
+    m_form->Text1->setFocus();
+    QTest::keyClicks(m_form->Text1, u"typed "_s);
+    const QString typed = boxText(m_form->Text1);
     const QString file = writeFile(m_dir->filePath(u"source.txt"_s), "the new source"_ba);
     m_form->dialog().answerFile(file);
     SlowLoad slow;
@@ -303,8 +320,176 @@ void tst_FileCommands::cancelledSlowLoadKeepsTheSource()
 
     load();
     QVERIFY(slow.dialogShown);
-    QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+    QCOMPARE(boxText(m_form->Text1), typed);
     QCOMPARE(m_form->errors, QStringList());
+    m_form->Text1->setFocus();
+    QTest::keySequence(m_form->Text1, QKeySequence::Undo);
+    QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+}
+
+// Ctrl+Z takes back the last load, and nothing before it is kept: however
+// often a large file is loaded, the box holds no more than two texts.
+void tst_FileCommands::loadKeepsOnlyTheLastReplaceForUndo()
+{
+    const QString first = writeFile(m_dir->filePath(u"first.txt"_s), "first\r\n"_ba);
+    const QString second = writeFile(m_dir->filePath(u"second.txt"_s), "second\r\n"_ba);
+    m_form->dialog().answerFile(first);
+    load();
+    m_form->dialog().answerFile(second);
+    load();
+    QCOMPARE(boxText(m_form->Text1), u"second\r\n"_s);
+    m_form->Text1->setFocus();
+    QTest::keySequence(m_form->Text1, QKeySequence::Undo);
+    QCOMPARE(boxText(m_form->Text1), u"first\r\n"_s);
+    QVERIFY(!m_form->Text1->document()->isUndoAvailable());
+    QTest::keySequence(m_form->Text1, QKeySequence::Undo);
+    QCOMPARE(boxText(m_form->Text1), u"first\r\n"_s);
+    QTest::keySequence(m_form->Text1, QKeySequence::Redo);
+    QCOMPARE(boxText(m_form->Text1), u"second\r\n"_s);
+}
+
+void tst_FileCommands::pasteHeldToTheLoadLimits_data()
+{
+    QTest::addColumn<QString>("before"); // the box's text, the cursor at its end
+    QTest::addColumn<int>("selected");   // positions selected before the cursor
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("reason"); // empty: pasted
+
+    const auto grouped = [](qsizetype n) {
+        return QLocale(QLocale::Japanese).toString(qlonglong(n));
+    };
+    const QString tooLong =
+        u"長すぎる行があります（1 行 %1 文字まで、半角英数字は %2 文字まで）。"_s.arg(
+            grouped(MaxLineLength), grouped(2 * MaxLineLength));
+    const QString tooMany = u"行が多すぎます（%1 行まで）。"_s.arg(grouped(MaxTextLines));
+    const QString tooLongCharacter =
+        u"結合文字の多すぎる文字があります（1 文字に %1 個まで）。"_s.arg(
+            grouped(MaxClusterLength));
+    // In kana; an ASCII character counts half.
+    const QString longest(MaxLineLength, u'あ');
+    QTest::newRow("a short text") << u"ab"_s << 0 << u"cd"_s << QString();
+    QTest::newRow("the longest line") << QString() << 0 << longest << QString();
+    QTest::newRow("a line longer") << QString() << 0 << longest + u'a' << tooLong;
+    QTest::newRow("the longest line of ASCII")
+        << QString() << 0 << QString(2 * MaxLineLength, u'a') << QString();
+    QTest::newRow("the line at the cursor made too long")
+        << u"x\r\nabc"_s << 0 << longest.first(MaxLineLength - 1) << tooLong;
+    QTest::newRow("the line at the cursor as long as it may be")
+        << u"x\r\nabc"_s << 1 << longest.first(MaxLineLength - 1) << QString();
+    QTest::newRow("a line too long among short ones")
+        << u"x"_s << 0 << u"a\r\n"_s + longest + u"a\r\nb"_s << tooLong;
+    QTest::newRow("the most lines")
+        << QString() << 0 << u"\r\n"_s.repeated(MaxTextLines) << QString();
+    QTest::newRow("the most lines after a line")
+        << u"x"_s << 0 << u"\r\n"_s.repeated(MaxTextLines) << QString();
+    QTest::newRow("a line more") << u"x"_s << 0 << u"\r\n"_s.repeated(MaxTextLines) + u'y'
+                                 << tooMany;
+    QTest::newRow("lines in place of selected ones")
+        << u"a\r\n\r\n\r\n"_s << 3 << u"\n"_s.repeated(MaxTextLines - 1) << QString();
+    // Each is one character that would take the box seconds to lay out.
+    QTest::newRow("a with 100,000 marks")
+        << QString() << 0 << u'a' + QString(100'000, QChar(0x0301)) << tooLong;
+    QTest::newRow("a man with 10,000 women")
+        << QString() << 0 << u"\U0001F468"_s + u"\u200D\U0001F469"_s.repeated(10'000) << tooLong;
+    QTest::newRow("a character too long")
+        << u"b"_s << 0 << QString(MaxClusterLength, QChar(0x0301)) << tooLongCharacter;
+}
+
+// A paste into either box, through Ctrl+V, may bring no more than a load:
+// one that would take the box beyond a limit is refused with the load's
+// reason, and the box is unchanged.
+void tst_FileCommands::pasteHeldToTheLoadLimits()
+{
+    QFETCH(QString, before);
+    QFETCH(int, selected);
+    QFETCH(QString, pasted);
+    QFETCH(QString, reason);
+
+    for (TextBox *box : {m_form->Text1, m_form->Text2}) {
+        m_form->errors.clear();
+        setBoxText(box, before);
+        box->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        QTextCursor cursor = box->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, selected);
+        box->setTextCursor(cursor);
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keySequence(box, QKeySequence::Paste);
+        if (reason.isEmpty()) {
+            // As a box with no limits takes it.
+            QPlainTextEdit unlimited;
+            unlimited.setPlainText(before);
+            unlimited.moveCursor(QTextCursor::End);
+            for (int i = 0; i < selected; ++i)
+                unlimited.moveCursor(QTextCursor::Left, QTextCursor::KeepAnchor);
+            unlimited.insertPlainText(pasted);
+            QCOMPARE(m_form->errors, QStringList());
+            QCOMPARE(boxText(box), boxText(&unlimited));
+        } else {
+            QCOMPARE(m_form->errors, QStringList{u"貼り付けられませんでした。\n"_s + reason});
+            QCOMPARE(boxText(box), before);
+        }
+    }
+}
+
+void tst_FileCommands::shortOfMemoryTellsAndKeepsBothBoxes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<qint64>("extra");    // bytes the window may take once it is up
+    QTest::addColumn<QString>("message"); // empty: the command succeeds
+
+    constexpr qint64 MiB = 1024 * 1024;
+    const QString loading = u"を読み込めませんでした。 メモリが足りません。"_s;
+    // The file is 24 MiB of code page 932: its text takes 48 MiB as it is
+    // decoded, its document some more.
+    QTest::newRow("loading, short while reading") << u"load"_s << 8 * MiB << loading;
+    QTest::newRow("loading, short while decoding") << u"load"_s << 40 * MiB << loading;
+    QTest::newRow("loading, short for the document") << u"load"_s << 110 * MiB << loading;
+    QTest::newRow("loading with enough") << u"load"_s << 2048 * MiB << QString();
+    QTest::newRow("converting, short")
+        << u"convert"_s << 1 * MiB << u"変換できませんでした。 メモリが足りません。"_s;
+    QTest::newRow("converting with enough") << u"convert"_s << 2048 * MiB << QString();
+}
+
+// With memory short, a load or a conversion says so, and both boxes stay as
+// they were: the main window in a child process, under a limit that it takes
+// once it is up.
+void tst_FileCommands::shortOfMemoryTellsAndKeepsBothBoxes()
+{
+    QFETCH(QString, command);
+    QFETCH(qint64, extra);
+    QFETCH(QString, message);
+    if (!memoryCanBeLimited())
+        QSKIP("AddressSanitizer cannot run under a limit on memory");
+
+    const QByteArray line =
+        QStringEncoder("windows-31j")
+            .encode(u"ホームページの文字に色のグラデーション"_s.repeated(5) + u"\r\n"_s);
+    const QString file = writeFile(m_dir->filePath(u"large932.txt"_s),
+                                   line.repeated(24 * 1024 * 1024 / line.size()));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments{command};
+    if (command == u"load"_s)
+        arguments << file;
+    child.start(QStringLiteral(SHORT_OF_MEMORY_PROGRAM), arguments << QString::number(extra));
+    QVERIFY(child.waitForFinished(120'000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList told =
+        QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+
+    const bool loading = command == u"load"_s;
+    QStringList expected{message.isEmpty() && loading ? u"source changed"_s : u"source kept"_s,
+                         message.isEmpty() && !loading ? u"result changed"_s : u"result kept"_s};
+    QCOMPARE(told.mid(told.size() - 2), expected);
+    if (message.isEmpty()) {
+        QCOMPARE(told.size(), 2);
+    } else {
+        QCOMPARE(told.size(), 3);
+        QVERIFY2(told.first().endsWith(message), qPrintable(told.first()));
+    }
 }
 
 void tst_FileCommands::save_data()
@@ -697,12 +882,14 @@ void tst_FileCommands::nameThatIsNotUtf8LoadsAndSavesUnderItself()
 
     // A missing one: the message names it readably.
     auto *missing = new QMimeData;
-    missing->setUrls({QUrl::fromEncoded("file://" + (folder + "/gone\xFF.txt").toPercentEncoding("/"))});
+    missing->setUrls(
+        {QUrl::fromEncoded("file://" + (folder + "/gone\xFF.txt").toPercentEncoding("/"))});
     drop(missing);
     QTRY_COMPARE(m_form->errors.size(), 1);
     const QString shown = QDir::toNativeSeparators(m_dir->path()) + u"/gone\uFFFD.txt"_s;
-    QVERIFY2(m_form->errors.first().contains(u"ファイル「%1」を読み込めませんでした。"_s.arg(shown)),
-             qPrintable(m_form->errors.first()));
+    QVERIFY2(
+        m_form->errors.first().contains(u"ファイル「%1」を読み込めませんでした。"_s.arg(shown)),
+        qPrintable(m_form->errors.first()));
 }
 
 void tst_FileCommands::droppedTextIsInserted_data()
@@ -746,14 +933,16 @@ void tst_FileCommands::allFilesListsNamesWithoutADot()
     dialog.FilterIndex = 1;
     dialog.FileName = m_dir->filePath(u"other.txt"_s);
     bool listed = false;
-    QVERIFY(actOnModalDialog<QFileDialog>([&] { dialog.ShowOpen(); }, [&](QFileDialog *shown) {
-        auto *model = shown->findChild<QFileSystemModel *>();
-        QVERIFY(model);
-        QTRY_VERIFY(model->index(readme).isValid() &&
-                    (model->flags(model->index(readme)) & Qt::ItemIsEnabled));
-        listed = true;
-        shown->reject();
-    }));
+    QVERIFY(actOnModalDialog<QFileDialog>([&] { dialog.ShowOpen(); },
+                                          [&](QFileDialog *shown) {
+                                              auto *model = shown->findChild<QFileSystemModel *>();
+                                              QVERIFY(model);
+                                              QTRY_VERIFY(model->index(readme).isValid() &&
+                                                          (model->flags(model->index(readme)) &
+                                                           Qt::ItemIsEnabled));
+                                              listed = true;
+                                              shown->reject();
+                                          }));
     QVERIFY(listed);
 }
 

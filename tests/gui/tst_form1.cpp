@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -56,12 +57,14 @@ private slots:
     void quitAndCloseEndTheProgram();
     void boxTextJoinsLinesWithCrLf_data();
     void boxTextJoinsLinesWithCrLf();
+    void undoAcrossAReplace();
     void refusalFromCountsIsTheGenerators_data();
     void refusalFromCountsIsTheGenerators();
     void shiftEnterLinesAreLeftToTheGenerator();
     void resultBeyondTheBoxIsRefused_data();
     void resultBeyondTheBoxIsRefused();
     void executeIsOneUndoStep();
+    void executeKeepsOnlyTheLastReplaceForUndo();
     void helpViewerShowsFileOrSaysItIsMissing();
     void installedProgramFindsItsHelpFile();
     void everyControlHasAnAccessibleName();
@@ -488,24 +491,83 @@ void tst_Form1::boxTextJoinsLinesWithCrLf()
     QFETCH(QString, read);
     QFETCH(int, blocks);
 
-    QPlainTextEdit box;
+    TextBox box;
+    setBoxText(&box, u"the first text"_s);
     setBoxText(&box, u"the earlier text"_s);
     setBoxText(&box, text);
     QCOMPARE(box.blockCount(), blocks);
     QCOMPARE(boxText(&box), read);
     QCOMPARE(box.textCursor().position(), 0);
-    // Set in pieces, as a load sets it, the text is the same.
-    QPlainTextEdit pieces;
-    setBoxText(&pieces, u"the earlier text"_s);
-    const qsizetype half = text.indexOf(u'\n') + 1;
-    setBoxTextPiece(&pieces, text.first(half), true);
-    setBoxTextPiece(&pieces, text.sliced(half), false);
-    QCOMPARE(boxText(&pieces), read);
-    // Either way one step undoes it.
-    box.undo();
+    // One step undoes it, and it is the only step kept.
+    box.setFocus();
+    QTest::keySequence(&box, QKeySequence::Undo);
     QCOMPARE(boxText(&box), u"the earlier text"_s);
-    pieces.undo();
-    QCOMPARE(boxText(&pieces), u"the earlier text"_s);
+    QTest::keySequence(&box, QKeySequence::Undo);
+    QCOMPARE(boxText(&box), u"the earlier text"_s);
+    QTest::keySequence(&box, QKeySequence::Redo);
+    QCOMPARE(boxText(&box), read);
+}
+
+// Ctrl+Z past the first step of a replaced text goes back to the text before
+// it, from the keyboard and from the context menu alike, and Ctrl+Y forward
+// again; typing on the text before leaves nothing to redo.
+void tst_Form1::undoAcrossAReplace()
+{
+    TextBox box;
+    QVERIFY(showActive(&box));
+    setBoxText(&box, u"before"_s);
+    QTest::keyClicks(&box, u"typed "_s);
+    setBoxText(&box, u"replaced"_s);
+    QTest::keyClicks(&box, u"x"_s);
+
+    // Undo or redo through the context menu: whether it offered the step,
+    // which is then taken.
+    const auto menuStep = [&box](const char *name) {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                box.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(box.viewport(), &event);
+        QMenu *menu = box.findChild<QMenu *>();
+        bool offered = false;
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            if (action->objectName() == QLatin1String(name) && action->isEnabled()) {
+                offered = true;
+                action->trigger();
+            }
+        }
+        if (menu)
+            menu->close();
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return offered;
+    };
+    QTest::keySequence(&box, QKeySequence::Undo);
+    QCOMPARE(boxText(&box), u"replaced"_s);
+    QVERIFY(menuStep("edit-undo"));
+    QCOMPARE(boxText(&box), u"typed before"_s);
+    // The text before the replace is kept, not the steps that made it.
+    QVERIFY(!menuStep("edit-undo"));
+    QTest::keySequence(&box, QKeySequence::Undo);
+    QCOMPARE(boxText(&box), u"typed before"_s);
+
+    // Forward again across the replace, from either.
+    QVERIFY(menuStep("edit-redo"));
+    QCOMPARE(boxText(&box), u"replaced"_s);
+    QVERIFY(!menuStep("edit-redo"));
+    QTest::keySequence(&box, QKeySequence::Undo);
+    QCOMPARE(boxText(&box), u"typed before"_s);
+    QTest::keySequence(&box, QKeySequence::Redo);
+    QCOMPARE(boxText(&box), u"replaced"_s);
+
+    // Back across it, then typing: the replaced text is gone for good.
+    QTest::keySequence(&box, QKeySequence::Undo);
+    QTest::keyClicks(&box, u"y"_s);
+    QCOMPARE(boxText(&box), u"ytyped before"_s);
+    QVERIFY(!menuStep("edit-redo"));
+    QTest::keySequence(&box, QKeySequence::Redo);
+    QCOMPARE(boxText(&box), u"ytyped before"_s);
+    QTest::keySequence(&box, QKeySequence::Undo);
+    QCOMPARE(boxText(&box), u"typed before"_s);
+    QVERIFY(!menuStep("edit-undo"));
 }
 
 void tst_Form1::refusalFromCountsIsTheGenerators_data()
@@ -521,7 +583,7 @@ void tst_Form1::refusalFromCountsIsTheGenerators_data()
     QTest::newRow("201 lines, CR LF after the last") << line.repeated(201) << true << true;
     QTest::newRow("200 lines and an empty 201st") << line.repeated(200) + u"\r\n"_s << true << true;
     QTest::newRow("per line, 200 long lines")
-        << (QString(20'000, u'x') + u"\r\n"_s).repeated(200) << true << false;
+        << (QString(MaxLineLength - 31, u'x') + u"\r\n"_s).repeated(200) << true << false;
 
     const QString a(200, u'a');
     QTest::newRow("200 letters") << a << false << false;
@@ -545,11 +607,13 @@ void tst_Form1::refusalFromCountsIsTheGenerators_data()
         << flag.repeated(100) + u"\r\n"_s + flag.repeated(101) << false << true;
     // Longer than the start of a line that is counted first.
     QTest::newRow("5,000 letters in a line") << QString(5'000, u'a') << false << true;
-    const QString marks = u'e' + QString(10'000, QChar(0x0301));
-    QTest::newRow("a character of 10,001 code units among 199")
-        << a.first(100) + marks + a.first(99) << false << false;
-    QTest::newRow("a character of 10,001 code units among 200")
-        << a.first(100) + marks + a.first(100) << false << true;
+    // Four characters as long as a box takes them, the last across the end
+    // of that start.
+    const QString marks = (u'e' + QString(MaxClusterLength - 1, QChar(0x0301))).repeated(4);
+    QTest::newRow("characters of the longest kind across the start, 200 in all")
+        << a.first(100) + marks + a.first(96) << false << false;
+    QTest::newRow("characters of the longest kind across the start, 201 in all")
+        << a.first(100) + marks + a.first(97) << false << true;
 }
 
 void tst_Form1::refusalFromCountsIsTheGenerators()
@@ -564,12 +628,13 @@ void tst_Form1::refusalFromCountsIsTheGenerators()
     QCOMPARE(generated.overflow, refused);
     QCOMPARE(refusedFromCounts(*m_form->Text1->document(), perLine), refused);
 
-    // And 実行 shows what the generator gives.
+    // And 実行 shows what the generator gives, where a box can hold it.
+    const bool shown = !refused && fitsInBox(generated.text);
     m_state->PerLine = perLine ? -1 : 0;
     QTest::mouseClick(m_form->Command1, Qt::LeftButton);
-    QCOMPARE(boxText(m_form->Text2), generated.text);
+    QCOMPARE(boxText(m_form->Text2), shown ? generated.text : OverflowMessage);
     QCOMPARE(m_form->Text2->palette().color(QPalette::Text),
-             refused ? QColor(255, 0, 0) : QColor(Qt::black));
+             shown ? QColor(Qt::black) : QColor(255, 0, 0));
 }
 
 void tst_Form1::shiftEnterLinesAreLeftToTheGenerator()
@@ -590,8 +655,9 @@ void tst_Form1::resultBeyondTheBoxIsRefused_data()
     QTest::addColumn<bool>("perLine");
     QTest::addColumn<bool>("refused");
 
-    // A line unit adds "<font color=#RRGGBB>" and "</font><br>": 31 characters.
-    const qsizetype longest = MaxLineLength - 31;
+    // A line unit adds "<font color=#RRGGBB>" and "</font><br>": 31 ASCII
+    // characters, which count half as the letters x do.
+    const qsizetype longest = 2 * MaxLineLength - 31;
     QTest::newRow("per line, the longest result line")
         << u"a\r\n"_s + QString(longest, u'x') << true << false;
     QTest::newRow("per line, a result line too long")
@@ -603,6 +669,12 @@ void tst_Form1::resultBeyondTheBoxIsRefused_data()
         << u'a' + breaks + u"\r\nb"_s << false << true;
     QTest::newRow("per character, more breaks than a box holds")
         << u'a' + breaks + u"\r\n\r\n\r\nb"_s << false << true;
+    // 200 units fit in one result line, emoji sequences among them.
+    QTest::newRow("per character, 200 letters in a line") << QString(200, u'a') << false << false;
+    QTest::newRow("per character, 200 family emoji in a line")
+        << u"👨🏽‍👩🏽‍👧🏽‍👦🏽"_s.repeated(200) << false << false;
+    QTest::newRow("per character, a character longer than a box takes")
+        << u'a' + QString(MaxClusterLength, QChar(0x0301)) << false << true;
 }
 
 void tst_Form1::resultBeyondTheBoxIsRefused()
@@ -652,6 +724,25 @@ void tst_Form1::executeIsOneUndoStep()
     // The source box is only read.
     QCOMPARE(boxText(f.Text1), QStringLiteral("ab"));
     QVERIFY(f.Text1->document()->isUndoAvailable());
+}
+
+// However often 実行 replaces the result, Ctrl+Z takes back the last
+// replace only, so that the box holds no more than two texts.
+void tst_Form1::executeKeepsOnlyTheLastReplaceForUndo()
+{
+    setBoxText(m_form->Text1, QStringLiteral("ab"));
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    const QString first = boxText(m_form->Text2);
+    setBoxText(m_form->Text1, QStringLiteral("abc"));
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    const QString second = boxText(m_form->Text2);
+    QVERIFY(first != second);
+    m_form->Text2->setFocus();
+    QTest::keySequence(m_form->Text2, QKeySequence::Undo);
+    QCOMPARE(boxText(m_form->Text2), first);
+    QVERIFY(!m_form->Text2->document()->isUndoAvailable());
+    QTest::keySequence(m_form->Text2, QKeySequence::Redo);
+    QCOMPARE(boxText(m_form->Text2), second);
 }
 
 void tst_Form1::helpViewerShowsFileOrSaysItIsMissing()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -48,6 +49,9 @@ private slots:
     void loadFailures();
     void loadUpToTheLineLimits_data();
     void loadUpToTheLineLimits();
+    void loadTellsItsProgress();
+    void loadShortOfMemory_data();
+    void loadShortOfMemory();
 
     void save_data();
     void save();
@@ -73,6 +77,9 @@ private slots:
 private:
     QString path(const QString &name) const;
     static FileResult asNobody(const std::function<FileResult()> &command);
+    // Runs the command in a child process, once setUp has succeeded there.
+    static FileResult inChild(const std::function<bool()> &setUp,
+                              const std::function<FileResult()> &command);
 
     QTemporaryDir m_dir;
     bool m_secondUser = false; // whether a child can act as nobody in m_dir
@@ -119,13 +126,23 @@ QString tst_Files::path(const QString &name) const
 FileResult tst_Files::asNobody(const std::function<FileResult()> &command)
 {
     constexpr uid_t Nobody = 65534;
+    return inChild(
+        [] {
+            return ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
+        },
+        command);
+}
+
+FileResult tst_Files::inChild(const std::function<bool()> &setUp,
+                              const std::function<FileResult()> &command)
+{
     int channel[2];
     if (::pipe(channel) != 0)
         qFatal("no pipe");
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+        if (!setUp())
             ::_exit(2);
         const FileResult result = command();
         const QByteArray answer =
@@ -143,7 +160,7 @@ FileResult tst_Files::asNobody(const std::function<FileResult()> &command)
     int status = 0;
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.isEmpty())
-        return FileResult::failure(u"(the child acting as nobody failed)"_s);
+        return FileResult::failure(u"(the child process failed)"_s);
     const qsizetype split = answer.indexOf('\0');
     FileResult result;
     result.ok = answer.startsWith('1');
@@ -558,9 +575,19 @@ void tst_Files::loadUpToTheLineLimits_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason"); // empty: loaded
 
-    const QString tooMany = u"行が多すぎます（500,000 行まで）。"_s;
-    const QString tooLong = u"長すぎる行があります（1 行 30,000 文字まで）。"_s;
-    const QByteArray longest(MaxLineLength, 'a');
+    const auto grouped = [](qsizetype n) {
+        return QLocale(QLocale::Japanese).toString(qlonglong(n));
+    };
+    const QString tooMany = u"行が多すぎます（%1 行まで）。"_s.arg(grouped(MaxTextLines));
+    const QString tooLong =
+        u"長すぎる行があります（1 行 %1 文字まで、半角英数字は %2 文字まで）。"_s.arg(
+            grouped(MaxLineLength), grouped(2 * MaxLineLength));
+    const QString tooLongCharacter =
+        u"結合文字の多すぎる文字があります（1 文字に %1 個まで）。"_s.arg(
+            grouped(MaxClusterLength));
+    QCOMPARE(tooMany, u"行が多すぎます（500,000 行まで）。"_s);
+    // An ASCII character counts half: a line of them alone may be twice as long.
+    const QByteArray longest(2 * MaxLineLength, 'a');
     QTest::newRow("the most lines") << "\r\n"_ba.repeated(MaxTextLines) << QString();
     QTest::newRow("a line more") << "\r\n"_ba.repeated(MaxTextLines + 1) << tooMany;
     QTest::newRow("a last line without a break")
@@ -570,16 +597,50 @@ void tst_Files::loadUpToTheLineLimits_data()
     QTest::newRow("the longest line") << "b\r\n"_ba + longest + "\r\nc"_ba << QString();
     QTest::newRow("a character longer") << "b\r\n"_ba + longest + "a\r\nc"_ba << tooLong;
     QTest::newRow("the last line longer") << "b\r\n"_ba + longest + "a"_ba << tooLong;
-    // Characters, not bytes: 30,000 kana are 90,000 bytes in UTF-8.
+    QTest::newRow("the longest line among lines ended by LF")
+        << "b\n"_ba + longest + "\nc\n"_ba << QString();
+    QTest::newRow("a longer line among lines ended by CR")
+        << "b\r"_ba + longest + "a\rc"_ba << tooLong;
+    // Characters, not bytes: kana are three bytes each in UTF-8.
     QTest::newRow("the longest line in kana")
         << u"あ"_s.repeated(MaxLineLength).toUtf8() << QString();
     QTest::newRow("a kana longer") << u"あ"_s.repeated(MaxLineLength + 1).toUtf8() << tooLong;
+    QTest::newRow("the longest line in kana and ASCII")
+        << (u"あ"_s.repeated(MaxLineLength - 1) + u"ab"_s).toUtf8() << QString();
+    QTest::newRow("an ASCII character longer")
+        << (u"あ"_s.repeated(MaxLineLength - 1) + u"abc"_s).toUtf8() << tooLong;
     // Characters as the box shows them: an emoji is one, though two units.
     QTest::newRow("the longest line with an emoji")
-        << (QString(MaxLineLength - 1, u'a') + u"😀"_s).toUtf8() << QString();
+        << (u"あ"_s.repeated(MaxLineLength - 1) + u"😀"_s).toUtf8() << QString();
     QTest::newRow("the longest line in emoji")
         << u"😀"_s.repeated(MaxLineLength).toUtf8() << QString();
     QTest::newRow("an emoji longer") << u"😀"_s.repeated(MaxLineLength + 1).toUtf8() << tooLong;
+
+    // What a reader sees as one character is laid out as one piece, in a time
+    // that grows with the square of its length.
+    const auto marked = [](qsizetype marks) { return u'a' + QString(marks, QChar(0x0301)); };
+    const QString man = u"\U0001F468"_s;
+    const QString woman = u"\u200D\U0001F469"_s; // joined by ZWJ
+    QTest::newRow("the longest character")
+        << (u"b"_s + marked(MaxClusterLength - 1) + u"c"_s).toUtf8() << QString();
+    QTest::newRow("a mark more") << (u"b"_s + marked(MaxClusterLength) + u"c"_s).toUtf8()
+                                 << tooLongCharacter;
+    QTest::newRow("the longest characters, a line of them")
+        << marked(MaxClusterLength - 1).repeated(MaxLineLength / MaxClusterLength).toUtf8()
+        << QString();
+    QTest::newRow("an emoji sequence too long")
+        << (man + woman.repeated(MaxClusterLength / 2)).toUtf8() << tooLongCharacter;
+    QTest::newRow("Hangul jamo joined too long")
+        << QString(MaxClusterLength + 1, QChar(0x1100)).toUtf8() << tooLongCharacter;
+    // Long runs of what may join that make short characters.
+    QTest::newRow("a line of flags") << u"🇯🇵"_s.repeated(MaxLineLength / 2).toUtf8() << QString();
+    QTest::newRow("a line of emoji with skin tones")
+        << u"👍🏽"_s.repeated(MaxLineLength / 2).toUtf8() << QString();
+    QTest::newRow("letters with two marks each")
+        << marked(2).repeated(MaxLineLength / 3).toUtf8() << QString();
+    // Beyond either limit, as a paste once made them.
+    QTest::newRow("a with 100,000 marks") << marked(100'000).toUtf8() << tooLong;
+    QTest::newRow("a man with 10,000 women") << (man + woman.repeated(10'000)).toUtf8() << tooLong;
     // The largest file loads; a byte more is refused before it is read (setup).
     QTest::newRow("the largest file")
         << (QByteArray(1022, 'a') + "\r\n"_ba).repeated(MaxSourceFileSize / 1024) << QString();
@@ -599,6 +660,69 @@ void tst_Files::loadUpToTheLineLimits()
     } else {
         QVERIFY(result.text.isEmpty());
         QVERIFY2(result.error.endsWith(u"\n"_s + reason), qPrintable(result.error));
+    }
+}
+
+void tst_Files::loadTellsItsProgress()
+{
+    const QString file = writeFile(path(u"progress.txt"_s), "line\r\n"_ba.repeated(500'000));
+    QList<qint64> told;
+    qint64 total = 0;
+    const FileResult loaded = loadSourceFile(file, "UTF-8", [&](qint64 done, qint64 of) {
+        told << done;
+        total = of;
+        return true;
+    });
+    QVERIFY(loaded.ok);
+    // Several times while it reads, rising to the end.
+    QVERIFY2(told.size() > 3, qPrintable(QString::number(told.size())));
+    QVERIFY(std::is_sorted(told.begin(), told.end()));
+    QCOMPARE(told.last(), total);
+    QVERIFY(told.first() < total / 2);
+
+    // An answer of no stops it: no text, and an empty message.
+    int asked = 0;
+    const FileResult stopped = loadSourceFile(file, "UTF-8", [&](qint64, qint64) {
+        ++asked;
+        return false;
+    });
+    QCOMPARE(asked, 1);
+    QVERIFY(!stopped.ok);
+    QVERIFY(stopped.text.isEmpty());
+    QCOMPARE(stopped.error, QString());
+}
+
+void tst_Files::loadShortOfMemory_data()
+{
+    QTest::addColumn<qint64>("extra"); // bytes the child may take beyond what it has
+    QTest::addColumn<bool>("loaded");
+
+    constexpr qint64 MiB = 1024 * 1024;
+    // The file is 24 MiB of code page 932; its text takes twice that.
+    QTest::newRow("short while reading") << 8 * MiB << false;
+    QTest::newRow("short while decoding") << 40 * MiB << false;
+    QTest::newRow("enough") << 1024 * MiB << true;
+}
+
+// A machine short of memory: loading fails with a message that says so, as
+// any other failure does, and the program goes on.
+void tst_Files::loadShortOfMemory()
+{
+    QFETCH(qint64, extra);
+    QFETCH(bool, loaded);
+    if (!memoryCanBeLimited())
+        QSKIP("AddressSanitizer cannot run under a limit on memory");
+
+    const QByteArray line = encoded(
+        JapaneseCodePage, u"ホームページの文字に色のグラデーション"_s.repeated(5) + u"\r\n"_s);
+    static const QString file =
+        writeFile(path(u"large932.txt"_s), line.repeated(24 * 1024 * 1024 / line.size()));
+    const FileResult result = inChild([extra] { return limitMemoryTo(extra); },
+                                      [] { return loadSourceFile(file, "UTF-8"); });
+    QVERIFY2(result.ok == loaded, qPrintable(result.error));
+    if (!loaded) {
+        QVERIFY2(result.error.endsWith(u"\nメモリが足りません。"_s), qPrintable(result.error));
+        QVERIFY2(result.error.contains(QDir::toNativeSeparators(file)), qPrintable(result.error));
     }
 }
 
@@ -1009,8 +1133,8 @@ void tst_Files::fileNamesThatAreNotUtf8()
     const QString missing = fileNameFromNative(native + "\xFF/x.txt");
     const FileResult failed = loadSourceFile(missing);
     QVERIFY(!failed.ok);
-    const QString whole = QDir::toNativeSeparators(m_dir.path() + u"/names/"_s) + shown +
-                          u"\uFFFD/x.txt"_s;
+    const QString whole =
+        QDir::toNativeSeparators(m_dir.path() + u"/names/"_s) + shown + u"\uFFFD/x.txt"_s;
     QVERIFY2(failed.error.startsWith(u"ファイル「%1」を読み込めませんでした。\n"_s.arg(whole)),
              qPrintable(failed.error));
     QVERIFY(std::none_of(failed.error.begin(), failed.error.end(),

@@ -1,0 +1,190 @@
+#include "ui/textbox.h"
+
+#include "ui/boxtext.h"
+
+#include "files/textlimits.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <new>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+QString refusedInsertion(const QTextCursor &cursor, QStringView text)
+{
+    const QTextDocument *document = cursor.document();
+    const QTextBlock first = document->findBlock(cursor.selectionStart());
+    const QTextBlock last = document->findBlock(cursor.selectionEnd());
+    // The lines that the insertion makes, with what it leaves of the lines at
+    // either end of the selection; the box's other lines stay as they are.
+    QString joined = first.text().first(cursor.selectionStart() - first.position());
+    joined += text;
+    joined += last.text().sliced(cursor.selectionEnd() - last.position());
+    qsizetype joinedBlocks = 1;
+    for (qsizetype i = 0; i < joined.size(); ++i) {
+        const bool crLf = joined[i] == u'\r' && i + 1 < joined.size() && joined[i + 1] == u'\n';
+        joinedBlocks += !crLf && (joined[i] == u'\r' || joined[i] == u'\n');
+    }
+    const qsizetype blocks =
+        document->blockCount() - (last.blockNumber() - first.blockNumber() + 1) + joinedBlocks;
+
+    // As the box's text reads, its blocks joined by CR LF, and as a load
+    // counts its lines: an empty last block ends no line.
+    const qsizetype characters = document->characterCount() - 1 -
+                                 (cursor.selectionEnd() - cursor.selectionStart()) + text.size() +
+                                 blocks - 1;
+    const bool emptyLastBlock =
+        last.next().isValid()
+            ? document->lastBlock().length() <= 1
+            : joined.isEmpty() || joined.endsWith(u'\n') || joined.endsWith(u'\r');
+    if (characters > MaxTextLength)
+        return textLengthReason();
+    if (blocks - (emptyLastBlock ? 1 : 0) > MaxTextLines)
+        return lineLimitReason(LineLimit::TooManyLines);
+    return lineLimitReason(exceededLineLimit(joined));
+}
+
+TextBox::TextBox(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    // Every document of the box is made as a replace makes it, the first too.
+    show(textDocument(QString()));
+}
+
+TextBox::~TextBox() = default;
+
+void TextBox::show(std::unique_ptr<QTextDocument> document)
+{
+    QTextDocument *old = this->document();
+    document->setDefaultFont(old->defaultFont());
+    document->setDefaultTextOption(old->defaultTextOption());
+    document->setDocumentMargin(old->documentMargin());
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    document->setParent(this);
+    // Typing after Ctrl+Z has gone back across a replace leaves nothing to redo.
+    connect(document.get(), &QTextDocument::undoCommandAdded, this, &TextBox::dropNewer);
+    connect(document.get(), &QTextDocument::contentsChanged, this, &TextBox::contentsChanged);
+    const bool oldIsOurs = old->parent() == this;
+    setDocument(document.release());
+    if (oldIsOurs)
+        delete old;
+    moveCursor(QTextCursor::Start);
+    emit contentsChanged();
+#ifdef __GLIBC__
+    // The old text's memory, which glibc would keep in its heaps, back to the
+    // system: however often a large file is loaded, the box takes no more.
+    malloc_trim(0);
+#endif
+}
+
+void TextBox::dropNewer()
+{
+    if (m_otherIsNewer) {
+        m_other = QString();
+        m_hasOther = false;
+    }
+}
+
+void TextBox::replaceDocument(std::unique_ptr<QTextDocument> document)
+{
+    m_other = this->document()->toRawText();
+    m_hasOther = true;
+    m_otherIsNewer = false;
+    show(std::move(document));
+}
+
+void TextBox::cross()
+{
+    // The keys and the menu that ask for it are no place for an exception.
+    try {
+        QString shown = document()->toRawText();
+        show(textDocument(m_other));
+        m_other = std::move(shown);
+        m_otherIsNewer = !m_otherIsNewer;
+    } catch (const std::bad_alloc &) {
+        if (m_refused)
+            m_refused(QStringLiteral("元に戻せませんでした。\nメモリが足りません。"));
+    }
+}
+
+bool TextBox::canUndo() const
+{
+    return document()->isUndoAvailable() || (m_hasOther && !m_otherIsNewer);
+}
+
+bool TextBox::canRedo() const
+{
+    return document()->isRedoAvailable() || (m_hasOther && m_otherIsNewer);
+}
+
+void TextBox::undoStep()
+{
+    if (document()->isUndoAvailable())
+        undo();
+    else if (m_hasOther && !m_otherIsNewer)
+        cross();
+}
+
+void TextBox::redoStep()
+{
+    if (document()->isRedoAvailable())
+        redo();
+    else if (m_hasOther && m_otherIsNewer)
+        cross();
+}
+
+void TextBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Undo)) {
+        undoStep();
+        event->accept();
+    } else if (event->matches(QKeySequence::Redo)) {
+        redoStep();
+        event->accept();
+    } else {
+        QPlainTextEdit::keyPressEvent(event);
+    }
+}
+
+void TextBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu(event->pos());
+    for (QAction *action : menu->actions()) {
+        const bool undoing = action->objectName() == QLatin1String("edit-undo");
+        if (!undoing && action->objectName() != QLatin1String("edit-redo"))
+            continue;
+        action->disconnect();
+        connect(action, &QAction::triggered, this,
+                undoing ? &TextBox::undoStep : &TextBox::redoStep);
+        action->setEnabled(undoing ? canUndo() : canRedo());
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TextBox::insertFromMimeData(const QMimeData *source)
+{
+    QString reason;
+    try {
+        if (source->hasText())
+            reason = refusedInsertion(textCursor(), source->text());
+    } catch (const std::bad_alloc &) {
+        reason = QStringLiteral("メモリが足りません。");
+    }
+    if (!reason.isEmpty()) {
+        if (m_refused)
+            m_refused(QStringLiteral("貼り付けられませんでした。\n") + reason);
+        return;
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
