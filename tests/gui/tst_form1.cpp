@@ -518,7 +518,10 @@ void tst_Form1::undoAcrossAReplace()
     setBoxText(&box, u"before"_s);
     QTest::keyClicks(&box, u"typed "_s);
     setBoxText(&box, u"replaced"_s);
+    // At the end, where a typed character would join an insertion before it.
+    box.moveCursor(QTextCursor::End);
     QTest::keyClicks(&box, u"x"_s);
+    QCOMPARE(boxText(&box), u"replacedx"_s);
 
     // Undo or redo through the context menu: whether it offered the step,
     // which is then taken.
