@@ -32,7 +32,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QUrl>
@@ -317,8 +316,10 @@ void Form1::buildMenus()
     auto menu = [this](const char *name, const QString &caption) {
         QMenu *m = menuBar()->addMenu(caption);
         m->setObjectName(QLatin1String(name));
-        // A screen reader names the open menu by its caption: "ファイル".
-        m->setAccessibleName(QString(caption).remove(QRegularExpression(QStringLiteral("\\(&.\\)$"))));
+        // A screen reader names the open menu by its caption, without the
+        // access key's mark: "ファイル".
+        const qsizetype mark = caption.lastIndexOf(QLatin1String("(&"));
+        m->setAccessibleName(mark < 0 ? caption : caption.first(mark));
         return m;
     };
 
