@@ -84,6 +84,11 @@ struct Following {
 Following followExecute(Window &w, PreviewWindow *preview)
 {
     click(w.form.Command1);
+    // The result box shows the result first, as the window's next paint
+    // shows it with the preview closed too; the clock starts once the
+    // server has that frame, so that what it measures is the preview's.
+    w.form.Text2->viewport()->repaint();
+    syncWithServer();
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
