@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -92,6 +93,7 @@ private slots:
     void modeDialogControlsAreInTheirGroups_data();
     void modeDialogControlsAreInTheirGroups();
     void warningsAreReadWithoutTheMarks();
+    void menusAreNamedWithoutTheirAccessKeys();
 
 private:
     QWidget *openWindow(const QString &name);
@@ -320,6 +322,16 @@ void tst_Accessibility::warningsAreReadWithoutTheMarks()
     }
 }
 
+// An open menu is announced by its caption alone, not "ファイル(&F)".
+void tst_Accessibility::menusAreNamedWithoutTheirAccessKeys()
+{
+    QStringList names;
+    for (QMenu *menu : {m_form->FileMenu, m_form->MenuEdit, m_form->MenuSet, m_form->MenuHelp})
+        names << QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name);
+    QCOMPARE(names, (QStringList{u"ファイル"_s, u"編集"_s, u"設定"_s, u"ヘルプ"_s}));
+}
+
 QUORVANE_GUI_TEST_MAIN(tst_Accessibility)
 
 #include "tst_accessibility.moc"
+
