@@ -1,8 +1,9 @@
 // Start-up and idle memory: each program started as a process of its own,
 // timed until its first frame reaches the X server, then left idle for a
 // second before its resident memory is read. Ours is held to the plain
-// look-alike (the same controls, captions, menus, fonts and icon with nothing
-// behind them), which costs what the design's looks cost, and to the peers.
+// look-alike (the same controls, captions, menus, boxes' face and icon with
+// nothing behind them), which costs what the design's looks cost, and to the
+// peers.
 
 #include "comparison.h"
 #include "programs.h"

@@ -1,9 +1,11 @@
 // A plain look-alike of the main window, written as a Qt programmer would
-// write it at first: the same controls, captions, places, colours, menus and
-// icon, and nothing behind them. The start-up benchmark holds the real
-// program to it, so that what the program does beyond its looks is measured.
+// write it at first: the same controls, captions, places, colours, menus,
+// boxes' face and icon, and nothing behind them. The start-up benchmark holds
+// the real program to it, so that what the program does beyond its looks is
+// measured.
 
 #include <QApplication>
+#include <QFont>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,8 @@ namespace {
 QPlainTextEdit *textBox(QWidget *parent, QRect place)
 {
     auto *box = new QPlainTextEdit(parent);
+    // The boxes' Japanese face, which draws their markup in one face.
+    box->setFont(QFont(QStringLiteral("IPAPGothic")));
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
