@@ -1,7 +1,5 @@
 #include "ui/boxtext.h"
 
-#include "ui/textbox.h"
-
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -59,9 +57,4 @@ std::unique_ptr<QTextDocument> textDocument(const QString &text)
     QTextCursor(document.get()).insertText(text);
     document->setUndoRedoEnabled(true);
     return document;
-}
-
-void setBoxText(TextBox *box, const QString &text)
-{
-    box->replaceDocument(textDocument(text));
 }

@@ -7,7 +7,6 @@
 
 class QPlainTextEdit;
 class QTextDocument;
-class TextBox;
 
 // The text of a multi-line box as the rest of the program sees it: its lines
 // joined by CR LF. Every reader and writer of Text1 and Text2 goes through
@@ -23,8 +22,3 @@ QString withCrLf(QStringView documentText);
 // CR and a lone LF each end a line. Memory that runs short throws
 // std::bad_alloc before anything is made.
 std::unique_ptr<QTextDocument> textDocument(const QString &text);
-
-// Replaces the whole text as one step that Ctrl+Z undoes (TextBox::
-// replaceDocument), and leaves the cursor at the start, where the view shows
-// the text from its first line.
-void setBoxText(TextBox *box, const QString &text);

@@ -188,3 +188,8 @@ void TextBox::insertFromMimeData(const QMimeData *source)
     }
     QPlainTextEdit::insertFromMimeData(source);
 }
+
+void setBoxText(TextBox *box, const QString &text)
+{
+    box->replaceDocument(textDocument(text));
+}

@@ -73,3 +73,8 @@ private:
     bool m_hasOther = false;
     bool m_otherIsNewer = false;
 };
+
+// Replaces the whole text as one step that Ctrl+Z undoes (replaceDocument),
+// and leaves the cursor at the start, where the view shows the text from its
+// first line.
+void setBoxText(TextBox *box, const QString &text);
