@@ -161,19 +161,9 @@ void tst_Form3::windowLooksAsDesigned()
 
     // A fixed dialog frame with a close box only, kept out of the task bar
     // as a window that belongs to its owner.
-    QCOMPARE(d.minimumSize(), d.maximumSize());
-    QCOMPARE(d.size(), QSize(302, 225));
-    const Qt::WindowFlags flags = d.windowFlags();
-    QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                       Qt::WindowContextHelpButtonHint)));
-    QCOMPARE(d.windowType(), Qt::Dialog);
-    QCOMPARE(d.windowHandle()->transientParent(), m_owner->windowHandle());
-    QVERIFY(!d.windowIcon().pixmap(32, 32).isNull());
-
-    const QColor background(0xFF, 0xE0, 0xC0);
-    QCOMPARE(d.palette().color(QPalette::Window), background);
-    QCOMPARE(d.grab().toImage().pixelColor(5, 5), background);
+    verifyDesignedFrame(d, QSize(302, 225));
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(d.Text1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     QCOMPARE(d.Text1->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));

@@ -140,20 +140,12 @@ void tst_Form4::windowLooksAsTheModeDialog()
 {
     Form4 &d = *open();
     QCOMPARE(d.windowTitle(), u"保存形式"_s);
-    QCOMPARE(d.minimumSize(), d.maximumSize());
-    QCOMPARE(d.size(), QSize(402, 287));
-    const Qt::WindowFlags flags = d.windowFlags();
-    QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                       Qt::WindowContextHelpButtonHint)));
-    QCOMPARE(d.windowType(), Qt::Dialog);
-    QCOMPARE(d.windowHandle()->transientParent(), m_owner->windowHandle());
-    QVERIFY(!d.windowIcon().pixmap(32, 32).isNull());
+    verifyDesignedFrame(d, QSize(402, 287));
+    if (QTest::currentTestFailed())
+        return;
 
     const QColor background(0xFF, 0xE0, 0xC0);
-    QCOMPARE(d.palette().color(QPalette::Window), background);
     const QImage picture = d.grab().toImage();
-    QCOMPARE(picture.pixelColor(5, 5), background);
     // Inside the frames, between the controls, the dialog's background too.
     QCOMPARE(picture.pixelColor(d.Frame1->mapTo(&d, QPoint(100, 124))), background);
     QCOMPARE(picture.pixelColor(d.Frame3->mapTo(&d, QPoint(300, 58))), background);

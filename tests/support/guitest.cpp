@@ -1,5 +1,9 @@
 #include "guitest.h"
 
+#include <QColor>
+#include <QImage>
+#include <QWindow>
+
 void MainWindowTest::openMainWindow()
 {
     m_state = std::make_unique<AppState>();
@@ -19,6 +23,23 @@ void DialogTest::showDialog()
     m_dialog->activateWindow();
     if (!QTest::qWaitForWindowActive(m_dialog.get()))
         qWarning("the dialog did not become active");
+}
+
+void DialogTest::verifyDesignedFrame(QDialog &dialog, QSize size)
+{
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QCOMPARE(dialog.size(), size);
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                       Qt::WindowContextHelpButtonHint)));
+    QCOMPARE(dialog.windowType(), Qt::Dialog);
+    QCOMPARE(dialog.windowHandle()->transientParent(), m_owner->windowHandle());
+    QVERIFY(!dialog.windowIcon().pixmap(32, 32).isNull());
+
+    const QColor background(0xFF, 0xE0, 0xC0);
+    QCOMPARE(dialog.palette().color(QPalette::Window), background);
+    QCOMPARE(dialog.grab().toImage().pixelColor(5, 5), background);
 }
 
 void DialogTest::init()

@@ -59,6 +59,11 @@ protected:
         return dialog;
     }
 
+    // Checks the look both settings dialogs share: a fixed frame of the
+    // given size with a close box only, a dialog that belongs to its owner,
+    // the program's icon and the design's background.
+    void verifyDesignedFrame(QDialog &dialog, QSize size);
+
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<QWidget> m_owner;
 
