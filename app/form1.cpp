@@ -499,28 +499,33 @@ void Form1::SetSave_Click()
     dialog.exec();
 }
 
+namespace {
+
+// The edit items act on the box or the field that has the focus; both kinds
+// name their paste, selectAll and copy alike.
+template <typename Act> void actOnFocusedText(QWidget *focus, Act act)
+{
+    if (auto *box = qobject_cast<QPlainTextEdit *>(focus))
+        act(box);
+    else if (auto *field = qobject_cast<QLineEdit *>(focus))
+        act(field);
+}
+
+} // namespace
+
 void Form1::EditPaste_Click()
 {
-    if (auto *box = qobject_cast<QPlainTextEdit *>(focusWidget()))
-        box->paste();
-    else if (auto *field = qobject_cast<QLineEdit *>(focusWidget()))
-        field->paste();
+    actOnFocusedText(focusWidget(), [](auto *text) { text->paste(); });
 }
 
 void Form1::EditAll_Click()
 {
-    if (auto *box = qobject_cast<QPlainTextEdit *>(focusWidget()))
-        box->selectAll();
-    else if (auto *field = qobject_cast<QLineEdit *>(focusWidget()))
-        field->selectAll();
+    actOnFocusedText(focusWidget(), [](auto *text) { text->selectAll(); });
 }
 
 void Form1::EditCopy_Click()
 {
-    if (auto *box = qobject_cast<QPlainTextEdit *>(focusWidget()))
-        box->copy();
-    else if (auto *field = qobject_cast<QLineEdit *>(focusWidget()))
-        field->copy();
+    actOnFocusedText(focusWidget(), [](auto *text) { text->copy(); });
 }
 
 void Form1::showError(const QString &message, const QString &path)
