@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with "test", testing)
-# Quorvane needs, when any of them is missing; "bench" adds the peers that the
-# benchmarks measure beside it. Safe to run again and again.
+# Quorvane needs, when any of them is missing, and for the tests the npm
+# packages of tests/js; "bench" adds the peers that the benchmarks measure
+# beside it. Safe to run again and again.
 set -euo pipefail
 
 # dpkg-dev's dpkg-buildflags gives a Release build Debian's hardening flags;
@@ -29,6 +30,11 @@ if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
     packages+=(python3-html5lib libparse-bbcode-perl)
     # The clipboard's flavours read back as another program reads them.
     packages+=(xclip)
+    # The destinations' own readers: a browser for the HTML forms, and, from
+    # npm (tests/js), the BBCode and MFM parsers that forums and Misskey use
+    # and CSS Color 4's colour mixing.
+    packages+=(chromium)
+    command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 
 if [[ "${1:-}" == "bench" ]]; then
@@ -46,4 +52,13 @@ if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+root="$(dirname "$0")/.."
+if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
+    # The versions that package-lock.json pins, once per checkout.
+    if [[ ! -f "$root"/tests/js/node_modules/.package-lock.json ||
+          "$root"/tests/js/package-lock.json -nt "$root"/tests/js/node_modules/.package-lock.json ]]; then
+        npm ci --prefix "$root/tests/js" --no-audit --no-fund
+    fi
 fi
