@@ -40,6 +40,10 @@ public:
         }
     }
     void appendLineBreak(QString &out, QStringView) const override { out += LineBreak; }
+    bool holdsMarkup(QStringView text) const override
+    {
+        return text.contains(u'[') || text.contains(u']');
+    }
     qsizetype elementSize() const override { return ColorTag.size() + 7 + ColorTail.size(); }
     qsizetype lineBreakSize() const override { return LineBreak.size(); }
 };

@@ -2,6 +2,19 @@
 
 #include <algorithm>
 
+void MarkupSyntax::writeElement(QString &out, const ColourComponents &colour,
+                                const QList<ElementPiece> &pieces, bool escape) const
+{
+    openElement(out, colour);
+    for (const ElementPiece &piece : pieces) {
+        if (piece.lineBreak)
+            appendLineBreak(out, piece.text);
+        else
+            appendText(out, piece.text, colour, escape);
+    }
+    closeElement(out);
+}
+
 QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &options,
                         const MarkupSyntax &syntax)
 {
@@ -12,16 +25,25 @@ QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &opt
     QString out;
     out.reserve(size);
 
-    // The colour of the element that is open, and, while merging, the line
-    // breaks after its last unit: they go inside it if the next unit joins
-    // it, after it otherwise.
+    // The element being gathered: its colour, its pieces, and the line breaks
+    // after its last unit, which go inside it if the next unit joins it,
+    // after it otherwise. A unit that must stand alone joins none.
     bool open = false;
+    bool openAlone = false;
     ColourComponents openColour;
+    QList<ElementPiece> pieces;
     QList<QStringView> pendingBreaks;
     auto flushBreaks = [&] {
         for (QStringView characters : pendingBreaks)
             syntax.appendLineBreak(out, characters);
         pendingBreaks.clear();
+    };
+    auto close = [&] {
+        if (open)
+            syntax.writeElement(out, openColour, pieces, options.escape);
+        open = false;
+        pieces.clear();
+        flushBreaks();
     };
 
     for (const GradientRun &run : runs) {
@@ -34,25 +56,28 @@ QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &opt
         }
         if (run.text.isEmpty() && !syntax.keepsEmptyUnits())
             continue;
-        if (!open || openColour != run.colour) {
-            if (open)
-                syntax.closeElement(out);
-            flushBreaks();
-            syntax.openElement(out, run.colour);
+        const bool alone = !options.mergeSameColours ||
+                           (!options.escape && syntax.holdsMarkup(run.text));
+        if (open && (alone || openAlone || openColour != run.colour))
+            close();
+        if (!open) {
             open = true;
+            openAlone = alone;
             openColour = run.colour;
         }
-        flushBreaks();
-        syntax.appendText(out, run.text, run.colour, options.escape);
-        if (!options.mergeSameColours) {
-            syntax.closeElement(out);
-            open = false;
-        }
+        for (QStringView characters : std::as_const(pendingBreaks))
+            pieces.append({characters, true});
+        pendingBreaks.clear();
+        pieces.append({run.text, false});
     }
-    if (open)
-        syntax.closeElement(out);
-    flushBreaks();
+    close();
     return out;
+}
+
+bool holdsHtmlMarkup(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c == u'&' || c == u'<' || c == u'>'; });
 }
 
 void appendHtmlText(QString &out, QStringView text, bool escape)

@@ -21,8 +21,19 @@ struct MarkupOptions {
     // Neighbouring units of the same colour share one element: units with
     // nothing but line breaks between them are neighbours, and the breaks
     // between them go inside the element, those after its last unit after it.
+    // Merging never changes what the markup shows: without escaping, a unit
+    // that holds a character the form reads as markup keeps its own element,
+    // as it has without merging, so that no markup is made of characters
+    // that its neighbours' elements kept apart.
     bool mergeSameColours = false;
     friend bool operator==(const MarkupOptions &, const MarkupOptions &) = default;
+};
+
+// A unit's characters or a line break inside one element, as the walk
+// hands them to the form.
+struct ElementPiece {
+    QStringView text;
+    bool lineBreak = false;
 };
 
 // How one form writes its pieces; out is the markup written so far.
@@ -30,6 +41,13 @@ class MarkupSyntax
 {
 public:
     virtual ~MarkupSyntax() = default;
+
+    // One element of the colour with its units' characters and the line
+    // breaks between them: opened, each piece appended, closed.
+    virtual void writeElement(QString &out, const ColourComponents &colour,
+                              const QList<ElementPiece> &pieces, bool escape) const;
+    // Whether the characters hold any that the form reads as markup.
+    virtual bool holdsMarkup(QStringView text) const = 0;
 
     virtual void openElement(QString &out, const ColourComponents &colour) const = 0;
     virtual void closeElement(QString &out) const = 0;
@@ -55,6 +73,9 @@ QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &opt
 // HTML's three characters of markup in text, & < >, as the references
 // &amp; &lt; &gt;; every other character as it stands.
 QString escapeHtmlText(QStringView text);
+
+// Whether the text holds any of HTML's three characters of markup.
+bool holdsHtmlMarkup(QStringView text);
 
 // A unit's characters in an HTML form: escaped, or as they stand.
 void appendHtmlText(QString &out, QStringView text, bool escape);

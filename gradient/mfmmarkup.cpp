@@ -32,6 +32,26 @@ public:
             out += text;
     }
     void appendLineBreak(QString &out, QStringView) const override { out += LineBreak; }
+    bool holdsMarkup(QStringView text) const override
+    {
+        return std::any_of(text.begin(), text.end(),
+                           [](QChar c) { return mfmMarkupCharacters.contains(c); });
+    }
+    // Escaped, the whole of an element whose units hold any markup goes into
+    // one plain text, line breaks and all: merged units share one, and no
+    // syntax can be made of characters on either side of a unit's own.
+    void writeElement(QString &out, const ColourComponents &colour,
+                      const QList<ElementPiece> &pieces, bool escape) const override
+    {
+        if (!escape || pieces.size() == 1)
+            return MarkupSyntax::writeElement(out, colour, pieces, escape);
+        QString content;
+        for (const ElementPiece &piece : pieces)
+            content += piece.lineBreak ? LineBreak : piece.text;
+        openElement(out, colour);
+        out += mfmPlainText(content);
+        closeElement(out);
+    }
     qsizetype elementSize() const override { return FnTag.size() + 6 + 2; }
     qsizetype lineBreakSize() const override { return LineBreak.size(); }
 };

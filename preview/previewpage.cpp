@@ -287,6 +287,10 @@ PreviewPage buildPreviewPage(const PreviewResult &result, const QString &emojiFa
     page.document->setUndoRedoEnabled(false);
     page.document->setDefaultFont(font);
     page.document->setDocumentMargin(PageMargin);
+    if (result.overflow) {
+        page.refused = true;
+        return page;
+    }
 
     int units = 0;
     QList<Piece> pieces;

@@ -463,9 +463,43 @@ void tst_Preview::followsTheResult()
     QVERIFY(preview->isUpToDate());
     QCOMPARE(preview->page()->document()->toPlainText(), u"ab"_s);
 
-    // The overflow message is shown as the text it is.
+    // The overflow message is no page: a line in its place says so, and
+    // there is no picture to save or copy.
     convert(preview, QString(MaxUnits + 1, u'x'));
-    QCOMPARE(preview->page()->document()->toPlainText(), OverflowMessage);
+    QCOMPARE(boxText(m_form->Text2), OverflowMessage);
+    QVERIFY(preview->page()->document()->isEmpty());
+    QCOMPARE(preview->page()->placeholderText(), PreviewWindow::NoPage);
+    const QImage noPage = preview->page()->viewport()->grab().toImage();
+    QVERIFY(shows(noPage, noPage.rect(), QColor(96, 96, 96)));
+    QVERIFY(preview->units().isEmpty());
+    QCOMPARE(preview->hardToReadLabel()->text(), QString());
+    QVERIFY(!preview->hasPicture());
+    QVERIFY(!preview->saveImageButton()->isEnabled());
+    QVERIFY(!preview->copyImageButton()->isEnabled());
+    QCOMPARE(openPreview(), preview);
+    QTRY_COMPARE(QApplication::activeWindow(), preview);
+    const int dialogs = int(m_form->dialog().shown.size());
+    QTest::keySequence(preview, QKeySequence(u"Ctrl+S"_s));
+    QCOMPARE(m_form->dialog().shown.size(), dialogs);
+    QGuiApplication::clipboard()->setText(u"kept"_s);
+    QTest::keySequence(preview, QKeySequence(u"Ctrl+C"_s));
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"kept"_s);
+    // Ctrl+Z in the box brings back the markup, and the page with it.
+    QVERIFY(showActive(m_form.get()));
+    m_form->Text2->setFocus();
+    QTest::keySequence(m_form->Text2, QKeySequence::Undo);
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"ab"_s);
+    QCOMPARE(preview->page()->placeholderText(), QString());
+    QVERIFY(preview->saveImageButton()->isEnabled());
+    // An edited message is text like any other.
+    QTest::keySequence(m_form->Text2, QKeySequence::Redo);
+    QCOMPARE(boxText(m_form->Text2), OverflowMessage);
+    QTest::keyClick(m_form->Text2, Qt::Key_End);
+    QTest::keyClicks(m_form->Text2, u"!"_s);
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), OverflowMessage + u"!"_s);
+    QVERIFY(preview->hasPicture());
 
     // While the window is closed it follows nothing; opened, it shows the
     // result as it is then.
@@ -668,13 +702,15 @@ void tst_Preview::savedPictureReadsBack()
     QTest::keySequence(preview, QKeySequence(u"Ctrl+S"_s));
     QCOMPARE(dialog.shown.size(), 1);
     QCOMPARE(dialog.shown.at(0).kind, FakeCommonDialog::Kind::Save);
-    QCOMPARE(dialog.shown.at(0).Filter, u"PNG files (*.png)|*.png|All Files (*.*)|*.*"_s);
+    QCOMPARE(dialog.shown.at(0).Filter, u"PNG files (*.png)|*.png"_s);
     QCOMPARE(dialog.shown.at(0).FilterIndex, 1);
+    QCOMPARE(dialog.shown.at(0).DefaultExt, u"png"_s);
     QCOMPARE(m_errors, QStringList());
     // The main window's commands find the component as they left it.
     QCOMPARE(dialog.FileName, earlier);
     QCOMPARE(dialog.Filter, u"All Files (*.*)|*.*"_s);
     QCOMPARE(dialog.FilterIndex, 2);
+    QCOMPARE(dialog.DefaultExt, QString());
 
     QImage saved(path);
     QVERIFY(!saved.isNull());

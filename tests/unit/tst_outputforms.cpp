@@ -259,8 +259,34 @@ void tst_OutputForms::forms_data()
         << B << "a[b" << red << EscapedMerged << bb("FF0000", "a[") + bb("FF0000", "b");
     QTest::newRow("bbcode, merged and escaped, a [ before a line break needs no split")
         << B << "[\r\nb" << red << EscapedMerged << bb("FF0000", "[\r\nb");
-    QTest::newRow("mfm, merged and escaped, each unit's own plain")
-        << M << "a]b" << red << EscapedMerged << mfm("FF0000", "a" + plain("]") + "b");
+    // Escaped, MFM's merged units share one plain text, line breaks and all.
+    QTest::newRow("mfm, merged and escaped, one plain for the merged units")
+        << M << "a]b*c" << red << EscapedMerged << mfm("FF0000", plain("a]b*c"));
+    QTest::newRow("mfm, merged and escaped, one plain across a line break")
+        << M << "@a\r\nb" << red << EscapedMerged << mfm("FF0000", plain("@a\r\nb"));
+    QTest::newRow("mfm, merged and escaped, no plain where nothing is markup")
+        << M << "ab\r\nc" << red << EscapedMerged << mfm("FF0000", "ab\r\nc");
+    // Not escaped, merging leaves a unit of markup characters in its own
+    // element, as without merging, so that no markup is made of them.
+    QTest::newRow("font, merged, the source's HTML stays apart")
+        << F << "a<b>c&d" << red << Merged
+        << font("FF0000", "a") + font("FF0000", "<") + font("FF0000", "b") +
+               font("FF0000", ">") + font("FF0000", "c") + font("FF0000", "&") +
+               font("FF0000", "d");
+    QTest::newRow("font, merged per line, a line of HTML stays apart")
+        << F << "a\r\n<i>b\r\nc\r\nd" << redLines << Merged
+        << font("FF0000", "a") + Br + font("FF0000", "<i>b") + Br + font("FF0000", "c<br>\r\nd") +
+               Br;
+    QTest::newRow("span, merged, the source's HTML stays apart")
+        << S << "x&y" << red << Merged
+        << span("FF0000", "x") + span("FF0000", "&") + span("FF0000", "y");
+    QTest::newRow("bbcode, merged, the source's BBCode stays apart")
+        << B << "a[b]c" << red << Merged
+        << bb("FF0000", "a") + bb("FF0000", "[") + bb("FF0000", "b") + bb("FF0000", "]") +
+               bb("FF0000", "c");
+    QTest::newRow("mfm, merged, the source's MFM stays apart")
+        << M << "a**b" << red << Merged
+        << mfm("FF0000", "a") + mfm("FF0000", "*") + mfm("FF0000", "*") + mfm("FF0000", "b");
     QTest::newRow("font, merged and escaped")
         << F << "<<" << red << EscapedMerged << font("FF0000", "&lt;&lt;");
 }
