@@ -54,6 +54,7 @@ private slots:
     void followsTheResult();
     void followsAnEditInEveryForm_data();
     void followsAnEditInEveryForm();
+    void undoAcrossAConversionShowsItsForm();
     void largeResultKeepsTheWindowAnswering();
     void hardToRead_data();
     void hardToRead();
@@ -488,6 +489,7 @@ void tst_Preview::followsTheResult()
     QVERIFY(showActive(m_form.get()));
     m_form->Text2->setFocus();
     QTest::keySequence(m_form->Text2, QKeySequence::Undo);
+    QCOMPARE(m_form->Text2->palette().color(QPalette::Text), QColor(Qt::black));
     QTRY_VERIFY(preview->isUpToDate());
     QCOMPARE(preview->page()->document()->toPlainText(), u"ab"_s);
     QCOMPARE(preview->page()->placeholderText(), QString());
@@ -495,6 +497,7 @@ void tst_Preview::followsTheResult()
     // An edited message is text like any other.
     QTest::keySequence(m_form->Text2, QKeySequence::Redo);
     QCOMPARE(boxText(m_form->Text2), OverflowMessage);
+    QCOMPARE(m_form->Text2->palette().color(QPalette::Text), QColor(255, 0, 0));
     QTest::keyClick(m_form->Text2, Qt::Key_End);
     QTest::keyClicks(m_form->Text2, u"!"_s);
     QTRY_VERIFY(preview->isUpToDate());
@@ -544,6 +547,31 @@ void tst_Preview::followsAnEditInEveryForm()
     QCOMPARE(preview->units().at(0).front().colour, (ColourComponents{255, 0, 0}));
     QCOMPARE(preview->units().at(1).front().colour, Black);
     QCOMPARE(preview->units().at(2).front().colour, White);
+}
+
+// Ctrl+Z across a 実行 in another form: the page reads the text in the
+// form it was written in.
+void tst_Preview::undoAcrossAConversionShowsItsForm()
+{
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    m_state->Format.Form = OutputForm::FontTags;
+    convert(preview, u"赤青"_s);
+    m_state->Format.Form = OutputForm::BBCode;
+    m_state->Format.EscapeMarks = true;
+    convert(preview, u"赤青"_s);
+    QCOMPARE(preview->page()->document()->toPlainText(), u"赤青"_s);
+    m_form->Text2->setFocus();
+    QTest::keySequence(m_form->Text2, QKeySequence::Undo);
+    QVERIFY(boxText(m_form->Text2).startsWith(u"<font"_s));
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"赤青"_s);
+    QCOMPARE(preview->units().size(), 2);
+    QCOMPARE(preview->units().at(1).front().colour, White);
+    QTest::keySequence(m_form->Text2, QKeySequence::Redo);
+    QVERIFY(boxText(m_form->Text2).startsWith(u"[color"_s));
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"赤青"_s);
 }
 
 void tst_Preview::largeResultKeepsTheWindowAnswering()
