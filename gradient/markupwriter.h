@@ -80,21 +80,41 @@ bool holdsHtmlMarkup(QStringView text);
 // A unit's characters in an HTML form: escaped, or as they stand.
 void appendHtmlText(QString &out, QStringView text, bool escape);
 
+// How the destination draws characters beside their colour.
+struct MarkupStyle {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    friend bool operator==(const MarkupStyle &, const MarkupStyle &) = default;
+};
+
 // A piece of markup read back (readBBCode, readMfm): characters as they
 // show, in the colour of the element around them or, outside any, in none of
-// their own; or a line break with its characters. Neighbouring characters of
-// one colour come as one piece.
+// their own, and in their style; or a line break with its characters.
+// Neighbouring characters of one colour and style come as one piece.
 struct MarkupPiece {
     QString text;
     std::optional<ColourComponents> colour;
     bool lineBreak = false;
+    MarkupStyle style;
     friend bool operator==(const MarkupPiece &, const MarkupPiece &) = default;
 };
 
-// Adds characters in a colour to the pieces, to the last piece when it is of
-// the same colour; CR LF, CR and LF among them become line breaks.
+// Adds characters in a colour and style to the pieces, to the last piece when
+// it is of the same; CR LF, CR and LF among them become line breaks.
 void appendPieceText(QList<MarkupPiece> &pieces, QStringView text,
-                     const std::optional<ColourComponents> &colour);
+                     const std::optional<ColourComponents> &colour, const MarkupStyle &style = {});
+
+// A line break among the pieces, where the last piece does not already end a
+// line: what a block of the destination's (a quote, a centred line) begins
+// and ends with.
+void endPieceLine(QList<MarkupPiece> &pieces);
+
+// The colour of a CSS colour value as a browser takes it for text: #RGB,
+// #RGBA, #RRGGBB and #RRGGBBAA (the alpha left out) or one of CSS's named
+// colours, in either case; nothing for any other value.
+std::optional<ColourComponents> readCssColour(QStringView value);
 
 // The colour of a text of three or six hexadecimal digits, #RGB read as
 // #RRGGBB; nothing for any other text.

@@ -510,7 +510,7 @@ void tst_OutputForms::mfmAsDocumented_data()
     // "<plain>: 内側の構文を全て無効にします。"
     QTest::newRow("<plain> turns all syntax off")
         << u"<plain>**bold** @mention $[x2 🍮]</plain>"_s
-        << shownByPieces(QList<MarkupPiece>{{u"**bold** @mention $[x2 🍮]"_s, std::nullopt, false}});
+        << shownByPieces(QList<MarkupPiece>{{u"**bold** @mention $[x2 🍮]"_s, std::nullopt, false, {}}});
     QTest::newRow("<plain> inside a function: its ] is text")
         << "$[fg.color=000000 <plain>]</plain>]" << QStringList{"] 000000"};
     QTest::newRow("a cut </plain>")
