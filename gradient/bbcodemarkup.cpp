@@ -359,7 +359,11 @@ private:
         }
         return false;
     }
-    void appendText(const QString &text) { currentContent().append(newNode({false, text, {}, {}})); }
+    void appendText(const QString &text)
+    {
+        const int node = newNode({false, text, {}, {}});
+        currentContent().append(node);
+    }
     void append(int node)
     {
         if (m_nodes[node].tag && !allowed(m_nodes[node].text))

@@ -443,10 +443,13 @@ void tst_OutputForms::readsBackWhatItWrote()
 }
 
 // What BBCode's documentation says its colour tag does, read by the reader
-// that the clipboard uses. Sources: the BBCode guides of phpBB ("[color=][/color]
-// ... either a recognised color name or the hexadecimal triplet, eg. #FFFFFF"),
-// NBBC ("a three-digit hex code, like #069, or a six-digit hex code"), and the
-// rule every guide states, that tags nest and must be closed in order.
+// that the clipboard and the preview use. Sources: the BBCode guides of phpBB
+// ("[color=][/color] ... either a recognised color name or the hexadecimal
+// triplet, eg. #FFFFFF"), NBBC ("a three-digit hex code, like #069, or a
+// six-digit hex code"), and the rule every guide states, that tags nest and
+// must be closed in order. Where @bbob/parser reads otherwise (a tag's name
+// in another case, a tag left open), the rows say what bbob reads, as
+// tst_destinations checks against bbob itself.
 void tst_OutputForms::bbcodeAsDocumented_data()
 {
     QTest::addColumn<QString>("markup");
@@ -457,19 +460,22 @@ void tst_OutputForms::bbcodeAsDocumented_data()
         << QStringList{"H FF0000", "e FF0000", "l FF0000", "l FF0000", "o FF0000", "! FF0000"};
     QTest::newRow("NBBC: three digits, [color=#069]")
         << "[color=#069]Tb[/color]" << QStringList{"T 006699", "b 006699"};
-    QTest::newRow("lower-case digits and tag name in either case")
-        << "[COLOR=#ff00ff]x[/Color]" << QStringList{"x FF00FF"};
+    QTest::newRow("lower-case digits and an upper-case tag name")
+        << "[COLOR=#ff00ff]x[/COLOR]" << QStringList{"x FF00FF"};
+    QTest::newRow("a named colour") << "[color=Orange]x[/color]" << QStringList{"x FFA500"};
+    QTest::newRow("bbob: a closing tag in another case closes nothing")
+        << "[COLOR=#ff00ff]x[/Color]"
+        << QStringList{"x -", "[ -", "/ -", "C -", "o -", "l -", "o -", "r -", "] -"};
     QTest::newRow("nested: the inner colour inside, the outer around it")
         << "[color=#0000FF]a[color=#FF0000]b[/color]c[/color]"
         << QStringList{"a 0000FF", "b FF0000", "c 0000FF"};
     QTest::newRow("text outside any tag has no colour of its own")
         << "a[color=#FF0000]b[/color]c" << QStringList{"a -", "b FF0000", "c -"};
-    QTest::newRow("other tags are not colours: text as it stands")
-        << "[b]x[/b]" << QStringList{"[ -", "b -", "] -", "x -", "[ -", "/ -", "b -", "] -"};
-    QTest::newRow("an opening tag without its close is text")
-        << "[color=#FF0000]x"
-        << QStringList{"[ -", "c -", "o -", "l -", "o -", "r -", "= -", "# -",
-                       "F -", "F -", "0 -", "0 -", "0 -", "0 -", "] -", "x -"};
+    QTest::newRow("other tags are not colours") << "[b]x[/b]" << QStringList{"x -"};
+    QTest::newRow("a tag no forum draws is text as it stands")
+        << "[z]x[/z]" << QStringList{"[ -", "z -", "] -", "x -", "[ -", "/ -", "z -", "] -"};
+    QTest::newRow("bbob: an opening tag never closed shows nothing of itself")
+        << "[color=#FF0000]x" << QStringList{"x -"};
     QTest::newRow("a line break inside a tag is a line break")
         << "[color=#FF0000]a\r\nb[/color]" << QStringList{"a FF0000", "\n", "b FF0000"};
     QTest::newRow("a [ before [/color] begins no tag")
@@ -556,7 +562,7 @@ void tst_OutputForms::clipboardHtml_data()
         << meta + span("000000", "a]") + Br + span("808080", "b");
     QTest::newRow("bbcode: a part of the markup, its tags cut")
         << OutputForm::BBCode << "lor=#000000]a[/color][color=#FFFFFF]b"
-        << meta + "lor=#000000]a[/color][color=#FFFFFF]b";
+        << meta + "lor=#000000]a[/color][color=\"#FFFFFF\"]b";
 }
 
 void tst_OutputForms::clipboardHtml()
