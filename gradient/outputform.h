@@ -49,6 +49,10 @@ bool isHtmlForm(OutputForm form);
 // inside a line keeps working as designed.
 bool escapesByDefault(OutputForm form);
 
+// Whether the characters hold any that the form reads as markup: & < > in
+// HTML, [ ] in BBCode, mfmMarkupCharacters in MFM.
+bool holdsMarkup(QStringView text, OutputForm form);
+
 // The runs written in the form.
 QString writeMarkup(const QList<GradientRun> &runs, OutputForm form, const MarkupOptions &options);
 

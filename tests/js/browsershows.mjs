@@ -1,9 +1,8 @@
 // What a browser shows of HTML pages: Debian's chromium, headless, renders
 // each page in a frame of one page of our own and tells, for each, every
 // character it draws, in order, as "c RRGGBB flags" (its computed colour;
-// flags among b, i, u, s, or "-"), and "\n" where a new line begins; blanks
-// are left out. The lines are the lines of a page wide enough that nothing
-// wraps.
+// flags among b, i, u, s, or "-"), and "\n" for each line from one to the
+// next; blanks are left out. A character is a grapheme cluster.
 //
 // Reads a JSON array of pages (each the text of an HTML file) from standard
 // input and writes a JSON array of what each shows. The chromium to run is
@@ -18,29 +17,28 @@ const pages = JSON.parse(readFileSync(0, 'utf8'));
 
 // Runs in the page: walks each frame's text in document order.
 function measure() {
+  const LineHeight = 20;
+  const segmenter = new Intl.Segmenter('ja', { granularity: 'grapheme' });
   const results = [];
   for (const frame of document.querySelectorAll('iframe')) {
     const doc = frame.contentDocument;
     const out = [];
-    let lastBottom = null;
+    let lastTop = null;
     const walker = doc.createTreeWalker(doc.documentElement, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
       const style = doc.defaultView.getComputedStyle(node.parentElement);
-      const text = node.data;
-      for (let i = 0; i < text.length; ) {
-        const code = text.codePointAt(i);
-        const length = code > 0xffff ? 2 : 1;
+      for (const { segment: c, index } of segmenter.segment(node.data)) {
         const range = doc.createRange();
-        range.setStart(node, i);
-        range.setEnd(node, i + length);
+        range.setStart(node, index);
+        range.setEnd(node, index + c.length);
         const rects = [...range.getClientRects()].filter((r) => r.width > 0 || r.height > 0);
-        const c = text.substr(i, length);
-        i += length;
-        if (!rects.length || /\s/.test(c)) continue;
-        const rect = rects[0];
-        if (lastBottom !== null && rect.top >= lastBottom - 1) out.push('\n');
-        if (lastBottom === null || rect.top >= lastBottom - 1) lastBottom = rect.bottom;
-        else lastBottom = Math.max(lastBottom, rect.bottom);
+        if (!rects.length || /^\s+$/.test(c)) continue;
+        const top = rects[0].top;
+        if (lastTop !== null && top > lastTop + LineHeight / 2) {
+          const lines = Math.max(1, Math.round((top - lastTop) / LineHeight));
+          for (let i = 0; i < lines; ++i) out.push('\n');
+        }
+        if (lastTop === null || top > lastTop + LineHeight / 2) lastTop = top;
         const m = /rgba?\((\d+), (\d+), (\d+)/.exec(style.color);
         const colour = [m[1], m[2], m[3]]
           .map((v) => Number(v).toString(16).padStart(2, '0'))
@@ -63,12 +61,15 @@ function measure() {
   document.body.append(pre);
 }
 
+// Every line of a page as high as the next, so that the lines between two
+// characters can be counted; the frame wide enough that no line wraps.
+const LineStyle = '<style>html { line-height: 20px; font-size: 16px }</style>';
 const attribute = (text) =>
   text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 const page =
   '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>' +
   pages
-    .map((p) => `<iframe style="width:30000px;height:3000px" srcdoc="${attribute(p)}"></iframe>`)
+    .map((p) => `<iframe style="width:30000px;height:30000px" srcdoc="${attribute(LineStyle + p)}"></iframe>`)
     .join('') +
   `<script>window.addEventListener('load', ${measure.toString()});</script></body></html>`;
 

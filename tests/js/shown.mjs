@@ -5,8 +5,9 @@
 //
 // Reads one JSON object from standard input, {"form": "bbcode" or "mfm",
 // "texts": [...]}, and writes a JSON array with, for each text, what shows:
-// each character other than a blank as "c RRGGBB flags" ("-" for no colour
-// of its own; flags among b, i, u, s, or "-"), and "\n" for a line break.
+// each character (a grapheme cluster) other than a blank as "c RRGGBB flags"
+// ("-" for no colour of its own; flags among b, i, u, s, or "-"), and "\n"
+// for a line break.
 import { parse as parseBBCode } from '@bbob/parser';
 import { parse as parseMfm } from 'mfm-js';
 import Color from 'colorjs.io';
@@ -34,6 +35,8 @@ function cssColour(value) {
     .toUpperCase();
 }
 
+const segmenter = new Intl.Segmenter('ja', { granularity: 'grapheme' });
+
 class Shown {
   constructor() {
     this.out = [];
@@ -42,12 +45,12 @@ class Shown {
   // CR LF, a lone CR and a lone LF each end a line, also where the parser
   // split CR LF between two of its texts.
   text(text, style) {
-    for (const c of text) {
+    for (const { segment: c } of segmenter.segment(text)) {
       const lf = c === '\n' && this.afterCr;
       this.afterCr = c === '\r';
       if (lf) continue;
-      if (c === '\r' || c === '\n') this.out.push('\n');
-      else if (c !== ' ' && c !== '\t') this.out.push(`${c} ${style.colour ?? '-'} ${flags(style)}`);
+      if (c === '\r' || c === '\n' || c === '\r\n') this.out.push('\n');
+      else if (!/^\s+$/.test(c)) this.out.push(`${c} ${style.colour ?? '-'} ${flags(style)}`);
     }
   }
   // A block begins and ends its own line.
