@@ -100,7 +100,7 @@ public:
     }
     qsizetype pos() const { return m_pos; }
     bool isLast() const { return m_pos == m_s.size(); }
-    bool includes(QChar c) const { return m_s.indexOf(c, std::min(m_pos, m_s.size())) >= 0; }
+    bool includes(QChar c) const { return nextOf(c) >= 0; }
     template <typename Condition> QStringView grabWhile(Condition condition)
     {
         qsizetype start = 0;
@@ -114,13 +114,31 @@ public:
     }
     QStringView untilChar(QChar c) const
     {
-        const qsizetype at = m_s.indexOf(c, std::min(m_pos, m_s.size()));
+        const qsizetype at = nextOf(c);
         return at >= 0 ? m_s.sliced(m_pos, at - m_pos) : QStringView();
     }
 
 private:
+    // Where c stands next, from the grabber's place on: the last answer
+    // holds while the place has not passed it, so that a text of many "["
+    // is searched once, not once for each.
+    qsizetype nextOf(QChar c) const
+    {
+        const qsizetype from = std::min(m_pos, m_s.size());
+        if (c != m_searched || from < m_searchedFrom || (m_found >= 0 && m_found < from) ||
+            (m_found < 0 && from < m_searchedFrom)) {
+            m_searched = c;
+            m_searchedFrom = from;
+            m_found = m_s.indexOf(c, from);
+        }
+        return m_found;
+    }
+
     QStringView m_s;
     qsizetype m_pos = 0;
+    mutable QChar m_searched;
+    mutable qsizetype m_searchedFrom = -1;
+    mutable qsizetype m_found = -1;
 };
 
 // An attribute value without the quotes around it, its first \" a quote.
@@ -353,10 +371,13 @@ private:
     {
         if (m_nested.contains(name))
             return true;
+        if (m_notNested.contains(name))
+            return false;
         if (m_buffer.contains(QStringLiteral("[/") + name + u']')) {
             m_nested.insert(name);
             return true;
         }
+        m_notNested.insert(name);
         return false;
     }
     void appendText(const QString &text)
@@ -451,7 +472,8 @@ private:
     QStringView m_buffer;
     std::vector<Node> m_nodes;
     QList<int> m_open; // the nested tags open, innermost last
-    QSet<QString> m_nested;
+    QSet<QString> m_nested; // the tags whose closing tag stands in the text
+    QSet<QString> m_notNested;
     int m_active = -1;
     std::optional<QString> m_attrName;
 };

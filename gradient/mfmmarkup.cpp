@@ -2,6 +2,7 @@
 
 #include "core/colourtext.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -215,6 +216,46 @@ private:
         return i == s.size() || s[i] == u'\r' || s[i] == u'\n';
     }
     bool afterAlnum(qsizetype i) const { return i > 0 && isAsciiAlnum(s[i - 1]); }
+
+    // Whether text stands between i and the end of its line: where it does
+    // not, a rule that needs it there fails at once, as it would after
+    // reading the line (inline math's "\)"). The answers of the last search
+    // hold while i has not passed them, so that a line of many "\(" is
+    // searched once.
+    struct Search {
+        qsizetype from = -1;
+        qsizetype found = -1;
+    };
+    mutable Search m_lineEnd;
+    mutable Search m_bracket;
+    mutable Search m_mathClose;
+    mutable Search m_plainClose;
+    mutable Search m_centerClose;
+    mutable Search m_angleClose;
+    // Where the label of a link read from a place at a depth ended, and how
+    // many items it had from there.
+    QHash<std::pair<qsizetype, int>, std::pair<qsizetype, int>> m_labelEnds;
+    qsizetype next(Search &search, qsizetype i, auto find) const
+    {
+        if (search.from < 0 || i < search.from || (search.found >= 0 && search.found < i) ||
+            (search.found < 0 && i < search.from)) {
+            search.from = i;
+            search.found = find(i);
+        }
+        return search.found;
+    }
+    bool beforeLineEnd(Search &search, qsizetype i, QStringView text) const
+    {
+        const qsizetype end = next(m_lineEnd, i, [this](qsizetype k) {
+            for (; k < s.size(); ++k) {
+                if (s[k] == u'\r' || s[k] == u'\n')
+                    return k;
+            }
+            return s.size();
+        });
+        const qsizetype found = next(search, i, [this, text](qsizetype k) { return s.indexOf(text, k); });
+        return found >= 0 && found < end;
+    }
     template <typename Condition> qsizetype grab(qsizetype i, Condition condition) const
     {
         while (i < s.size() && condition(s[i]))
@@ -322,7 +363,8 @@ private:
     bool centerTag(qsizetype &i, QList<MfmNode> &out)
     {
         qsizetype j = i + newLine(i);
-        if (!lineBegin(j) || !at(j, u"<center>"))
+        if (!lineBegin(j) || !at(j, u"<center>") ||
+            next(m_centerClose, j, [this](qsizetype k) { return s.indexOf(u"</center>", k); }) < 0)
             return false;
         j += 8;
         j += newLine(j);
@@ -346,7 +388,8 @@ private:
 
     bool plainTag(qsizetype &i, QList<MfmNode> &out)
     {
-        if (!at(i, u"<plain>"))
+        if (!at(i, u"<plain>") ||
+            next(m_plainClose, i, [this](qsizetype k) { return s.indexOf(u"</plain>", k); }) < 0)
             return false;
         qsizetype j = i + 7;
         j += newLine(j);
@@ -376,7 +419,8 @@ private:
 
     bool urlAlt(qsizetype &i, QList<MfmNode> &out)
     {
-        if (m_linkLabel || !at(i, u"<"))
+        if (m_linkLabel || !at(i, u"<") ||
+            next(m_angleClose, i, [this](qsizetype k) { return s.indexOf(u'>', k); }) < 0)
             return false;
         const qsizetype schemeLength = scheme(i + 1);
         if (schemeLength == 0)
@@ -535,7 +579,7 @@ private:
 
     bool mathInline(qsizetype &i, QList<MfmNode> &out)
     {
-        if (!at(i, u"\\("))
+        if (!at(i, u"\\(") || !beforeLineEnd(m_mathClose, i, u"\\)"))
             return false;
         qsizetype j = i + 2;
         while (j < s.size() && !at(j, u"\\)") && !newLine(j))
@@ -745,7 +789,10 @@ private:
 
     bool link(qsizetype &i, QList<MfmNode> &out)
     {
-        if (m_linkLabel)
+        // A label's items may go past the line's end (a <b> over two lines),
+        // so only a "]" nowhere after it fails the link at once.
+        if (m_linkLabel ||
+            next(m_bracket, i, [this](qsizetype k) { return s.indexOf(u']', k); }) < 0)
             return false;
         qsizetype j = i;
         if (at(j, u"?["))
@@ -754,9 +801,26 @@ private:
             j += 1;
         else
             return false;
+        // Whether the link's tail, "](", a URL and ")", follows at k.
+        const auto tailAt = [this](qsizetype k) {
+            if (!at(k, u"]") || !at(k + 1, u"("))
+                return false;
+            k += 2;
+            QList<MfmNode> address;
+            if (!urlAlt(k, address) && !url(k, address))
+                return false;
+            return !address.isEmpty() && address.back().kind == MfmNode::Link && at(k, u")");
+        };
+        // A label read from a place at a depth always ends where it ended
+        // before: a line of many "[" reads each label once.
+        const auto known = m_labelEnds.constFind({j, m_depth});
+        if (known != m_labelEnds.cend() && (known->second < 1 || !tailAt(known->first)))
+            return false;
         QList<MfmNode> label;
         int items = 0;
+        QList<qsizetype> starts;
         while (j < s.size() && !at(j, u"]") && !newLine(j)) {
+            starts.append(j);
             m_linkLabel = true;
             const bool more = nestInline(j, label);
             m_linkLabel = false;
@@ -764,14 +828,13 @@ private:
                 break;
             ++items;
         }
-        if (items < 1 || !at(j, u"]") || !at(j + 1, u"("))
+        for (qsizetype k = 0; k < starts.size(); ++k)
+            m_labelEnds.insert({starts[k], m_depth}, {j, int(starts.size() - k)});
+        if (items < 1 || !tailAt(j))
             return false;
-        j += 2;
+        j = j + 2;
         QList<MfmNode> address;
-        if (!urlAlt(j, address) && !url(j, address))
-            return false;
-        if (address.isEmpty() || address.back().kind != MfmNode::Link || !at(j, u")"))
-            return false;
+        urlAlt(j, address) || url(j, address);
         out.append({MfmNode::Link, {}, std::nullopt, true, merged(label)});
         i = j + 1;
         return true;
