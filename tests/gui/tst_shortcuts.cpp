@@ -87,7 +87,7 @@ void tst_Shortcuts::mainWindowKeys_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("control");
     const char *keys[] = {"Ctrl+R", "Ctrl+S", "Ctrl+Shift+V", "Ctrl+Q", "Ctrl+P", "Ctrl+A",
-                          "Ctrl+C", "Ctrl+M", "Ctrl+T", "Ctrl+U", "F1",     "Ctrl+G"};
+                          "Ctrl+C", "Ctrl+M", "Ctrl+T",       "Ctrl+U", "F1",     "Ctrl+G"};
     for (const char *key : keys) {
         for (const char *control : {"Text1", "Text2", "Command1", "Text3", "Text4"})
             QTest::addRow("%s in %s", key, control)
