@@ -129,11 +129,12 @@ void FilteredLineEdit::dropEvent(QDropEvent *event)
 QMenu *FilteredLineEdit::createHeldContextMenu()
 {
     QMenu *menu = createStandardContextMenu();
+    // The paste item is the one that the line edit's own paste answers
+    // (connected by name in Qt 6.4, by the member in later versions).
     for (QAction *action : menu->actions()) {
-        if (action->objectName() == QLatin1String("edit-paste")) {
-            action->disconnect();
+        if (disconnect(action, &QAction::triggered, this, &QLineEdit::paste) ||
+            disconnect(action, SIGNAL(triggered()), this, SLOT(paste())))
             connect(action, &QAction::triggered, this, [this] { pasteHeld(); });
-        }
     }
     return menu;
 }
