@@ -45,6 +45,9 @@ void PageView::setMarks(QList<Mark> marks, const QColor &colour)
 
 void PageView::paintEvent(QPaintEvent *event)
 {
+    // A page of emoji in their colours is drawn from glyphs shaped once.
+    const QTextBlock first = firstVisibleBlock();
+    m_linesInView.keep(this, first, blockBoundingGeometry(first).translated(contentOffset()).top());
     QPlainTextEdit::paintEvent(event);
     if (m_marks.isEmpty())
         return;
