@@ -115,12 +115,19 @@ void restAndCount(benchmark::State &state, Run &run)
     XDriver &x = driver();
     x.settle(1000ms); // the command's own work, a page being built
     const double cpu = XDriver::cpuSeconds(run.pid());
-    const double woken = XDriver::wakeUps(run.pid());
+    const std::map<std::string, double> before = XDriver::wakeUps(run.pid());
     x.settle(idleTime());
     const double seconds = std::chrono::duration<double>(idleTime()).count();
+    // The threads there at both ends; one that ended meanwhile did nothing
+    // worth counting at rest, one that started is counted from zero.
+    double woken = 0;
+    for (const auto &[thread, count] : XDriver::wakeUps(run.pid())) {
+        const auto earlier = before.find(thread);
+        woken += count - (earlier == before.end() ? 0 : earlier->second);
+    }
     state.SetIterationTime(0.001);
     state.counters["cpu"] = (XDriver::cpuSeconds(run.pid()) - cpu) / seconds;
-    state.counters["wakeups"] = (XDriver::wakeUps(run.pid()) - woken) / seconds;
+    state.counters["wakeups"] = woken / seconds;
 }
 
 // Opens a file through the program's Qt open dialog.

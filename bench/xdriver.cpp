@@ -319,16 +319,17 @@ double XDriver::cpuSeconds(pid_t pid)
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-double XDriver::wakeUps(pid_t pid)
+std::map<std::string, double> XDriver::wakeUps(pid_t pid)
 {
-    double switches = 0;
+    std::map<std::string, double> switches;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     for (const auto &task : std::filesystem::directory_iterator(tasks)) {
         std::ifstream status(task.path() / "status");
+        double &count = switches[task.path().filename().string()];
         for (std::string line; std::getline(status, line);) {
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
                 line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                switches += std::atof(line.c_str() + line.find(':') + 1);
+                count += std::atof(line.c_str() + line.find(':') + 1);
         }
     }
     return switches;

@@ -72,9 +72,10 @@ public:
     // The process's resident memory, in bytes.
     static double residentBytes(pid_t pid);
     // The processor time the process has taken, in seconds, and how often
-    // its threads have been woken (their context switches, both kinds).
+    // each of its threads has been woken (its context switches, both kinds),
+    // by thread: a thread that ends takes its count with it.
     static double cpuSeconds(pid_t pid);
-    static double wakeUps(pid_t pid);
+    static std::map<std::string, double> wakeUps(pid_t pid);
 
 private:
     struct Paint {
