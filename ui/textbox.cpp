@@ -77,6 +77,7 @@ void TextBox::show(std::unique_ptr<QTextDocument> document)
     connect(document.get(), &QTextDocument::undoCommandAdded, this, &TextBox::dropNewer);
     connect(document.get(), &QTextDocument::contentsChanged, this, &TextBox::contentsChanged);
     const bool oldIsOurs = old->parent() == this;
+    m_linesInView.forget();
     setDocument(document.release());
     if (oldIsOurs)
         delete old;
@@ -202,6 +203,13 @@ void TextBox::insertFromMimeData(const QMimeData *source)
 void TextBox::dropEvent(QDropEvent *event)
 {
     dropOwnCopy(event, [this](QDropEvent *copy) { QPlainTextEdit::dropEvent(copy); });
+}
+
+void TextBox::paintEvent(QPaintEvent *event)
+{
+    const QTextBlock first = firstVisibleBlock();
+    m_linesInView.keep(this, first, blockBoundingGeometry(first).translated(contentOffset()).top());
+    QPlainTextEdit::paintEvent(event);
 }
 
 void setBoxText(TextBox *box, const QString &text)

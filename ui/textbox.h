@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/linesinview.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringView>
@@ -58,6 +60,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     // Shows the document in place of the box's own, which is deleted.
@@ -75,6 +78,7 @@ private:
     QString m_other;
     bool m_hasOther = false;
     bool m_otherIsNewer = false;
+    LinesInView m_linesInView;
 };
 
 // Replaces the whole text as one step that Ctrl+Z undoes (replaceDocument),
