@@ -44,6 +44,26 @@ public:
         }
     }
     void appendLineBreak(QString &out, QStringView) const override { out += LineBreak; }
+    // Escaped, a "[" that a line break follows inside a merged element ends
+    // it too: bbob takes "[", a CR and whatever follows up to a "]" with an
+    // "=" before it for a tag.
+    void writeElement(QString &out, const ColourComponents &colour,
+                      const QList<ElementPiece> &pieces, bool escape) const override
+    {
+        openElement(out, colour);
+        for (const ElementPiece &piece : pieces) {
+            if (piece.lineBreak) {
+                if (escape && out.endsWith(u'[')) {
+                    closeElement(out);
+                    openElement(out, colour);
+                }
+                appendLineBreak(out, piece.text);
+            } else {
+                appendText(out, piece.text, colour, escape);
+            }
+        }
+        closeElement(out);
+    }
     bool holdsMarkup(QStringView text) const override
     {
         return text.contains(u'[') || text.contains(u']');

@@ -206,7 +206,7 @@ const QString Flag = QStringLiteral(u"\U0001F1EF\U0001F1F5");
 // line breaks of every kind.
 const std::pair<const char *, QString> Sources[] = {
     {"HTML", u"<b>太字</b>&amp;<i>斜</i> <script>x</script><!-- c -->&lt;"_s},
-    {"BBCode", u"前[/color]後 [b]太[/b] [color=red]r[/color] a[[ ]]"_s},
+    {"BBCode", u"前[/color]後 [b]太[/b] [color=red]r[/color] a[[ ]]\r\nb[\r\nc=d]"_s},
     {"MFM", u"前]後 **太** $[x2 🍮] @ai #tag :smile: <plain>p</plain> `c` https://a.b/"_s},
     {"blanks and emoji", u"a  b\t\u00A0c\u3000"_s + Family + Flag + u"\u2764\uFE0F"_s},
     {"line breaks", u"a\r\nb\rc\nd\r\n\r\ne"_s},

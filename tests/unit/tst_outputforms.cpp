@@ -257,8 +257,12 @@ void tst_OutputForms::forms_data()
         << span("000000", "a<br>\r\n<br>\r\nb") + Br;
     QTest::newRow("bbcode, merged and escaped, a [ still ends its element")
         << B << "a[b" << red << EscapedMerged << bb("FF0000", "a[") + bb("FF0000", "b");
-    QTest::newRow("bbcode, merged and escaped, a [ before a line break needs no split")
-        << B << "[\r\nb" << red << EscapedMerged << bb("FF0000", "[\r\nb");
+    QTest::newRow("bbcode, merged and escaped, a [ before a line break ends its element too")
+        << B << "[\r\nb" << red << EscapedMerged << bb("FF0000", "[") + bb("FF0000", "\r\nb");
+    // bbob reads "[", a CR and what follows up to "=…]" as a tag.
+    QTest::newRow("bbcode, merged and escaped per line, a [ at a line's end")
+        << B << "b[\r\nx=y]" << redLines << EscapedMerged
+        << bb("FF0000", "b[") + bb("FF0000", "\r\nx=y]") + CrLf;
     // Escaped, MFM's merged units share one plain text, line breaks and all.
     QTest::newRow("mfm, merged and escaped, one plain for the merged units")
         << M << "a]b*c" << red << EscapedMerged << mfm("FF0000", plain("a]b*c"));
