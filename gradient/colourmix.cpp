@@ -111,8 +111,11 @@ ColourComponents ColourMix::colourAt(double t) const
         mixed[c] = segment.from[c] + (segment.to[c] - segment.from[c]) * progress;
 
     switch (m_space) {
-    case MixSpace::Srgb:
-        return nearestComponents({mixed[0] / 255, mixed[1] / 255, mixed[2] / 255});
+    case MixSpace::Srgb: {
+        // Rounded as they stand, so that a half stays a half.
+        const auto component = [](double c) { return std::clamp(int(std::nearbyint(c)), 0, 255); };
+        return {component(mixed[0]), component(mixed[1]), component(mixed[2])};
+    }
     case MixSpace::Oklab:
         return nearestComponents(mapIntoSrgb(oklchOf(Oklab{mixed[0], mixed[1], mixed[2]})));
     case MixSpace::Oklch:
