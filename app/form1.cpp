@@ -534,6 +534,11 @@ void Form1::showError(const QString &message, const QString &path)
     showWarning(this, windowTitle(), message, path.isEmpty() ? QString() : displayFileName(path));
 }
 
+void Form1::showNotice(const QString &message, const QString &path)
+{
+    showError(message, path);
+}
+
 void Form1::loadSource(const QString &path)
 {
     SourceLoad load(Text1, this);
@@ -541,6 +546,8 @@ void Form1::loadSource(const QString &path)
     const FileResult loaded = load.run(path);
     if (!loaded.ok && !loaded.error.isEmpty()) // a cancel says nothing
         showError(loaded.error, path);
+    if (loaded.ok && !loaded.notice.isEmpty())
+        showNotice(loaded.notice, path);
 }
 
 void Form1::FileRead_Click()

@@ -75,6 +75,7 @@ void TextBox::show(std::unique_ptr<QTextDocument> document)
     connect(document.get(), &QTextDocument::undoCommandAdded, this, &TextBox::dropNewer);
     connect(document.get(), &QTextDocument::contentsChanged, this, &TextBox::contentsChanged);
     const bool oldIsOurs = old->parent() == this;
+    m_linesInView.forget();
     setDocument(document.release());
     if (oldIsOurs)
         delete old;
@@ -187,6 +188,13 @@ void TextBox::insertFromMimeData(const QMimeData *source)
         return;
     }
     QPlainTextEdit::insertFromMimeData(source);
+}
+
+void TextBox::paintEvent(QPaintEvent *event)
+{
+    const QTextBlock first = firstVisibleBlock();
+    m_linesInView.keep(this, first, blockBoundingGeometry(first).translated(contentOffset()).top());
+    QPlainTextEdit::paintEvent(event);
 }
 
 void setBoxText(TextBox *box, const QString &text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/linesinview.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringView>
@@ -55,6 +57,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     // Shows the document in place of the box's own, which is deleted.
@@ -72,6 +75,7 @@ private:
     QString m_other;
     bool m_hasOther = false;
     bool m_otherIsNewer = false;
+    LinesInView m_linesInView;
 };
 
 // Replaces the whole text as one step that Ctrl+Z undoes (replaceDocument),
