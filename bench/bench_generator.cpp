@@ -175,14 +175,14 @@ void registerGeneratorBenchmarks()
     // The same sources in OKLCH through six stops, held to the sRGB mix of the
     // design above: the colours are computed once a unit, at most 200 times,
     // so beside the largest results they should not show at all.
-    // Of 200 letters the colours are most of the work, and of the longest
-    // lines a good part: their ratios are shown, each conversion held to 10
-    // ms. The largest result, the most line breaks, is held to within 5 % of
-    // the sRGB mix, or its spread.
+    // Of 200 letters the colours are most of the work: that ratio is shown.
+    // The two largest results, the longest lines and the most line breaks,
+    // are held to within 5 % of the sRGB mix, or its spread; every conversion
+    // to 10 ms.
     const struct {
         const Source *source;
         bool largest;
-    } mixed[] = {{&sources[0], false}, {&sources[4], true}, {&sources[5], false}};
+    } mixed[] = {{&sources[0], false}, {&sources[4], true}, {&sources[5], true}};
     for (const auto &[source, largest] : mixed) {
         const std::string name = "generator/OKLCH, six stops/" + std::string(source->name);
         const std::string label = "generator in OKLCH, six stops, " + std::string(source->name);
