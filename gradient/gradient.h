@@ -68,7 +68,8 @@ struct GradientSettings {
     QList<ColourStop> stops = {};    // 中間色, at most MaxStops as the dialog offers them
     // 空白に色を付けない: blanks are written without a colour, take no step
     // and are not counted among the units, so the gradient spreads over
-    // what shows.
+    // what shows. Per line every line that shows counts then, a last one
+    // that ends in a CR too.
     bool blanksUncoloured = false;
 };
 

@@ -119,7 +119,9 @@ QJsonObject forColorJs(const GradientSettings &settings, const QList<double> &at
     QList<ColourStop> stops = settings.stops;
     std::stable_sort(stops.begin(), stops.end(),
                      [](const ColourStop &a, const ColourStop &b) { return a.place < b.place; });
-    QJsonArray layout{QJsonArray{u"#"_s + hex(settings.colour1), 0}};
+    // Appended one by one: braces around a single array would copy it.
+    QJsonArray layout;
+    layout.append(QJsonArray{u"#"_s + hex(settings.colour1), 0});
     for (const ColourStop &stop : stops)
         layout.append(QJsonArray{u"#"_s + hex(stop.colour), stop.place / 100});
     layout.append(QJsonArray{u"#"_s + hex(settings.colour2), 1});
