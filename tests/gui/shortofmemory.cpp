@@ -43,6 +43,8 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     form.dialog().answerFile(writeFile(dir.filePath(QStringLiteral("first.txt")), "first\r\n"));
     form.FileRead->trigger();
+    if (!form.waitForCommand())
+        return 5;
 
     const QString source =
         load ? QStringLiteral("the old source\r\n")
@@ -65,8 +67,11 @@ int main(int argc, char *argv[])
         form.FileRead->trigger();
     else
         QTest::mouseClick(form.Command1, Qt::LeftButton);
+    const bool ended = form.waitForCommand();
     if (!unlimitMemory())
         return 4;
+    if (!ended)
+        return 5;
 
     for (const QString &error : std::as_const(form.errors))
         std::printf("%s\n", qPrintable(QString(error).replace(u'\n', u' ')));

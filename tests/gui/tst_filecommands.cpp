@@ -127,6 +127,9 @@ void tst_FileCommands::run(QAction *command, const QKeySequence &keys)
     m_form->Text1->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
     QTest::keySequence(m_form->Text1, keys);
+    // The file is read or written off the window's thread; the command ends
+    // once the window has what it came to.
+    QVERIFY(m_form->waitForCommand());
 }
 
 QList<qint16> tst_FileCommands::values(const AppState &s)
@@ -292,7 +295,7 @@ void tst_FileCommands::slowLoadShowsProgressAndRunsNoCommand()
     QCOMPARE(boxText(m_form->Text1), u"the new source\r\n"_s);
     QCOMPARE(m_form->dialog().shown.size(), 1);        // no second open dialog
     QCOMPARE(boxText(m_form->Text2), u"the result"_s); // 実行 did not run
-    QVERIFY(!m_form->findChild<QProgressDialog *>());
+    QTRY_VERIFY(!m_form->findChild<QProgressDialog *>());
     QCOMPARE(m_form->errors, QStringList());
 
     // One step undoes the load.
