@@ -135,8 +135,10 @@ void JobProgress::end()
     qApp->removeEventFilter(this);
     m_showTimer->stop();
     if (m_dialog) {
-        // It may be inside its own signal: it goes once that is over.
-        const bool wasActive = m_dialog->isActiveWindow();
+        // It may be inside its own signal: it goes once that is over. Its
+        // Esc or its close box hid it already, while it was the active
+        // window: the window it stood over is active again.
+        const bool wasActive = m_dialog->isActiveWindow() || !QApplication::activeWindow();
         m_dialog->disconnect(this);
         if (m_job)
             m_dialog->disconnect(m_job);

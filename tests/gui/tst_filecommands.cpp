@@ -63,6 +63,8 @@ private slots:
     void failedLoadKeepsTheSourceAndSaysWhy();
     void slowLoadShowsProgressAndRunsNoCommand();
     void cancelledSlowLoadKeepsTheSource();
+    void inputWhileALoadRuns_data();
+    void inputWhileALoadRuns();
     void loadKeepsOnlyTheLastReplaceForUndo();
     void pasteHeldToTheLoadLimits_data();
     void pasteHeldToTheLoadLimits();
@@ -328,6 +330,119 @@ void tst_FileCommands::cancelledSlowLoadKeepsTheSource()
     m_form->Text1->setFocus();
     QTest::keySequence(m_form->Text1, QKeySequence::Undo);
     QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+}
+
+void tst_FileCommands::inputWhileALoadRuns_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("progressShown"); // given once the progress dialog is up
+    QTest::addColumn<QString>("outcome");    // "loaded", "cancelled" or "ended"
+
+    for (bool shown : {false, true}) {
+        const char *when = shown ? "with the progress shown" : "before the progress shows";
+        auto row = [&](const char *input, const char *outcome) {
+            QTest::addRow("%s, %s", input, when)
+                << QString::fromUtf8(input) << shown << QString::fromLatin1(outcome);
+        };
+        row("a second drop", "loaded");
+        row("Ctrl+S", "loaded");
+        row("実行", "loaded");
+        row("typing", "loaded");
+        row("Ctrl+R", "loaded");
+        row("Ctrl+Q", "ended");
+        if (shown)
+            row("Esc", "cancelled");
+        else
+            row("closing the window", "ended");
+    }
+}
+
+// While a load runs nothing else starts, whatever the user does: a second
+// drop is refused, the other commands' keys and clicks and typing reach
+// nothing; Ctrl+Q and the window's close box end the program at once. Then
+// the load ends as it would have, and the window is as it was: the focus in
+// the source box, and every command working again.
+void tst_FileCommands::inputWhileALoadRuns()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, progressShown);
+    QFETCH(QString, outcome);
+
+    const QString file = writeFile(m_dir->filePath(u"source.txt"_s), "the new source"_ba);
+    const QString other = writeFile(m_dir->filePath(u"other.txt"_s), "the other source"_ba);
+    const QString saved = m_dir->filePath(u"saved.htm"_s);
+    FakeCommonDialog &dialog = m_form->dialog();
+    dialog.answerFile(file);
+    dialog.answerFile(saved); // for a second command, should one start
+    QSemaphore reading;
+    m_form->whileReading = [&reading] { reading.tryAcquire(1, 20'000); };
+    m_form->Text1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
+    QWindow *window = m_form->windowHandle();
+    QTest::keySequence(window, QKeySequence(u"Ctrl+R"_s));
+    QVERIFY(m_form->isRunningCommand());
+    QCOMPARE(dialog.shown.size(), 1);
+
+    QProgressDialog *progress = nullptr;
+    if (progressShown) {
+        QTRY_VERIFY((progress = m_form->findChild<QProgressDialog *>()) && progress->isVisible());
+        QVERIFY(progress->isModal());
+    } else {
+        QVERIFY(!m_form->findChild<QProgressDialog *>());
+    }
+    // Keys go where the user's keys go: to the dialog once it is up.
+    QWindow *keys = progress ? progress->windowHandle() : window;
+    if (input == u"a second drop"_s) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(other)});
+        QWidget *target = m_form->Text1->viewport();
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(!enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        QVERIFY(!dropped.isAccepted());
+    } else if (input == u"実行"_s) {
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          m_form->Command1->mapTo(m_form.get(), m_form->Command1->rect().center()));
+    } else if (input == u"typing"_s) {
+        QTest::keyClick(keys, Qt::Key_X);
+    } else if (input == u"closing the window"_s) {
+        m_form->close();
+    } else if (input == u"Esc"_s) {
+        QTest::keyClick(keys, Qt::Key_Escape);
+    } else {
+        QTest::keySequence(keys, QKeySequence(input));
+    }
+    QCoreApplication::processEvents();
+
+    QCOMPARE(m_form->endCount, outcome == u"ended"_s ? 1 : 0);
+    QCOMPARE(m_form->isRunningCommand(), outcome != u"cancelled"_s);
+    reading.release();
+    QVERIFY(m_form->waitForCommand());
+    QTRY_VERIFY(!m_form->findChild<QProgressDialog *>());
+    QCOMPARE(dialog.shown.size(), 1); // no second dialog
+    QCOMPARE(boxText(m_form->Text1),
+             outcome == u"cancelled"_s ? u"the old source\r\n"_s : u"the new source\r\n"_s);
+    QCOMPARE(boxText(m_form->Text2), u"the result"_s); // 実行 did not run
+    QVERIFY(!QFile::exists(saved));
+    QCOMPARE(m_form->errors, QStringList());
+    if (outcome != u"cancelled"_s) {
+        // Nothing typed came in before the load: one step back is the old text.
+        m_form->Text1->setFocus();
+        QTest::keySequence(m_form->Text1, QKeySequence::Undo);
+        QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+    }
+
+    // The window takes input again, and the focus is where it was.
+    if (input == u"closing the window"_s) // in the program, nothing is left
+        QVERIFY(showActive(m_form.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
+    QTest::keySequence(window, QKeySequence(u"Ctrl+S"_s));
+    QVERIFY(m_form->waitForCommand());
+    QCOMPARE(dialog.shown.size(), 2);
+    QCOMPARE(readFile(saved), "<html>\r\nthe result\r\n</html>\r\n"_ba);
 }
 
 // Ctrl+Z takes back the last load, and nothing before it is kept: however
