@@ -1,8 +1,10 @@
+#include "core/backgroundjob.h"
 #include "files/codepage.h"
 #include "files/sourcefile.h"
 #include "files/textlimits.h"
 #include "fixturefiles.h"
 #include "guitest.h"
+#include "hungshare.h"
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
@@ -26,6 +28,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressDialog>
@@ -65,6 +68,8 @@ private slots:
     void cancelledSlowLoadKeepsTheSource();
     void inputWhileALoadRuns_data();
     void inputWhileALoadRuns();
+    void readThatHangsLeavesTheWindowAnswering();
+    void fileDialogsReadNoFile();
     void loadKeepsOnlyTheLastReplaceForUndo();
     void pasteHeldToTheLoadLimits_data();
     void pasteHeldToTheLoadLimits();
@@ -443,6 +448,92 @@ void tst_FileCommands::inputWhileALoadRuns()
     QVERIFY(m_form->waitForCommand());
     QCOMPARE(dialog.shown.size(), 2);
     QCOMPARE(readFile(saved), "<html>\r\nthe result\r\n</html>\r\n"_ba);
+}
+
+// A file on a share whose server has stopped answering: the load shows its
+// progress, and its キャンセル ends it at once though the read still hangs;
+// the window goes on, and a save runs meanwhile. When the share answers,
+// what the cancelled load read is dropped.
+void tst_FileCommands::readThatHangsLeavesTheWindowAnswering()
+{
+    QString why;
+    const std::unique_ptr<HungShare> share =
+        HungShare::mount(m_dir->filePath(u"share"_s), u"hung.txt"_s, &why);
+    if (!share)
+        QSKIP(qPrintable(why));
+    writeFile(share->backing(u"hung.txt"_s), "from the share\r\n"_ba);
+    // Should anything wait for the read, the test ends rather than hangs.
+    share->answerAfter(60);
+    m_form->dialog().answerFile(share->path(u"hung.txt"_s));
+    m_form->Text1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
+    QTest::keySequence(m_form->windowHandle(), QKeySequence(u"Ctrl+R"_s));
+    QVERIFY(m_form->isRunningCommand());
+
+    QProgressDialog *progress = nullptr;
+    QTRY_VERIFY((progress = m_form->findChild<QProgressDialog *>()) && progress->isVisible());
+    auto *cancel = progress->findChild<QPushButton *>();
+    QVERIFY(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!m_form->isRunningCommand());
+    QVERIFY(!share->watchdogAnswered());
+    QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+    QCOMPARE(m_form->errors, QStringList());
+    QCOMPARE(BackgroundJob::unfinishedWorks(), 1); // the read hangs on
+
+    const QString saved = m_dir->filePath(u"saved.htm"_s);
+    m_form->dialog().answerFile(saved);
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
+    QTest::keySequence(m_form->windowHandle(), QKeySequence(u"Ctrl+S"_s));
+    QVERIFY(m_form->waitForCommand());
+    QCOMPARE(readFile(saved), "<html>\r\nthe result\r\n</html>\r\n"_ba);
+    QVERIFY(!share->watchdogAnswered());
+
+    share->answer();
+    QTRY_COMPARE(BackgroundJob::unfinishedWorks(), 0);
+    QTest::qWait(50);
+    QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+    QCOMPARE(m_form->errors, QStringList());
+}
+
+// Qt's own open and save dialogs, started on a file of a share that has
+// stopped answering, answer at once: they tell the file's type by its name
+// (which here says nothing), not by its first bytes.
+void tst_FileCommands::fileDialogsReadNoFile()
+{
+    QString why;
+    const std::unique_ptr<HungShare> share =
+        HungShare::mount(m_dir->filePath(u"share"_s), u"notes"_s, &why);
+    if (!share)
+        QSKIP(qPrintable(why));
+    writeFile(share->backing(u"notes"_s), "<html><body>a page</body></html>\r\n"_ba);
+    const QString notes = share->path(u"notes"_s);
+    share->answerAfter(30);
+    const QMimeType byName =
+        QMimeDatabase().mimeTypeForFile(notes, QMimeDatabase::MatchExtension);
+
+    CommonDialog dialog(m_form.get());
+    for (bool save : {false, true}) {
+        dialog.Filter = save ? SaveFilter : LoadFilter;
+        dialog.FilterIndex = 1;
+        dialog.FileName = notes;
+        bool answered = false;
+        QString type;
+        QVERIFY(actOnModalDialog<QFileDialog>(
+            [&] { save ? dialog.ShowSave() : dialog.ShowOpen(); },
+            [&](QFileDialog *shown) {
+                answered = !share->watchdogAnswered();
+                auto *model = shown->findChild<QFileSystemModel *>();
+                QVERIFY(model);
+                QTRY_VERIFY(model->index(notes).isValid());
+                QTRY_VERIFY(!model->type(model->index(notes)).isEmpty());
+                type = model->type(model->index(notes));
+                shown->reject();
+            }));
+        QVERIFY2(answered, save ? "save" : "open");
+        QCOMPARE(type, byName.comment().isEmpty() ? byName.name() : byName.comment());
+    }
+    QVERIFY(!share->watchdogAnswered());
 }
 
 // Ctrl+Z takes back the last load, and nothing before it is kept: however
