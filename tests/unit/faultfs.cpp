@@ -11,7 +11,8 @@
 // whose server has stopped answering, until the filesystem gets SIGUSR1 (the
 // server is back: every read answers from then on); like a hard NFS mount,
 // a fatal signal still ends the process that reads, whose read then fails
-// with EINTR. Like NFS v3 it has no fallocate, and like many filesystems that
+// with EINTR; the file keeps its cached pages from one open to the next, so
+// that a second open of it waits no more than the read. Like NFS v3 it has no fallocate, and like many filesystems that
 // are not a disk's own it has no O_TMPFILE. It runs in the foreground until
 // it is unmounted: single-threaded, or with --hang-read on several threads,
 // so that everything else answers while reads hang.
@@ -93,6 +94,11 @@ int passOpen(const char *path, fuse_file_info *file)
     if (fd < 0)
         return -errno;
     file->fh = fd;
+    // The file whose reads hang keeps its cached pages from one open to the
+    // next, as NFS keeps them: FUSE would otherwise drop them at each open,
+    // waiting, past any signal, for the page that the hung read holds.
+    if (named(path, options.hangRead))
+        file->keep_cache = 1;
     return 0;
 }
 
