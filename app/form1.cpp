@@ -123,13 +123,13 @@ public:
     {}
 
 protected:
-    QMimeData *createMimeDataFromSelection() const override
+    QMimeData *selectionMimeData() const override
     {
         const QString markup = textCursor().selection().toPlainText();
-        auto *data = new QMimeData;
+        auto data = std::make_unique<QMimeData>();
         data->setText(markup);
         data->setHtml(clipboardHtml(markup, m_formOfText()));
-        return data;
+        return data.release();
     }
 
 private:
@@ -469,13 +469,19 @@ void Form1::HelpAbout_Click()
 
 void Form1::preview_Click()
 {
-    if (!m_preview) {
-        m_preview = new PreviewWindow(
-            *CommonDialog1, [this] { return previewResult(); }, this);
-        // Whatever changes the result, 実行, typing, a paste or an undo.
-        connect(Text2, &TextBox::contentsChanged, m_preview, &PreviewWindow::resultChanged);
+    // The window, its fonts and its first page take memory, which may run
+    // short: nothing else changes then.
+    try {
+        if (!m_preview) {
+            m_preview = new PreviewWindow(
+                *CommonDialog1, [this] { return previewResult(); }, this);
+            // Whatever changes the result, 実行, typing, a paste or an undo.
+            connect(Text2, &TextBox::contentsChanged, m_preview, &PreviewWindow::resultChanged);
+        }
+        m_preview->showBeside(this);
+    } catch (const std::bad_alloc &) {
+        showError(QStringLiteral("プレヴューを開けませんでした。\nメモリが足りません。"), QString());
     }
-    m_preview->showBeside(this);
 }
 
 PreviewResult Form1::previewResult() const

@@ -645,59 +645,107 @@ void tst_FileCommands::pasteHeldToTheLoadLimits()
 void tst_FileCommands::shortOfMemoryTellsAndKeepsBothBoxes_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<qint64>("extra");    // bytes the window may take once it is up
-    QTest::addColumn<QString>("message"); // empty: the command succeeds
+    QTest::addColumn<qint64>("extra");        // bytes the window may take once it is up
+    QTest::addColumn<QString>("message");     // in the one message told; empty: none
+    QTest::addColumn<QStringList>("changed"); // of the source, the result and the file
 
     constexpr qint64 MiB = 1024 * 1024;
     const QString loading = u"を読み込めませんでした。 メモリが足りません。"_s;
     // The file is 24 MiB of code page 932: its text takes 48 MiB as it is
     // decoded, its document some more.
-    QTest::newRow("loading, short while reading") << u"load"_s << 8 * MiB << loading;
-    QTest::newRow("loading, short while decoding") << u"load"_s << 40 * MiB << loading;
-    QTest::newRow("loading, short for the document") << u"load"_s << 110 * MiB << loading;
-    QTest::newRow("loading with enough") << u"load"_s << 2048 * MiB << QString();
-    QTest::newRow("converting, short")
-        << u"convert"_s << 1 * MiB << u"変換できませんでした。 メモリが足りません。"_s;
-    QTest::newRow("converting with enough") << u"convert"_s << 2048 * MiB << QString();
+    QTest::newRow("loading, short while reading")
+        << u"load"_s << 8 * MiB << loading << QStringList();
+    QTest::newRow("loading, short while decoding")
+        << u"load"_s << 40 * MiB << loading << QStringList();
+    QTest::newRow("loading, short for the document")
+        << u"load"_s << 110 * MiB << loading << QStringList();
+    QTest::newRow("loading with enough")
+        << u"load"_s << 2048 * MiB << QString() << QStringList{u"source"_s};
+    QTest::newRow("converting, short") << u"convert"_s << 1 * MiB
+                                       << u"変換できませんでした。 メモリが足りません。"_s
+                                       << QStringList();
+    QTest::newRow("converting with enough")
+        << u"convert"_s << 2048 * MiB << QString() << QStringList{u"result"_s};
+    // The result is 31.7 MB: 63 MB as the box's text copied for the save,
+    // and as much again while it is copied.
+    const QString saving = u"ファイルを保存できませんでした。 メモリが足りません。"_s;
+    QTest::newRow("saving, short") << u"save"_s << 64 * MiB << saving << QStringList();
+    QTest::newRow("saving, short with more") << u"save"_s << 128 * MiB << saving << QStringList();
+    QTest::newRow("saving with enough")
+        << u"save"_s << 256 * MiB << QString() << QStringList{u"file"_s};
+    const QString copying = u"コピーできませんでした。 メモリが足りません。"_s;
+    QTest::newRow("copying, short") << u"copy"_s << 64 * MiB << copying << QStringList();
+    QTest::newRow("copying, short with more") << u"copy"_s << 128 * MiB << copying << QStringList();
+    QTest::newRow("copying with enough")
+        << u"copy"_s << 2048 * MiB << QString() << QStringList{u"clipboard"_s};
+    // Short for the window or for its page, whichever comes first.
+    QTest::newRow("the preview, short")
+        << u"preview"_s << 32 * MiB << u"メモリが足りません。"_s << QStringList();
+    QTest::newRow("the preview, short for the page")
+        << u"preview"_s << 100 * MiB << u"メモリが足りません。"_s << QStringList();
+    QTest::newRow("the preview with enough")
+        << u"preview"_s << 2048 * MiB << u"page: 背景に対して読みにくい文字: 0"_s << QStringList();
+    // The page's picture is about 100 MB.
+    const QString picture = u"画像を作れませんでした。 メモリが足りません。"_s;
+    QTest::newRow("a picture, short") << u"picture"_s << 32 * MiB << picture << QStringList();
+    QTest::newRow("a picture with enough")
+        << u"picture"_s << 2048 * MiB << QString() << QStringList{u"file"_s};
+    QTest::newRow("a picture copied, short")
+        << u"copypicture"_s << 32 * MiB << picture << QStringList();
+    QTest::newRow("a picture copied with enough")
+        << u"copypicture"_s << 2048 * MiB << QString() << QStringList{u"clipboard"_s};
 }
 
-// With memory short, a load or a conversion says so, and both boxes stay as
-// they were: the main window in a child process, under a limit that it takes
-// once it is up.
+// With memory short, each command says so, and both boxes and the file stay
+// as they were: the main window in a child process, under a limit that it
+// takes once it is up.
 void tst_FileCommands::shortOfMemoryTellsAndKeepsBothBoxes()
 {
     QFETCH(QString, command);
     QFETCH(qint64, extra);
     QFETCH(QString, message);
+    QFETCH(QStringList, changed);
     if (!memoryCanBeLimited())
         QSKIP("AddressSanitizer cannot run under a limit on memory");
 
-    const QByteArray line =
-        QStringEncoder("windows-31j")
-            .encode(u"ホームページの文字に色のグラデーション"_s.repeated(5) + u"\r\n"_s);
-    const QString file = writeFile(m_dir->filePath(u"large932.txt"_s),
-                                   line.repeated(24 * 1024 * 1024 / line.size()));
+    QStringList arguments{command};
+    bool withFile = true;
+    if (command == u"load"_s) {
+        const QByteArray line =
+            QStringEncoder("windows-31j")
+                .encode(u"ホームページの文字に色のグラデーション"_s.repeated(5) + u"\r\n"_s);
+        arguments << writeFile(m_dir->filePath(u"large932.txt"_s),
+                               line.repeated(24 * 1024 * 1024 / line.size()));
+    } else if (command == u"save"_s) {
+        arguments << writeFile(m_dir->filePath(u"result.htm"_s), "the old file\r\n"_ba);
+    } else if (command == u"picture"_s) {
+        arguments << writeFile(m_dir->filePath(u"page.png"_s), "the old picture"_ba);
+    } else {
+        withFile = false;
+    }
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList arguments{command};
-    if (command == u"load"_s)
-        arguments << file;
     child.start(QStringLiteral(SHORT_OF_MEMORY_PROGRAM), arguments << QString::number(extra));
-    QVERIFY(child.waitForFinished(120'000));
+    QVERIFY(child.waitForFinished(300'000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     const QStringList told =
         QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 
-    const bool loading = command == u"load"_s;
-    QStringList expected{message.isEmpty() && loading ? u"source changed"_s : u"source kept"_s,
-                         message.isEmpty() && !loading ? u"result changed"_s : u"result kept"_s};
-    QCOMPARE(told.mid(told.size() - 2), expected);
+    QStringList expected;
+    for (const QString &what : QStringList{u"source"_s, u"result"_s, u"file"_s}) {
+        if (what != u"file"_s || withFile)
+            expected << what + (changed.contains(what) ? u" changed"_s : u" kept"_s);
+    }
+    if (command.startsWith(u"copy"_s))
+        expected << (changed.contains(u"clipboard"_s) ? u"clipboard has it"_s
+                                                      : u"clipboard has it not"_s);
+    QCOMPARE(told.mid(told.size() - expected.size()), expected);
     if (message.isEmpty()) {
-        QCOMPARE(told.size(), 2);
+        QCOMPARE(told.size(), expected.size());
     } else {
-        QCOMPARE(told.size(), 3);
-        QVERIFY2(told.first().endsWith(message), qPrintable(told.first()));
+        QCOMPARE(told.size(), expected.size() + 1);
+        QVERIFY2(told.first().contains(message), qPrintable(told.first()));
     }
 }
 
