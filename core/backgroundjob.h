@@ -114,8 +114,8 @@ private:
 
     std::shared_ptr<std::atomic<bool>> m_cancelled;
     QFutureWatcherBase *m_watcher = nullptr;
-    std::function<void()> m_takeOutcome;     // runs then on the work's outcome
-    std::function<void(End)> m_tellEnd;      // runs then on an end without a value
+    std::function<void()> m_takeOutcome; // runs then on the work's outcome
+    std::function<void(End)> m_tellEnd;  // runs then on an end without a value
     bool m_ended = false;
 };
 

@@ -161,8 +161,8 @@ FileResult unfinishedCommand(FileCommand command, const QString &path, Backgroun
     case BackgroundJob::End::Failed:
         break;
     }
-    return commandFailure(command, path,
-                          failure.isEmpty()
-                              ? QStringLiteral("思いがけないエラーが起きました。")
-                              : QStringLiteral("思いがけないエラーが起きました（%1）。").arg(failure));
+    return commandFailure(
+        command, path,
+        failure.isEmpty() ? QStringLiteral("思いがけないエラーが起きました。")
+                          : QStringLiteral("思いがけないエラーが起きました（%1）。").arg(failure));
 }

@@ -32,8 +32,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -83,8 +83,8 @@ int main(int argc, char *argv[])
     const QString source =
         converting ? (QString(MaxLineLength - 31, u'あ') + QStringLiteral("\r\n")).repeated(200)
                    : QStringLiteral("the old source\r\n");
-    const bool onPage = command == QLatin1String("picture") ||
-                        command == QLatin1String("copypicture");
+    const bool onPage =
+        command == QLatin1String("picture") || command == QLatin1String("copypicture");
     const bool large = command == QLatin1String("save") || command == QLatin1String("copy") ||
                        command == QLatin1String("preview");
     const QString result = large    ? largeResult()
@@ -104,9 +104,7 @@ int main(int argc, char *argv[])
         preview = form.previewWindow();
         if (!preview || !QTest::qWaitFor([preview] { return preview->isUpToDate(); }, 60000))
             return 6;
-        preview->showError = [&told](const QString &message, const QString &) {
-            told << message;
-        };
+        preview->showError = [&told](const QString &message, const QString &) { told << message; };
     }
 
     // Qt's raster engine draws large areas on the global thread pool and waits
@@ -134,8 +132,7 @@ int main(int argc, char *argv[])
     } else if (command == QLatin1String("preview")) {
         form.preview->trigger();
         preview = form.previewWindow();
-        ended = !preview ||
-                QTest::qWaitFor([preview] { return preview->isUpToDate(); }, 120000);
+        ended = !preview || QTest::qWaitFor([preview] { return preview->isUpToDate(); }, 120000);
     } else if (onPage) {
         if (command == QLatin1String("picture"))
             preview->saveImageButton()->click();
