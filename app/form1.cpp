@@ -557,9 +557,6 @@ void Form1::watchCommand(BackgroundJob *job, const QString &label)
 
 void Form1::loadSource(const QString &path)
 {
-    // A drop that came just before a command began waits for no one.
-    if (isRunningCommand())
-        return;
     watchCommand(startSourceLoad(
                      Text1, path,
                      [this, path](const FileResult &loaded) {
@@ -583,6 +580,9 @@ void Form1::FileRead_Click()
 
 void Form1::Text1_FileDrop(const QString &path)
 {
+    // A drop that came just before a command began waits for no one.
+    if (isRunningCommand())
+        return;
     // As if chosen in the open dialog, which starts on it next time.
     CommonDialog1->FileName = path;
     loadSource(path);

@@ -40,8 +40,10 @@ JobProgress::JobProgress(BackgroundJob *job, QWidget *window, const QString &lab
     m_showTimer->start();
 }
 
+// Gone before the job's end, with its window: nothing is activated.
 JobProgress::~JobProgress()
 {
+    m_window = nullptr;
     end();
 }
 
