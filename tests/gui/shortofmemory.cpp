@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
 
     const bool converting = command == QLatin1String("convert");
     const QString source =
-        converting ? (QString(MaxLineLength - 31, u'あ') + QStringLiteral("\r\n")).repeated(200)
+        converting ? (QString(QuickLineLength - 31, u'あ') + QStringLiteral("\r\n")).repeated(200)
                    : QStringLiteral("the old source\r\n");
     const bool onPage =
         command == QLatin1String("picture") || command == QLatin1String("copypicture");
@@ -96,6 +96,9 @@ int main(int argc, char *argv[])
     const QByteArray fileBefore = withFile ? readFile(file) : QByteArray();
     if (command == QLatin1String("load") || command == QLatin1String("save") || onPage)
         form.dialog().answerFile(file);
+    // The boxes drawn before the limit, as a window shows what it holds
+    // before the user gives the command.
+    form.repaint();
 
     QStringList told;
     PreviewWindow *preview = nullptr;

@@ -107,8 +107,7 @@ private slots:
     void mainWindowHasEveryBox();
     void dialogsStandBesideTheMainWindow_data();
     void dialogsStandBesideTheMainWindow();
-    void loadThroughTheOpenDialogLeavesTheWindowActive_data();
-    void loadThroughTheOpenDialogLeavesTheWindowActive();
+    void loadWithItsProgressLeavesTheWindowActive();
 
 private:
 };
@@ -254,20 +253,13 @@ void tst_WindowManager::dialogsStandBesideTheMainWindow()
              dialogPlace(design.x(), design.y(), m_form->frameGeometry(), frame.size(), screen));
 }
 
-void tst_WindowManager::loadThroughTheOpenDialogLeavesTheWindowActive_data()
-{
-    QTest::addColumn<bool>("slow"); // the load's progress shows, and goes
-    QTest::newRow("a quick load") << false;
-    QTest::newRow("a load that shows its progress") << true;
-}
-
-// A file named in Qt's own open dialog and loaded: once the dialog (and the
-// load's progress) has gone, the main window is the active window of the X
+// A file named in Qt's own open dialog and loaded slowly enough for its
+// progress to show (tst_dialogfocus has a quick load): once the dialog and
+// the progress have gone, the main window is the active window of the X
 // server, as the window manager says, and the caret is in ■ 元文字列, where
 // keys from outside arrive.
-void tst_WindowManager::loadThroughTheOpenDialogLeavesTheWindowActive()
+void tst_WindowManager::loadWithItsProgressLeavesTheWindowActive()
 {
-    QFETCH(bool, slow);
     m_form->hide();
     QTemporaryDir dir;
     const QString file = writeFile(dir.filePath(QStringLiteral("source.txt")), "loaded\r\n");
@@ -278,19 +270,17 @@ void tst_WindowManager::loadThroughTheOpenDialogLeavesTheWindowActive()
     QTRY_COMPARE(QApplication::focusWidget(), form.Text1);
     QSemaphore reading;
     bool progressShown = false;
-    if (slow) {
-        form.whileReading = [&reading] { reading.tryAcquire(1, 20'000); };
-        auto *poll = new QTimer(&form);
-        connect(poll, &QTimer::timeout, &form, [&, poll] {
-            auto *progress = form.findChild<QProgressDialog *>();
-            if (!progress || !progress->isVisible() || !progress->isActiveWindow())
-                return;
-            poll->stop();
-            progressShown = true;
-            reading.release();
-        });
-        poll->start(10);
-    }
+    form.whileReading = [&reading] { reading.tryAcquire(1, 20'000); };
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &form, [&] {
+        auto *progress = form.findChild<QProgressDialog *>();
+        if (!progress || !progress->isVisible() || !progress->isActiveWindow())
+            return;
+        poll.stop();
+        progressShown = true;
+        reading.release();
+    });
+    poll.start(10);
 
     QVERIFY(actOnModalDialog<QFileDialog>([&] { form.FileRead->trigger(); },
                                           [&](QFileDialog *dialog) {
@@ -301,7 +291,7 @@ void tst_WindowManager::loadThroughTheOpenDialogLeavesTheWindowActive()
                                               QTest::keyClick(name, Qt::Key_Return);
                                           }));
     QTRY_COMPARE(boxText(form.Text1), QStringLiteral("loaded\r\n"));
-    QCOMPARE(progressShown, slow);
+    QVERIFY(progressShown);
     QTRY_VERIFY(!form.findChild<QProgressDialog *>());
 
     const QString main = hex(form.winId());
