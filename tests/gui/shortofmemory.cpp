@@ -37,6 +37,8 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 namespace {
 
 // A result of 31.7 MB within every limit: lines of markup 9,900 characters long.
@@ -57,6 +59,11 @@ QString pageOfManyLines()
 
 int main(int argc, char *argv[])
 {
+    // Every thread allocates from the one heap: an allocation that fails in
+    // its own would otherwise be retried in another thread's, which keeps
+    // tens of MiB of address space reserved before the limit and takes it
+    // after, so that the window would now and then not run short at all.
+    mallopt(M_ARENA_MAX, 1);
     QApplication app(argc, argv);
     setUpApplication();
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
