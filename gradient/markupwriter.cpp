@@ -26,32 +26,35 @@ QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &opt
     out.reserve(size);
 
     // The element being gathered: its colour, its pieces, and the line breaks
-    // after its last unit, which go inside it if the next unit joins it,
-    // after it otherwise. A unit that must stand alone joins none.
+    // and blanks after its last unit, which go inside it if the next unit
+    // joins it, after it otherwise. A unit that must stand alone joins none.
     bool open = false;
     bool openAlone = false;
     ColourComponents openColour;
     QList<ElementPiece> pieces;
-    QList<QStringView> pendingBreaks;
-    auto flushBreaks = [&] {
-        for (QStringView characters : pendingBreaks)
-            syntax.appendLineBreak(out, characters);
-        pendingBreaks.clear();
-    };
+    QList<const GradientRun *> pending;
     auto close = [&] {
         if (open)
             syntax.writeElement(out, openColour, pieces, options.escape);
         open = false;
         pieces.clear();
-        flushBreaks();
+        for (const GradientRun *run : std::as_const(pending)) {
+            if (run->lineBreak)
+                syntax.appendLineBreak(out, run->text);
+            else
+                out += run->text; // blanks are markup in no form
+        }
+        pending.clear();
     };
 
     for (const GradientRun &run : runs) {
-        if (run.lineBreak) {
+        if (run.lineBreak || run.blank) {
             if (open)
-                pendingBreaks.append(run.text);
-            else
+                pending.append(&run);
+            else if (run.lineBreak)
                 syntax.appendLineBreak(out, run.text);
+            else
+                out += run.text;
             continue;
         }
         if (run.text.isEmpty() && !syntax.keepsEmptyUnits())
@@ -65,13 +68,18 @@ QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &opt
             openAlone = alone;
             openColour = run.colour;
         }
-        for (QStringView characters : std::as_const(pendingBreaks))
-            pieces.append({characters, true});
-        pendingBreaks.clear();
+        for (const GradientRun *between : std::as_const(pending))
+            pieces.append({between->text, between->lineBreak});
+        pending.clear();
         pieces.append({run.text, false});
     }
     close();
     return out;
+}
+
+QString MarkupSyntax::colourText(const ColourComponents &colour) const
+{
+    return m_shortColours ? formatShortColourText(colour) : formatColourText(colour);
 }
 
 bool holdsHtmlMarkup(QStringView text)

@@ -26,6 +26,9 @@ struct MarkupOptions {
     // as it has without merging, so that no markup is made of characters
     // that its neighbours' elements kept apart.
     bool mergeSameColours = false;
+    // 短い色コード: a colour whose digits pair up is written in three, #F00
+    // for #FF0000, as every form's readers take it.
+    bool shortColours = false;
     friend bool operator==(const MarkupOptions &, const MarkupOptions &) = default;
 };
 
@@ -40,6 +43,9 @@ struct ElementPiece {
 class MarkupSyntax
 {
 public:
+    explicit MarkupSyntax(bool shortColours = false)
+        : m_shortColours(shortColours)
+    {}
     virtual ~MarkupSyntax() = default;
 
     // One element of the colour with its units' characters and the line
@@ -64,9 +70,18 @@ public:
     // break, to reserve the markup's size at once.
     virtual qsizetype elementSize() const = 0;
     virtual qsizetype lineBreakSize() const = 0;
+
+protected:
+    // The digits of an element's colour: RRGGBB, or RGB where the short
+    // colours are asked for and the colour has them.
+    QString colourText(const ColourComponents &colour) const;
+
+private:
+    bool m_shortColours;
 };
 
-// The runs written in the syntax with the options.
+// The runs written in the syntax with the options. A blank goes between the
+// elements as it stands, or inside the one it stands in when merging.
 QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &options,
                         const MarkupSyntax &syntax);
 

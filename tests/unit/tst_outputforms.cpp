@@ -453,7 +453,7 @@ void tst_OutputForms::readsBackWhatItWrote()
 // six-digit hex code"), and the rule every guide states, that tags nest and
 // must be closed in order. Where @bbob/parser reads otherwise (a tag's name
 // in another case, a tag left open), the rows say what bbob reads, as
-// tst_destinations checks against bbob itself.
+// tst_destinationreaders checks against bbob itself.
 void tst_OutputForms::bbcodeAsDocumented_data()
 {
     QTest::addColumn<QString>("markup");
