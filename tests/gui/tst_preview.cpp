@@ -64,6 +64,7 @@ private slots:
     void savedPictureReadsBack();
     void failedSaveSaysWhy();
     void cancelledSaveWritesNothing();
+    void pictureSaveHasItsOwnType();
     void tooLongAPageIsNoPicture();
 
 private:
@@ -882,6 +883,31 @@ void tst_Preview::cancelledSaveWritesNothing()
     QCOMPARE(m_form->dialog().shown.size(), 1);
     QCOMPARE(m_errors, QStringList());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+// The picture's save offers PNG alone and gives a bare name .png, whatever
+// the last save of the result offered; that save finds its own again.
+void tst_Preview::pictureSaveHasItsOwnType()
+{
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    m_state->Format.Form = OutputForm::BBCode;
+    m_state->Format.EscapeMarks = true;
+    convert(preview, u"abc"_s);
+    FakeCommonDialog &dialog = m_form->dialog();
+    dialog.answerFile(m_dir->filePath(u"post"_s));
+    m_form->FileSave->trigger();
+    QTRY_VERIFY(QFile::exists(m_dir->filePath(u"post.txt"_s)));
+    QCOMPARE(dialog.DefaultExt, u"txt"_s);
+
+    dialog.answerFile(m_dir->filePath(u"noext"_s));
+    preview->saveImageButton()->click();
+    QCOMPARE(dialog.shown.back().Filter, u"PNG files (*.png)|*.png"_s);
+    QTRY_VERIFY(QFile::exists(m_dir->filePath(u"noext.png"_s)));
+    QVERIFY(!QFile::exists(m_dir->filePath(u"noext.txt"_s)));
+    QTRY_VERIFY(!QImage(m_dir->filePath(u"noext.png"_s)).isNull());
+    QCOMPARE(dialog.DefaultExt, u"txt"_s);
+    QCOMPARE(m_errors, QStringList());
 }
 
 void tst_Preview::tooLongAPageIsNoPicture()
