@@ -664,10 +664,7 @@ void Form1::FileSave_Click()
         return html ? saveHtmlFile(path, result, codePage, declare) : saveTextFile(path, result);
     };
     auto saved = [this, path](BackgroundJob::Outcome<FileResult> &&outcome) {
-        const FileResult told =
-            outcome.end == BackgroundJob::End::Done
-                ? *outcome.value
-                : unfinishedCommand(FileCommand::Save, path, outcome.end, outcome.failure);
+        const FileResult told = commandResult(FileCommand::Save, path, std::move(outcome));
         if (!told.ok && !told.error.isEmpty())
             showError(told.error, path);
     };
