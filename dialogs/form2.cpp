@@ -1,8 +1,9 @@
 #include "dialogs/form2.h"
 
-#include "ui/appstate.h"
+#include "gradient/appstate.h"
 #include "ui/clicklabel.h"
 #include "ui/design.h"
+#include "ui/designfit.h"
 #include "ui/pushbutton.h"
 #include "ui/version.h"
 

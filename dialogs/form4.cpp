@@ -2,8 +2,9 @@
 
 #include "dialogs/designcontrols.h"
 
-#include "ui/appstate.h"
+#include "gradient/appstate.h"
 #include "ui/design.h"
+#include "ui/designfit.h"
 #include "ui/designframe.h"
 #include "ui/pushbutton.h"
 

@@ -42,6 +42,7 @@
 //   colour the element around it has (for a source of well-formed UTF-16).
 
 #include "gradient/bbcodemarkup.h"
+#include "gradient/fontmarkup.h"
 #include "gradient/gradient.h"
 #include "gradient/mfmmarkup.h"
 #include "gradient/outputform.h"

@@ -1,8 +1,8 @@
 #include "dialogs/form4.h"
+#include "gradient/appstate.h"
 #include "guitest.h"
 #include "modaldialog.h"
 #include "testform1.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/pushbutton.h"
 

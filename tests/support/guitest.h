@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/startup.h"
+#include "gradient/appstate.h"
 #include "testform1.h"
-#include "ui/appstate.h"
 
 #include <QApplication>
 #include <QDialog>
