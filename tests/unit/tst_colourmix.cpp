@@ -3,11 +3,11 @@
 #include "gradient/fontmarkup.h"
 #include "gradient/gradient.h"
 #include "gradient/outputform.h"
+#include "programrun.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 #include <cmath>
@@ -139,21 +139,13 @@ QJsonObject forColorJs(const GradientSettings &settings, const QList<double> &at
 std::optional<QList<QList<std::array<double, 3>>>> colorJsMixes(const QJsonArray &gradients,
                                                                  QString &error)
 {
-    QProcess node;
-    node.start(QStringLiteral(QUORVANE_NODE), {QStringLiteral(QUORVANE_JS "/colour_mix.mjs")});
-    if (!node.waitForStarted()) {
-        error = node.errorString();
+    const std::optional<QByteArray> output =
+        runProgram(QStringLiteral(QUORVANE_NODE), {QStringLiteral(QUORVANE_JS "/colour_mix.mjs")},
+                   QJsonDocument(gradients).toJson(QJsonDocument::Compact), error);
+    if (!output)
         return std::nullopt;
-    }
-    node.write(QJsonDocument(gradients).toJson(QJsonDocument::Compact));
-    node.closeWriteChannel();
-    if (!node.waitForFinished(120000) || node.exitStatus() != QProcess::NormalExit ||
-        node.exitCode() != 0) {
-        error = QString::fromUtf8(node.readAllStandardError());
-        return std::nullopt;
-    }
     QList<QList<std::array<double, 3>>> mixes;
-    for (const QJsonValue &gradient : QJsonDocument::fromJson(node.readAllStandardOutput()).array()) {
+    for (const QJsonValue &gradient : QJsonDocument::fromJson(*output).array()) {
         QList<std::array<double, 3>> colours;
         for (const QJsonValue &colour : gradient.toArray()) {
             const QJsonArray c = colour.toArray();
