@@ -754,12 +754,12 @@ void tst_ColourFields::realKeyPressesThroughTheXServer()
     QTRY_COMPARE(f->text(), QStringLiteral("aF"));
     QCOMPARE(m_form->dialog().shown.size(), 0);
     keys({"ctrl+u"});
-    QTRY_COMPARE(m_form->dialog().shown.size(), 1); // the help, not a cleared line
-    QCOMPARE(m_form->dialog().shown.at(0).kind, FakeCommonDialog::Kind::Help);
+    using Kind = FakeCommonDialog::Kind;
+    // The help, not a cleared line.
+    QTRY_COMPARE(m_form->dialog().kinds(), QList{Kind::Help});
     QCOMPARE(f->text(), QStringLiteral("aF"));
     keys({"alt+Down"}); // the chooser, which no answer queued cancels
-    QTRY_COMPARE(m_form->dialog().shown.size(), 2);
-    QCOMPARE(m_form->dialog().shown.at(1).kind, FakeCommonDialog::Kind::Color);
+    QTRY_COMPARE(m_form->dialog().kinds(), (QList{Kind::Help, Kind::Color}));
     QCOMPARE(f->text(), QStringLiteral("aF"));
     QCOMPARE(QApplication::focusWidget(), f);
 
@@ -840,10 +840,8 @@ void tst_ColourFields::pickerWritesTheColourText()
     m_form->dialog().answerColor(chosen);
     QTest::mouseClick(label, Qt::LeftButton);
 
-    const auto &shown = m_form->dialog().shown;
-    QCOMPARE(shown.size(), 1);
-    QVERIFY(shown.at(0).kind == FakeCommonDialog::Kind::Color);
-    QCOMPARE(shown.at(0).Flags, 1);
+    QCOMPARE(m_form->dialog().kinds(), QList{FakeCommonDialog::Kind::Color});
+    QCOMPARE(m_form->dialog().shown.at(0).Flags, 1);
     QCOMPARE(f->text(), text);
     QCOMPARE(stateColour(f), chosen);
     QCOMPARE(swatchColour(label), chosen);
@@ -973,10 +971,8 @@ void tst_ColourFields::chooserFromTheKeyboard()
         QTRY_VERIFY(!QApplication::activePopupWidget());
     }
 
-    QTRY_COMPARE(m_form->dialog().shown.size(), 1);
-    const FakeCommonDialog::Shown &shown = m_form->dialog().shown.at(0);
-    QVERIFY(shown.kind == FakeCommonDialog::Kind::Color);
-    QCOMPARE(shown.Flags, 1);
+    QTRY_COMPARE(m_form->dialog().kinds(), QList{FakeCommonDialog::Kind::Color});
+    QCOMPARE(m_form->dialog().shown.at(0).Flags, 1);
     QCOMPARE(f->text(), QStringLiteral("FF8000"));
     QCOMPARE(stateColour(f), QColor(255, 128, 0));
     QCOMPARE(swatchColour(swatchOf(f)), QColor(255, 128, 0));
