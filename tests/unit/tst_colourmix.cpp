@@ -2,6 +2,7 @@
 #include "gradient/colourmix.h"
 #include "gradient/fontmarkup.h"
 #include "gradient/gradient.h"
+#include "formtests.h"
 #include "gradient/outputform.h"
 #include "programrun.h"
 
@@ -77,26 +78,7 @@ Walked walk(int units, int foldBack, int stepCount)
     if (stepCount >= 2)
         top = stepCount - 1;
     top = std::max(top, 1);
-    Walked walked{top, {}};
-    int position = 0;
-    int direction = 1;
-    for (int i = 0; i < units; ++i) {
-        walked.positions << position;
-        position += direction;
-        if (position == -1) {
-            direction = 1;
-            position = 1;
-        }
-        if (position == top + 1) {
-            if (foldBack) {
-                direction = -1;
-                position -= 2;
-            } else {
-                position = 0;
-            }
-        }
-    }
-    return walked;
+    return {top, designPositions(units, top, foldBack != 0)};
 }
 
 const char *spaceName(MixSpace space)
