@@ -56,7 +56,8 @@ struct GradientSettings {
 GradientRuns gradientRuns(QStringView source, const GradientSettings &settings);
 
 // The units of a source per character, as the gradient counts them: its
-// extended grapheme clusters other than CR and LF, counted up to atMost.
+// extended grapheme clusters other than CR and LF, counted up to atMost. A
+// source that ICU cannot read counts atMost.
 qsizetype countCharacters(QStringView source, qsizetype atMost);
 
 struct GradientMarkup {
