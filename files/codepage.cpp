@@ -26,12 +26,18 @@ Converter openConverter(const char *codePage)
 }
 
 struct Replacements {
-    qsizetype count = 0;
+    qsizetype count = 0; // invalid sequences
     qsizetype limit = 0;
+    const UChar *markEnd = nullptr; // just after the last U+FFFD written
 };
 
 // ICU's own substitute is U+001A for some code pages, which code page 932
-// also reads the byte 7F as; U+FFFD says what it is.
+// also reads the byte 7F as; U+FFFD says what it is. ICU finds one invalid
+// sequence in each part of a damaged character that could begin one (the
+// three bytes of a UTF-8 character whose middle byte is damaged are three,
+// a lead byte of code page 932 and a damaged second byte two); one U+FFFD
+// stands for all that follow each other with no character between them, so
+// that a damaged byte costs one character.
 void replaceInvalidSequence(const void *context, UConverterToUnicodeArgs *args, const char *,
                             int32_t, UConverterCallbackReason reason, UErrorCode *error)
 {
@@ -40,9 +46,14 @@ void replaceInvalidSequence(const void *context, UConverterToUnicodeArgs *args, 
     auto *replacements = static_cast<Replacements *>(const_cast<void *>(context));
     if (++replacements->count > replacements->limit)
         return; // the error stands and ends the decoding
+    if (args->target == replacements->markEnd) {
+        *error = U_ZERO_ERROR;
+        return;
+    }
     static constexpr UChar Replacement = 0xFFFD;
     *error = U_ZERO_ERROR;
     ucnv_cbToUWriteUChars(args, &Replacement, 1, 0, error);
+    replacements->markEnd = args->target;
 }
 
 // ICU's own escape would drop a character that is invisible by default, such

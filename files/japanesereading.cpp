@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bitset>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,23 @@ bool takesSmallY(char16_t kana)
     for (char16_t k : {0xFF77, 0xFF7C, 0xFF81, 0xFF86, 0xFF8B, 0xFF90, 0xFF98, 0xFF83, 0xFF8C})
         if (kana == k)
             return true;
+    return false;
+}
+
+// ｧ ｨ ｩ ｪ ｫ make the sounds of loanwords after a kana of the u row (ｳ ｸ ｽ
+// ﾂ ﾇ ﾌ ﾑ ﾕ ﾙ, with or without its sound mark); ｨ and ｩ also after ﾃ and ﾄ
+// (ﾃｨ, ﾄｩ), ｪ after a kana of the i row (ｼｪ, ﾁｪ, ｲｪ, ｷｪ).
+bool takesSmallVowel(char16_t kana, char16_t vowel)
+{
+    for (char16_t k : {0xFF73, 0xFF78, 0xFF7D, 0xFF82, 0xFF87, 0xFF8C, 0xFF91, 0xFF95, 0xFF99})
+        if (kana == k)
+            return true;
+    if (vowel == 0xFF68 || vowel == 0xFF69)
+        return kana == 0xFF83 || kana == 0xFF84;
+    if (vowel == 0xFF6A)
+        return kana == 0xFF72 || kana == 0xFF77 || kana == 0xFF7C || kana == 0xFF81 ||
+               kana == 0xFF86 || kana == 0xFF8B || kana == 0xFF90 || kana == 0xFF98 ||
+               kana == 0xFF83;
     return false;
 }
 
@@ -111,9 +129,9 @@ constexpr qint64 OtherKanjiCost = 40;
 constexpr qint64 LoneKanjiCost = 5;
 constexpr qint64 KanjiOutsideWordCost = 20;
 constexpr qint64 HalfWidthWordCost = 5;     // the run, once
-constexpr qint64 HalfWidthInWordCost = 5;   // each character of a run that reads as katakana
+constexpr qint64 HalfWidthInWordCost = 6;   // each character of a run that reads as katakana
 constexpr qint64 HalfWidthNonsenseCost = 30; // each of one that does not
-constexpr qint64 EnclosedCost = 30;         // ①, Ⅰ, ㍉: NEC's row of code page 932
+constexpr qint64 EnclosedCost = 35;         // ①, Ⅰ, ㍉: NEC's row of code page 932
 constexpr qint64 SymbolCost = 5;
 constexpr qint64 BoxCost = 20;
 constexpr qint64 ScriptLetterCost = 20;     // Greek and Cyrillic
@@ -158,9 +176,11 @@ qint64 characterCost(char16_t u, char16_t before, char16_t after)
     if (u >= 0xC0 && u <= 0xFF && u != 0xD7 && u != 0xF7) // Latin-1's letters
         return isAsciiLetter(before) || isAsciiLetter(after) ? 0 : LatinLetterCost;
     if (u >= 0xA0 && u <= 0xFF) {
+        // A symbol common in Latin text, beside the text it marks.
+        const bool beside = (before > 0 && before < 0x80) || (after > 0 && after < 0x80);
         for (char16_t common : {0xA9, 0xAE, 0xB0, 0xB1, 0xD7, 0xF7, 0xB7, 0xAB, 0xBB, 0xA5, 0xA3,
                                 0xA2, 0xA7, 0xB6, 0xB5, 0xA0})
-            if (u == common)
+            if (u == common && beside)
                 return CommonLatinSymbolCost;
         return LatinSymbolCost;
     }
@@ -197,13 +217,15 @@ bool isLineEnd(QStringView text, qsizetype i)
 
 } // namespace
 
-qint64 readingCost(QStringView text)
+qint64 readingCost(QStringView text, qsizetype invalidSequences)
 {
     qint64 cost = 0;
     // Invalid sequences, all through.
+    qsizetype marks = 0;
     for (qsizetype i = text.indexOf(QChar::ReplacementCharacter); i >= 0;
-         i = text.indexOf(QChar::ReplacementCharacter, i + 1))
+         i = text.indexOf(QChar::ReplacementCharacter, i + 1), ++marks)
         cost += isLineEnd(text, i + 1) ? CutCost : InvalidCost;
+    cost += std::max<qsizetype>(0, invalidSequences - marks) * InvalidCost;
 
     // The characters, up to the judged ones.
     const JisLevels &levels = jisLevels();
@@ -222,7 +244,15 @@ qint64 readingCost(QStringView text)
             while (end < text.size() && isHalfWidth(text[end].unicode()))
                 ++end;
             const qsizetype length = end - i;
-            cost += readsAsHalfWidthKatakana(text.sliced(i, length))
+            const QStringView run = text.sliced(i, length);
+            // A kana alone is a word only where it is all the text: beside
+            // other characters it is one of EUC-JP's cut in two, or a kanji's
+            // byte. Punctuation alone is no word either.
+            const bool alone = length == 1 && text.trimmed().size() > 1;
+            const bool punctuation = std::all_of(run.begin(), run.end(), [](QChar c) {
+                return c.unicode() <= 0xFF65;
+            });
+            cost += readsAsHalfWidthKatakana(run) && !alone && !punctuation
                         ? HalfWidthWordCost + length * HalfWidthInWordCost
                         : length * HalfWidthNonsenseCost;
             judged += length - 1;
@@ -249,12 +279,18 @@ bool readsAsHalfWidthKatakana(QStringView text)
 {
     char16_t previous = 0;  // the kana before, 0 at the start of a word
     char16_t beforeMark = 0; // the kana that a sound mark followed
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    bool opened = false;     // a ｢ that no ｣ has closed yet
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
         if (u < 0x80) {
             previous = 0;
             continue;
         }
+        // Three of one kana in a row, and ｦ within a word, are no katakana.
+        if (i >= 2 && u == text[i - 1].unicode() && u == text[i - 2].unicode() && u != 0xFF70)
+            return false;
+        if (u == 0xFF66 && i + 1 < text.size() && isHalfWidthKana(text[i + 1].unicode()))
+            return false;
         if (!isHalfWidth(u))
             return false;
         if (u == VoicedMark || u == SemiVoicedMark) {
@@ -269,13 +305,21 @@ bool readsAsHalfWidthKatakana(QStringView text)
         const bool wordInside = small || u == 0xFF70 || u == 0xFF9D; // ｰ, ﾝ
         if (wordInside && previous == 0)
             return false;
+        const char16_t kana =
+            (previous == VoicedMark || previous == SemiVoicedMark) ? beforeMark : previous;
         if (u >= 0xFF6C && u <= 0xFF6E) { // ｬ, ｭ, ｮ
-            const char16_t kana = (previous == VoicedMark || previous == SemiVoicedMark)
-                                      ? beforeMark
-                                      : previous;
             if (!takesSmallY(kana) && !(kana == 0xFF73 && previous == VoicedMark))
                 return false;
         }
+        if (u >= 0xFF67 && u <= 0xFF6B && !takesSmallVowel(kana, u)) // ｧ to ｫ
+            return false;
+        // ｰ follows a sounded kana, not ｯ, ﾝ or another ｰ.
+        if (u == 0xFF70 && (previous == 0xFF6F || previous == 0xFF9D || previous == 0xFF70))
+            return false;
+        if (u == 0xFF62)
+            opened = true;
+        if (u == 0xFF63 && !std::exchange(opened, false))
+            return false;
         // ｡｢｣､･: only ｢ opens a word; the others follow one.
         if (u <= 0xFF65 && u != 0xFF62 && previous == 0)
             return false;

@@ -24,15 +24,19 @@
 // katakana words stand), and kanji that make no words where two or more
 // stand together. The characters are judged up to the 4,096th beyond ASCII,
 // enough to tell any two readings apart; the invalid sequences are counted
-// all through.
-qint64 readingCost(QStringView text);
+// all through. A U+FFFD may stand for several invalid sequences one after the
+// other: those beyond one a U+FFFD, invalidSequences less the U+FFFD of the
+// text, cost 10 points each.
+qint64 readingCost(QStringView text, qsizetype invalidSequences = 0);
 inline constexpr qint64 InvalidSequenceCost = 100;
 inline constexpr qint64 CutOffCost = 40;
 
 // Whether every character outside ASCII is half-width katakana, each where
 // katakana can stand: no sound mark after a kana that takes none, no small
-// kana, long-vowel mark or ン at the start of a word, no punctuation mark
-// where a word begins.
+// kana, long-vowel mark or ン at the start of a word, no small kana after a
+// kana it never follows, no long-vowel mark after ッ, ン or another, no ヲ
+// within a word, no kana three times in a row, no punctuation mark where a
+// word begins, no ｣ that no ｢ opened.
 bool readsAsHalfWidthKatakana(QStringView text);
 
 // How many of the kanji of the text that stand two or more together are in

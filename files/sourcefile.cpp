@@ -118,7 +118,7 @@ SourceText decodeCompeting(QByteArrayView bytes)
         std::optional<DecodedText> decoded = decodeCodePage(bytes, candidate.codePage, most);
         if (!decoded)
             continue;
-        const qint64 cost = readingCost(decoded->text) + shown;
+        const qint64 cost = readingCost(decoded->text, decoded->invalidSequences) + shown;
         best = std::min(best, cost);
         readings.append({&candidate, std::move(decoded->text), cost});
     }
@@ -185,11 +185,12 @@ std::optional<SourceText> decodeUnmarkedUtf16(QByteArrayView bytes)
     if (even == odd)
         return std::nullopt;
     const Encoding &encoding = odd > even ? Utf16Le : Utf16Be;
-    std::optional<DecodedText> decoded = decodeCodePage(bytes, encoding.codePage, 0);
+    // A file cut off within its last unit is UTF-16 all the same.
+    std::optional<DecodedText> decoded = decodeCodePage(bytes, encoding.codePage, 1);
     if (!decoded)
         return std::nullopt;
     const QString &text = decoded->text;
-    if (text.isEmpty())
+    if (text.isEmpty() || (decoded->invalidSequences > 0 && !text.endsWith(QChar::ReplacementCharacter)))
         return std::nullopt;
     for (QChar c : text) {
         if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
