@@ -173,8 +173,12 @@ qint64 characterCost(char16_t u, char16_t before, char16_t after)
 {
     if (u >= 0x80 && u <= 0x9F)
         return InvalidCost;
-    if (u >= 0xC0 && u <= 0xFF && u != 0xD7 && u != 0xF7) // Latin-1's letters
-        return isAsciiLetter(before) || isAsciiLetter(after) ? 0 : LatinLetterCost;
+    if (u >= 0xC0 && u <= 0xFF && u != 0xD7 && u != 0xF7) { // Latin-1's letters
+        const auto printable = [](char16_t c) { return c > 0x20 && c < 0x7F; };
+        if (isLatinLetter(before) || isLatinLetter(after) || printable(before) || printable(after))
+            return 0;
+        return before == u' ' || after == u' ' ? SymbolCost : LatinLetterCost;
+    }
     if (u >= 0xA0 && u <= 0xFF) {
         // A symbol common in Latin text, beside the text it marks.
         const bool beside = (before > 0 && before < 0x80) || (after > 0 && after < 0x80);
@@ -220,11 +224,16 @@ bool isLineEnd(QStringView text, qsizetype i)
 qint64 readingCost(QStringView text, qsizetype invalidSequences)
 {
     qint64 cost = 0;
-    // Invalid sequences, all through.
+    // Invalid sequences, all through; a U+FFFD beyond their number is one of
+    // the text's own characters.
     qsizetype marks = 0;
     for (qsizetype i = text.indexOf(QChar::ReplacementCharacter); i >= 0;
-         i = text.indexOf(QChar::ReplacementCharacter, i + 1), ++marks)
-        cost += isLineEnd(text, i + 1) ? CutCost : InvalidCost;
+         i = text.indexOf(QChar::ReplacementCharacter, i + 1)) {
+        if (marks++ < invalidSequences)
+            cost += isLineEnd(text, i + 1) ? CutCost : InvalidCost;
+        else
+            cost += OtherScriptCost;
+    }
     cost += std::max<qsizetype>(0, invalidSequences - marks) * InvalidCost;
 
     // The characters, up to the judged ones.

@@ -13,8 +13,10 @@
 // in the wrong one as invalid sequences.
 
 // How badly the reading reads as text, in tenths of a point; the reading
-// that costs least is the likeliest. Each U+FFFD of the text is an invalid
-// sequence and costs 10 points, or 4 before a line break and at the end,
+// that costs least is the likeliest. invalidSequences is the number of
+// invalid sequences that the decoder found. Each U+FFFD of the text, up to
+// that number, marks them and costs 10 points, or 4 before a line break and
+// at the end,
 // where a character that a line or the file was cut in costs one. A control
 // character of the range 80 to 9F costs as much as an invalid sequence. What
 // people write costs little or nothing: ASCII, kana and the kanji of JIS
@@ -25,9 +27,8 @@
 // stand together. The characters are judged up to the 4,096th beyond ASCII,
 // enough to tell any two readings apart; the invalid sequences are counted
 // all through. A U+FFFD may stand for several invalid sequences one after the
-// other: those beyond one a U+FFFD, invalidSequences less the U+FFFD of the
-// text, cost 10 points each.
-qint64 readingCost(QStringView text, qsizetype invalidSequences = 0);
+// other: those that no U+FFFD of their own marks cost 10 points each.
+qint64 readingCost(QStringView text, qsizetype invalidSequences);
 inline constexpr qint64 InvalidSequenceCost = 100;
 inline constexpr qint64 CutOffCost = 40;
 

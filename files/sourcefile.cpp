@@ -80,8 +80,12 @@ const Encoding *detectedEncoding(QByteArrayView bytes, const Encoding &one, cons
     return nullptr;
 }
 
+// The escapes of ISO-2022-JP in the bytes, where one goes to a Japanese
+// character set: without one, no text is ISO-2022-JP.
 qsizetype iso2022JpEscapes(QByteArrayView bytes)
 {
+    if (!bytes.contains("\x1B$B") && !bytes.contains("\x1B$@"))
+        return 0;
     qsizetype count = 0;
     for (const char *escape : {"\x1B$B", "\x1B$@", "\x1B(B", "\x1B(J"}) {
         for (qsizetype i = bytes.indexOf(escape); i >= 0; i = bytes.indexOf(escape, i + 3))
@@ -196,7 +200,7 @@ std::optional<SourceText> decodeUnmarkedUtf16(QByteArrayView bytes)
         if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
             return std::nullopt;
     }
-    if (readingCost(text) > 25 * text.size())
+    if (readingCost(text, decoded->invalidSequences) > 25 * text.size())
         return std::nullopt;
     return SourceText{std::move(decoded->text), encoding.encoding, {}};
 }
