@@ -78,6 +78,9 @@ protected:
     // Tells the user why a command on the file at path failed, in a warning
     // box that breaks the path's lines at its separators; tests record it.
     virtual void showError(const QString &message, const QString &path);
+    // Tells the user something about a command that went through, as a load
+    // of a text with lines too long to type in quickly.
+    virtual void showNotice(const QString &message, const QString &path);
 
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -21,6 +21,7 @@ public:
 
     int endCount = 0;
     QStringList errors;          // every message a command showed
+    QStringList notices;         // every notice of a command that went through
     bool realErrorBoxes = false; // also show them in the real box
 
 protected:
@@ -31,6 +32,7 @@ protected:
         if (realErrorBoxes)
             Form1::showError(message, path);
     }
+    void showNotice(const QString &message, const QString &) override { notices << message; }
 };
 
 // Shows a window and makes it the active one, as a desktop does when a
