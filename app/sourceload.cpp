@@ -34,7 +34,7 @@ struct DocumentDeleter {
 // What the worker hands back: the load's outcome and, on success, the box's
 // next document.
 struct LoadedSource {
-    FileResult result;
+    SourceFileResult result;
     std::unique_ptr<QTextDocument, DocumentDeleter> document;
 };
 
@@ -69,7 +69,7 @@ SourceLoad::SourceLoad(TextBox *box, QWidget *owner)
     , m_owner(owner)
 {}
 
-FileResult SourceLoad::run(const QString &path)
+SourceFileResult SourceLoad::run(const QString &path, SourceEncoding encoding)
 {
     QProgressDialog progress(QStringLiteral("ファイルを読み込んでいます…"),
                              QStringLiteral("キャンセル"), 0, ProgressSteps, m_owner);
@@ -86,12 +86,14 @@ FileResult SourceLoad::run(const QString &path)
         // told like any other failure.
         try {
             promise.setProgressRange(0, ProgressSteps);
-            FileResult loaded =
-                loadSourceFile(path, systemCodePage(), [&](qint64 done, qint64 total) {
+            SourceFileResult loaded = loadSourceFile(
+                path, systemCodePage(),
+                [&](qint64 done, qint64 total) {
                     promise.setProgressValue(
                         int(done * ProgressSteps / std::max<qint64>(total, 1)));
                     return !promise.isCanceled();
-                });
+                },
+                encoding);
             if (!loaded.ok || promise.isCanceled()) {
                 promise.addResult(LoadedSource{std::move(loaded), nullptr});
                 return;
@@ -105,7 +107,7 @@ FileResult SourceLoad::run(const QString &path)
             // Dropped, and the document with it, if the load is cancelled by now.
             promise.addResult(LoadedSource{std::move(loaded), std::move(document)});
         } catch (const std::bad_alloc &) {
-            promise.addResult(LoadedSource{outOfMemory(FileCommand::Load, path), nullptr});
+            promise.addResult(LoadedSource{{outOfMemory(FileCommand::Load, path)}, nullptr});
         }
     };
 
@@ -129,7 +131,7 @@ FileResult SourceLoad::run(const QString &path)
 
     // A cancel drops the worker's outcome, however far it has come.
     if (watcher.isCanceled())
-        return FileResult::failure(QString());
+        return {FileResult::failure(QString())};
     LoadedSource loaded = watcher.future().takeResult();
     if (!loaded.result.ok)
         return loaded.result;
@@ -137,7 +139,7 @@ FileResult SourceLoad::run(const QString &path)
     try {
         m_box->replaceDocument(std::unique_ptr<QTextDocument>(loaded.document.release()));
     } catch (const std::bad_alloc &) {
-        return outOfMemory(FileCommand::Load, path);
+        return {outOfMemory(FileCommand::Load, path)};
     }
-    return FileResult::success(QString(), loaded.result.notice);
+    return {FileResult::success(QString(), loaded.result.notice), loaded.result.encoding, true};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/fileresult.h"
+#include "files/sourcefile.h"
 
 #include <QString>
 
@@ -27,8 +27,11 @@ public:
     // make a load slow with it.
     std::function<void()> whileReading;
 
-    // The error is empty for a cancel.
-    FileResult run(const QString &path);
+    // Reads the file in the encoding given (Automatic: found out from its
+    // bytes). The error is empty for a cancel; the result tells the encoding
+    // the text was read in, and whether the file was read whole.
+    SourceFileResult run(const QString &path,
+                         SourceEncoding encoding = SourceEncoding::Automatic);
 
 private:
     TextBox *m_box;

@@ -391,17 +391,22 @@ SourceFileResult readSourceFile(const QString &path, const char *codePage,
     bytes.truncate(done);
     SourceText decoded = decodeText(bytes, encoding, codePage);
     bytes = QByteArray();
+    const auto refused = [&failure](const QString &reason) {
+        SourceFileResult result = failure(reason);
+        result.bytesRead = true;
+        return result;
+    };
     if (!decoded.refusal.isEmpty())
-        return failure(decoded.refusal);
+        return refused(decoded.refusal);
     if (!goOn(2 * size))
         return cancelled();
     EndedLines text = endLines(std::move(decoded.text), true);
     if (text.limit != LineLimit::Within)
-        return failure(lineLimitReason(text.limit));
+        return refused(lineLimitReason(text.limit));
     if (!goOn(3 * size))
         return cancelled();
     return {FileResult::success(std::move(text.text), text.slow ? slowLineNotice() : QString()),
-            decoded.encoding};
+            decoded.encoding, true};
 }
 
 } // namespace

@@ -77,8 +77,12 @@ using LoadProgress = std::function<bool(qint64 done, qint64 total)>;
 // encoding says what it was read in. A text beyond the limits of
 // textlimits.h is refused, with a message that names the limit, and so is a
 // file for which memory runs short or whose encoding cannot be found out.
+// bytesRead tells whether the whole file was read, whatever its bytes came
+// to: one refused for what they read as may read otherwise in another
+// encoding.
 struct SourceFileResult : FileResult {
     SourceEncoding encoding = SourceEncoding::Automatic;
+    bool bytesRead = false;
 };
 SourceFileResult loadSourceFile(const QString &path, const char *codePage = systemCodePage(),
                                 const LoadProgress &progress = {},

@@ -463,7 +463,7 @@ const QTemporaryDir &scratchFolder()
 // and how many files of them loaded and were refused for each reason.
 struct Reach {
     qsizetype longest = 0;
-    qint64 inputs = 0, longInputs = 0, loaded = 0, refusedNul = 0;
+    qint64 inputs = 0, longInputs = 0, loaded = 0, slow = 0, refusedNul = 0;
     qint64 beyond[4] = {}; // by LineLimit
     Reach()
     {
@@ -471,10 +471,11 @@ struct Reach {
             const Reach &r = reach();
             std::fprintf(stderr,
                          "fuzz_loader: %lld inputs, the longest %lld bytes, %lld of 64 KiB or more; "
-                         "files loaded %lld, refused for too many lines %lld, a long line %lld, "
-                         "a long character %lld, NUL %lld\n",
+                         "files loaded %lld (%lld with a line slow to type in), refused for too "
+                         "many lines %lld, a long line %lld, a long character %lld, NUL %lld\n",
                          qlonglong(r.inputs), qlonglong(r.longest), qlonglong(r.longInputs),
-                         qlonglong(r.loaded), qlonglong(r.beyond[int(LineLimit::TooManyLines)]),
+                         qlonglong(r.loaded), qlonglong(r.slow),
+                         qlonglong(r.beyond[int(LineLimit::TooManyLines)]),
                          qlonglong(r.beyond[int(LineLimit::LineTooLong)]),
                          qlonglong(r.beyond[int(LineLimit::ClusterTooLong)]),
                          qlonglong(r.refusedNul));
@@ -514,6 +515,7 @@ void checkFile(const char *codePage, const QByteArray &bytes, const QString &tex
         return;
     }
     ++reach.loaded;
+    reach.slow += !result.notice.isEmpty();
     if (!result.ok || result.text != text)
         fail("the file does not load as its bytes decode", codePage, bytes,
              result.ok ? result.text : result.error);
