@@ -84,7 +84,8 @@ const Encoding *detectedEncoding(QByteArrayView bytes, const Encoding &one, cons
 // character set: without one, no text is ISO-2022-JP.
 qsizetype iso2022JpEscapes(QByteArrayView bytes)
 {
-    if (!bytes.contains("\x1B$B") && !bytes.contains("\x1B$@"))
+    // Most files hold no escape at all, which one quick search tells.
+    if (!bytes.contains('\x1B') || (!bytes.contains("\x1B$B") && !bytes.contains("\x1B$@")))
         return 0;
     qsizetype count = 0;
     for (const char *escape : {"\x1B$B", "\x1B$@", "\x1B(B", "\x1B(J"}) {
@@ -101,9 +102,15 @@ qsizetype iso2022JpEscapes(QByteArrayView bytes)
 SourceText decodeCompeting(QByteArrayView bytes)
 {
     const qsizetype escapes = iso2022JpEscapes(bytes);
-    QList<Encoding> candidates{Utf8, CodePage932, EucJp};
+    // Read in this order, so that a large file of code page 932, the
+    // design's, is read whole once and the others stop at their first
+    // faults; where they cost the same, UTF-8 comes first, then this order.
+    QList<Encoding> candidates{CodePage932, EucJp, Utf8};
     if (escapes > 0)
         candidates.append(Iso2022Jp);
+    const auto preference = [](const Encoding *encoding) {
+        return encoding->encoding == SourceEncoding::Utf8 ? 0 : 1;
+    };
     struct Reading {
         const Encoding *encoding;
         QString text;
@@ -128,8 +135,9 @@ SourceText decodeCompeting(QByteArrayView bytes)
     }
     if (readings.isEmpty())
         return decodedAs(bytes, Utf8);
-    std::stable_sort(readings.begin(), readings.end(),
-                     [](const Reading &a, const Reading &b) { return a.cost < b.cost; });
+    std::stable_sort(readings.begin(), readings.end(), [&](const Reading &a, const Reading &b) {
+        return a.cost != b.cost ? a.cost < b.cost : preference(a.encoding) < preference(b.encoding);
+    });
     // The detector knows the two Japanese encodings of many characters apart.
     if (readings.size() >= 2 && readings[1].cost - readings[0].cost < CloseCost) {
         const Encoding &first = *readings[0].encoding;
@@ -167,9 +175,16 @@ SourceText decodeUnmarked(QByteArrayView bytes)
         beyondAscii += uchar(bytes[i]) >= 0x80;
     if (iso2022JpEscapes && beyondAscii == 0)
         return decodedAs(bytes, Iso2022Jp);
-    // Bytes that do not even start as UTF-8 are not checked to the end.
-    if (beyondAscii == 0 || (beyondAscii >= SurelyUtf8 && startsAsUtf8(bytes) && bytes.isValidUtf8()))
+    if (beyondAscii == 0)
         return {QString::fromUtf8(bytes), SourceEncoding::Utf8, {}};
+    // Qt's decoder puts U+FFFD for every invalid sequence, so a text without
+    // one was valid UTF-8, and only one with it needs looking at again; bytes
+    // that do not even start as UTF-8 are not decoded so.
+    if (beyondAscii >= SurelyUtf8 && startsAsUtf8(bytes)) {
+        if (QString text = QString::fromUtf8(bytes);
+            !text.contains(QChar::ReplacementCharacter) || bytes.isValidUtf8())
+            return {std::move(text), SourceEncoding::Utf8, {}};
+    }
     return decodeCompeting(bytes);
 }
 
