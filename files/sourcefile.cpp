@@ -95,6 +95,27 @@ qsizetype iso2022JpEscapes(QByteArrayView bytes)
     return count;
 }
 
+// UTF-8's characters of three and four bytes, kana and kanji among them,
+// seldom come about by chance in the bytes of another encoding: each one in
+// a reading of UTF-8 takes half a cut-off character's cost off it, so that
+// UTF-8 cut off after a character of its own is UTF-8, not a rare kanji of
+// code page 932. The first 4,096 count.
+constexpr qint64 Utf8CharacterEvidence = 20;
+constexpr qsizetype Utf8CharactersCounted = 4096;
+
+qint64 utf8Evidence(QStringView text)
+{
+    qint64 evidence = 0;
+    for (qsizetype i = 0, counted = 0; i < text.size() && counted < Utf8CharactersCounted; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x800 && u != QChar::ReplacementCharacter && !QChar::isLowSurrogate(u)) {
+            evidence += Utf8CharacterEvidence;
+            ++counted;
+        }
+    }
+    return evidence;
+}
+
 // Bytes that carry no mark and are not surely UTF-8: each encoding reads
 // them, and the reading that reads best as text is taken. A tie is common:
 // EUC-JP also reads as code page 932 (as half-width katakana) and often as
@@ -122,14 +143,20 @@ SourceText decodeCompeting(QByteArrayView bytes)
         const qint64 shown =
             candidate.encoding == SourceEncoding::Iso2022Jp ? 0 : escapes * EscapeCost;
         // An invalid sequence costs at least a cut-off one's part: a reading
-        // with more of them than the best reading's cost allows has lost.
+        // with more of them than the best reading's cost allows, less what
+        // UTF-8's characters could take off, has lost.
+        const qint64 evidence = candidate.encoding == SourceEncoding::Utf8
+                                    ? Utf8CharacterEvidence * std::min(bytes.size() / 3, Utf8CharactersCounted)
+                                    : 0;
         const qsizetype most = best == std::numeric_limits<qint64>::max()
                                    ? AnyNumberOfInvalidSequences
-                                   : std::max<qint64>(0, best - shown) / CutOffCost;
+                                   : std::max<qint64>(0, best - shown + evidence) / CutOffCost;
         std::optional<DecodedText> decoded = decodeCodePage(bytes, candidate.codePage, most);
         if (!decoded)
             continue;
-        const qint64 cost = readingCost(decoded->text, decoded->invalidSequences) + shown;
+        const qint64 cost = readingCost(decoded->text, decoded->invalidSequences) + shown -
+                            (candidate.encoding == SourceEncoding::Utf8 ? utf8Evidence(decoded->text)
+                                                                        : 0);
         best = std::min(best, cost);
         readings.append({&candidate, std::move(decoded->text), cost});
     }

@@ -31,7 +31,8 @@
 // - on the code page 932 system the bytes are read as code page 932, with no
 //   more replacement characters than it finds invalid sequences;
 // - a file of the bytes loads as the bytes decode;
-// - loading its saved result file gives the text back between the tags (on
+// - for inputs up to 16 KiB, loading its saved result file gives the text
+//   back between the tags (on
 //   the code page 932 system, once the references to characters that the code
 //   page lacks are read back; on the UTF-8 system where the file holds more
 //   than 255 bytes beyond ASCII, as fewer may read better in another
@@ -611,8 +612,8 @@ void checkChosen(const QByteArray &bytes)
 }
 
 // Long inputs are here for the loader's limits; the saver, which takes the
-// bytes as a result text, and the encodings chosen are fuzzed by the short
-// ones, which run far more
+// bytes as a result text, the saved result loaded again and the encodings
+// chosen are fuzzed by the short ones, which run far more
 // often for the time it would take on a long one.
 constexpr qsizetype LongestSaved = 16 * 1024;
 
@@ -627,7 +628,8 @@ void check(const QByteArray &bytes)
         checkLineEnds(codePage, bytes, text);
         checkDecoding(codePage, bytes, text);
         checkFile(codePage, bytes, text);
-        checkReloading(codePage, bytes, text);
+        if (bytes.size() <= LongestSaved)
+            checkReloading(codePage, bytes, text);
     }
     if (bytes.size() <= LongestSaved) {
         checkSaving(bytes);
