@@ -4,10 +4,12 @@
 #include "app/sourceload.h"
 #include "colour/colourfield.h"
 #include "colour/colourpicker.h"
+#include "core/backgroundjob.h"
 #include "core/colourtext.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "dialogs/form4.h"
+#include "files/filemessages.h"
 #include "files/filename.h"
 #include "files/htmlfile.h"
 #include "gradient/gradient.h"
@@ -19,6 +21,7 @@
 #include "ui/commondialog.h"
 #include "ui/design.h"
 #include "ui/filteredlineedit.h"
+#include "ui/jobprogress.h"
 #include "ui/owncopy.h"
 #include "ui/pushbutton.h"
 #include "ui/textbox.h"
@@ -125,13 +128,13 @@ public:
     {}
 
 protected:
-    QMimeData *createMimeDataFromSelection() const override
+    QMimeData *selectionMimeData() const override
     {
         const QString markup = textCursor().selection().toPlainText();
-        auto *data = new QMimeData;
+        auto data = std::make_unique<QMimeData>();
         data->setText(markup);
         data->setHtml(clipboardHtml(markup, m_formOfText()));
-        return data;
+        return data.release();
     }
 
 private:
@@ -500,13 +503,19 @@ void Form1::HelpAbout_Click()
 
 void Form1::preview_Click()
 {
-    if (!m_preview) {
-        m_preview = new PreviewWindow(
-            *CommonDialog1, [this] { return previewResult(); }, this);
-        // Whatever changes the result, 実行, typing, a paste or an undo.
-        connect(Text2, &TextBox::contentsChanged, m_preview, &PreviewWindow::resultChanged);
+    // The window, its fonts and its first page take memory, which may run
+    // short: nothing else changes then.
+    try {
+        if (!m_preview) {
+            m_preview = new PreviewWindow(
+                *CommonDialog1, [this] { return previewResult(); }, this);
+            // Whatever changes the result, 実行, typing, a paste or an undo.
+            connect(Text2, &TextBox::contentsChanged, m_preview, &PreviewWindow::resultChanged);
+        }
+        m_preview->showBeside(this);
+    } catch (const std::bad_alloc &) {
+        showError(QStringLiteral("プレヴューを開けませんでした。\nメモリが足りません。"), QString());
     }
-    m_preview->showBeside(this);
 }
 
 PreviewResult Form1::previewResult() const
@@ -577,22 +586,39 @@ void Form1::showNotice(const QString &message, const QString &path)
     showError(message, path);
 }
 
+bool Form1::isRunningCommand() const
+{
+    return m_command && m_command->isRunning();
+}
+
+void Form1::watchCommand(BackgroundJob *job, const QString &label)
+{
+    m_command = job;
+    if (job)
+        JobProgress::watch(job, this, label, {MenuQuit});
+}
+
 void Form1::loadSource(const QString &path, SourceEncoding encoding)
 {
-    SourceLoad load(Text1, this);
-    load.whileReading = whileReading;
-    const SourceFileResult loaded = load.run(path, encoding);
-    // A file read whole may be read again in another encoding, also one
-    // refused for what it read as; a cancel or a file not read keeps the last.
-    if (loaded.bytesRead) {
-        m_sourcePath = path;
-        m_sourceEncoding = loaded.ok ? loaded.encoding : SourceEncoding::Automatic;
-        showSourceEncoding();
-    }
-    if (!loaded.ok && !loaded.error.isEmpty()) // a cancel says nothing
-        showError(loaded.error, path);
-    if (loaded.ok && !loaded.notice.isEmpty())
-        showNotice(loaded.notice, path);
+    watchCommand(startSourceLoad(
+                     Text1, path,
+                     [this, path](const SourceFileResult &loaded) {
+                         // A file read whole may be read again in another
+                         // encoding, also one refused for what it read as; a
+                         // cancel or a file not read keeps the last.
+                         if (loaded.bytesRead) {
+                             m_sourcePath = path;
+                             m_sourceEncoding =
+                                 loaded.ok ? loaded.encoding : SourceEncoding::Automatic;
+                         }
+                         showSourceEncoding();
+                         if (!loaded.ok && !loaded.error.isEmpty()) // a cancel says nothing
+                             showError(loaded.error, path);
+                         if (loaded.ok && !loaded.notice.isEmpty())
+                             showNotice(loaded.notice, path);
+                     },
+                     whileReading, encoding),
+                 QStringLiteral("ファイルを読み込んでいます…"));
 }
 
 void Form1::showSourceEncoding()
@@ -608,15 +634,18 @@ void Form1::showSourceEncoding()
 
 void Form1::FileReopen_Click(SourceEncoding encoding)
 {
-    if (!m_sourcePath.isEmpty())
-        loadSource(m_sourcePath, encoding);
-    // The item that a click checked shows what the text is read in, which
-    // a failure leaves as it was.
+    // The item that a click checked shows what the text is read in until
+    // the load says otherwise; a failure leaves it as it was.
     showSourceEncoding();
+    if (isRunningCommand() || m_sourcePath.isEmpty())
+        return;
+    loadSource(m_sourcePath, encoding);
 }
 
 void Form1::FileRead_Click()
 {
+    if (isRunningCommand())
+        return;
     CommonDialog1->Filter = QStringLiteral("All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
     CommonDialog1->FilterIndex = 2;
     if (!CommonDialog1->ShowOpen())
@@ -626,6 +655,9 @@ void Form1::FileRead_Click()
 
 void Form1::Text1_FileDrop(const QString &path)
 {
+    // A drop that came just before a command began waits for no one.
+    if (isRunningCommand())
+        return;
     // As if chosen in the open dialog, which starts on it next time.
     CommonDialog1->FileName = path;
     loadSource(path);
@@ -633,7 +665,17 @@ void Form1::Text1_FileDrop(const QString &path)
 
 void Form1::FileSave_Click()
 {
-    const QString result = boxText(Text2);
+    if (isRunningCommand())
+        return;
+    // The box's text is copied for the save's job; memory that runs short
+    // for the copy leaves everything as it was.
+    QString result;
+    try {
+        result = boxText(Text2);
+    } catch (const std::bad_alloc &) {
+        showError(outOfMemory(FileCommand::Save, QString()).error, QString());
+        return;
+    }
     if (result.isEmpty())
         return;
     // The HTML forms as designed: framed, offered as .htm, the name taken as
@@ -653,14 +695,26 @@ void Form1::FileSave_Click()
     if (!CommonDialog1->ShowSave())
         return;
     // The code page and its declaration change the file, not the text: the
-    // ones chosen now apply.
+    // ones chosen now apply. The file is written off the window's thread; a
+    // cancel stops the waiting, not a write once begun, which ends with the
+    // old file or the new one whole.
+    const QString path = CommonDialog1->FileName;
     const SaveFormat &format = m_state.Format;
     const char *codePage = format.Encoding == SaveEncoding::ShiftJis ? JapaneseCodePage : "UTF-8";
-    const FileResult saved =
-        html ? saveHtmlFile(CommonDialog1->FileName, result, codePage, format.DeclareEncoding)
-             : saveTextFile(CommonDialog1->FileName, result);
-    if (!saved.ok)
-        showError(saved.error, CommonDialog1->FileName);
+    auto save = [path, result = std::move(result), html, codePage,
+                 declare = format.DeclareEncoding](const BackgroundJob::Control &) {
+        return html ? saveHtmlFile(path, result, codePage, declare) : saveTextFile(path, result);
+    };
+    auto saved = [this, path](BackgroundJob::Outcome<FileResult> &&outcome) {
+        const FileResult told =
+            outcome.end == BackgroundJob::End::Done
+                ? *outcome.value
+                : unfinishedCommand(FileCommand::Save, path, outcome.end, outcome.failure);
+        if (!told.ok && !told.error.isEmpty())
+            showError(told.error, path);
+    };
+    watchCommand(BackgroundJob::start(this, std::move(save), std::move(saved)),
+                 QStringLiteral("ファイルを保存しています…"));
 }
 
 void Form1::Command1_Click()
