@@ -54,13 +54,14 @@ struct SourceText {
 //   is taken (files/japanesereading.h): a reading's invalid sequences count
 //   against it, one that the end of a line or of the file cuts off less, and
 //   so do the escapes of ISO-2022-JP shown as they are and what text seldom
-//   holds. Where code page 932 and EUC-JP read about as well, ICU's charset
-//   detector picks when it is sure; where readings cost the same, the first
-//   in that order is taken.
+//   holds, while UTF-8's characters of three and four bytes count for it.
+//   Where code page 932 and EUC-JP read about as well, ICU's charset
+//   detector picks when it is sure; where readings cost the same, UTF-8 is
+//   taken, then code page 932, EUC-JP and ISO-2022-JP in that order.
 // A byte-order mark that says what the encoding given says is dropped.
 // EUC-JP and ISO-2022-JP are read with the JIS tables, code page 932 with
-// Windows' own. Every invalid sequence becomes one U+FFFD, and so does a byte
-// of 80 to FF put in among ISO-2022-JP's kanji.
+// Windows' own. Invalid sequences with no character between them become one
+// U+FFFD, and so does a byte of 80 to FF put in among ISO-2022-JP's kanji.
 SourceText decodeSource(QByteArrayView bytes, SourceEncoding encoding = SourceEncoding::Automatic,
                         const char *codePage = systemCodePage());
 

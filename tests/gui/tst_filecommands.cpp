@@ -43,6 +43,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -1110,6 +1111,9 @@ void tst_FileCommands::loadIsOneUndoStep()
 
 void tst_FileCommands::reopen(char key)
 {
+    // A load's progress, shown on a slow moment and gone, may leave no window
+    // active on a server without a window manager.
+    m_form->activateWindow();
     m_form->Text1->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
     QTest::keyClick(m_form.get(), Qt::Key_F, Qt::AltModifier);
@@ -1152,9 +1156,15 @@ void tst_FileCommands::reopenReadsTheFileInTheEncodingChosen()
     reopen('U');
     QCOMPARE(boxText(m_form->Text1), u"¿ʬ\r\n"_s);
     QCOMPARE(checkedEncoding(), u"UTF-8(&U)"_s);
+    // Slow enough for its progress to show, and read again after it.
+    m_form->whileReading = [] { QThread::msleep(600); };
     reopen('A');
+    m_form->whileReading = {};
     QCOMPARE(boxText(m_form->Text1), u"多分\r\n"_s);
     QCOMPARE(checkedEncoding(), u"EUC-JP(&E)"_s);
+    reopen('J');
+    QCOMPARE(boxText(m_form->Text1), u"\uFFFD\r\n"_s);
+    QCOMPARE(checkedEncoding(), u"ISO-2022-JP(&J)"_s);
     QCOMPARE(m_form->errors, QStringList());
 
     // UTF-16 without a mark and without ASCII cannot be told: the load is
@@ -1168,7 +1178,7 @@ void tst_FileCommands::reopenReadsTheFileInTheEncodingChosen()
     load();
     QCOMPARE(m_form->errors.size(), 1);
     QVERIFY2(m_form->errors.at(0).contains(u"NUL"_s), qPrintable(m_form->errors.at(0)));
-    QCOMPARE(boxText(m_form->Text1), u"多分\r\n"_s);
+    QCOMPARE(boxText(m_form->Text1), u"\uFFFD\r\n"_s);
     QVERIFY(m_form->FileReopen->isEnabled());
     QCOMPARE(checkedEncoding(), QString());
     reopen('L');
