@@ -1111,8 +1111,6 @@ void tst_FileCommands::loadIsOneUndoStep()
 
 void tst_FileCommands::reopen(char key)
 {
-    // A load's progress, shown on a slow moment and gone, may leave no window
-    // active on a server without a window manager.
     m_form->activateWindow();
     m_form->Text1->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
@@ -1123,6 +1121,10 @@ void tst_FileCommands::reopen(char key)
     QTest::keyClick(m_form->FileReopen, Qt::Key(key));
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QVERIFY(m_form->waitForCommand());
+    // The menus grab the keyboard of the X server, which the suite's other
+    // programs share: once they close, the input focus may be another's.
+    m_form->activateWindow();
+    QTRY_VERIFY(m_form->isActiveWindow());
 }
 
 QString tst_FileCommands::checkedEncoding() const
