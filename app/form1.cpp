@@ -132,12 +132,8 @@ public:
 protected:
     QMimeData *selectionMimeData() const override
     {
-        QString markup = textCursor().selectedText();
-        markup.replace(QChar::ParagraphSeparator, u'\n');
-        markup.replace(QChar::LineSeparator, u'\n');
-        auto data = std::make_unique<QMimeData>();
-        data->setText(markup);
-        data->setHtml(clipboardHtml(markup, m_formOfText()));
+        std::unique_ptr<QMimeData> data(TextBox::selectionMimeData());
+        data->setHtml(clipboardHtml(data->text(), m_formOfText()));
         return data.release();
     }
 
