@@ -37,10 +37,12 @@ GradientRun lineBreak(QStringView characters)
 class FontSyntax : public MarkupSyntax
 {
 public:
+    using MarkupSyntax::MarkupSyntax;
+
     void openElement(QString &out, const ColourComponents &colour) const override
     {
         out += FontTag;
-        out += formatColourText(colour);
+        out += colourText(colour);
         out += u'>';
     }
     void closeElement(QString &out) const override { out += FontTail; }
@@ -49,6 +51,7 @@ public:
     {
         appendHtmlText(out, text, escape);
     }
+    bool holdsMarkup(QStringView text) const override { return holdsHtmlMarkup(text); }
     void appendLineBreak(QString &out, QStringView characters) const override
     {
         for (QChar c : characters)
@@ -70,7 +73,7 @@ QString writeFontMarkup(const QList<GradientRun> &runs)
 
 QString writeFontMarkup(const QList<GradientRun> &runs, const MarkupOptions &options)
 {
-    return writeWithSyntax(runs, options, FontSyntax());
+    return writeWithSyntax(runs, options, FontSyntax(options.shortColours));
 }
 
 std::optional<QList<GradientRun>> readFontMarkup(QStringView markup)

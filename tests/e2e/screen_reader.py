@@ -217,14 +217,30 @@ def preview_window(hard_to_read):
 # The session: a bus of its own, the accessibility bus, the registry.
 
 
+PR_SET_PDEATHSIG = 1
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def prctl(option, value):
+    import ctypes
+
+    ctypes.CDLL(None, use_errno=True).prctl(option, value, 0, 0, 0)
+
+
 class Session:
     def __init__(self, work):
         self.work = work
-        self.processes = []  # every process started here, last first at the end
+        self.processes = []  # every process started here, ended last first
+        # What the launcher starts comes to this process once the launcher
+        # has gone, to be waited for here rather than left to the system.
+        prctl(PR_SET_CHILD_SUBREAPER, 1)
 
     def start(self, args, log_name, **kwargs):
         out = open(os.path.join(self.work, log_name), "wb")
-        process = subprocess.Popen(args, stdout=out, stderr=subprocess.STDOUT, **kwargs)
+        # Ended with this process, should it be killed before it ends them.
+        process = subprocess.Popen(args, stdout=out, stderr=subprocess.STDOUT,
+                                   preexec_fn=lambda: prctl(PR_SET_PDEATHSIG, signal.SIGTERM),
+                                   **kwargs)
         self.processes.append(process)
         return process
 
@@ -326,6 +342,14 @@ class Session:
                 os.kill(pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                pid, _ = os.waitpid(-1, os.WNOHANG)
+            except ChildProcessError:
+                break
+            if pid == 0:
+                time.sleep(0.05)
 
 
 # ---------------------------------------------------------------------------
