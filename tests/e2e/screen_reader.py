@@ -22,7 +22,6 @@ of its own. Skipped (exit 77), saying why, only where a piece is not
 installed (bash scripts/setup.sh test installs them all)."""
 
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -302,8 +301,7 @@ class Session:
 
         # The registry starts on the accessibility bus when it is first asked.
         def answering():
-            desktop = pyatspi.Registry.getDesktop(0)
-            return desktop.childCount >= 0 and desktop.getRoleName() == "desktop frame"
+            return pyatspi.Registry.getDesktop(0).getRoleName() == "desktop frame"
 
         wait_for("the registry of the accessibility bus", answering)
 
@@ -523,9 +521,8 @@ def focused_in(window):
             if {"focused", "focusable"} <= states_of(n)]
 
 
-def find(root, role, name, shown=None):
-    found = [n for n in walk(root) if n.getRoleName() == role and n.name == name
-             and (shown is None or ("showing" in states_of(n)) == shown)]
+def find(root, role, name):
+    found = [n for n in walk(root) if n.getRoleName() == role and n.name == name]
     if len(found) != 1:
         raise Failure('%d of %s "%s" in %s "%s", not one'
                       % (len(found), role, name, root.getRoleName(), root.name))

@@ -15,6 +15,18 @@
 
 #include <sys/mman.h>
 
+#ifdef __has_feature
+#if __has_feature(address_sanitizer)
+#define QUORVANE_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef __SANITIZE_ADDRESS__
+#define QUORVANE_LEAK_CHECKED 1
+#endif
+#ifdef QUORVANE_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 // The characters of a text when ICU fails to find them, as real failures of
@@ -50,6 +62,32 @@ void icuFree(const void *, void *memory)
 {
     std::free(memory);
 }
+
+// A walk or a conversion while one of ICU's allocations fails. ICU keeps
+// what it had made before the failure for ever (the handle of its data, the
+// iterator half made): LeakSanitizer is told to pass over what is allocated
+// meanwhile, and holds every other allocation of the test to account.
+class IcuAllocationFailing
+{
+public:
+    explicit IcuAllocationFailing(long allocation)
+    {
+        icuAllocations = 0;
+        failedAllocation = allocation;
+#ifdef QUORVANE_LEAK_CHECKED
+        __lsan_disable();
+#endif
+    }
+    ~IcuAllocationFailing()
+    {
+#ifdef QUORVANE_LEAK_CHECKED
+        __lsan_enable();
+#endif
+        failedAllocation = -1;
+    }
+    IcuAllocationFailing(const IcuAllocationFailing &) = delete;
+    IcuAllocationFailing &operator=(const IcuAllocationFailing &) = delete;
+};
 
 QStringList walk(QStringView text)
 {
@@ -122,16 +160,16 @@ void tst_Characters::everyAllocationOfAWalkFailingInTurn()
     QVERIFY2(needed > 0, "ICU took no memory of this test's for a walk");
 
     for (long failing = 0; failing < needed; ++failing) {
-        icuAllocations = 0;
-        failedAllocation = failing;
         QStringList walked;
         bool shortOfMemory = false;
-        try {
-            walked = walk(text);
-        } catch (const std::bad_alloc &) {
-            shortOfMemory = true;
+        {
+            const IcuAllocationFailing failure(failing);
+            try {
+                walked = walk(text);
+            } catch (const std::bad_alloc &) {
+                shortOfMemory = true;
+            }
         }
-        failedAllocation = -1;
         if (!shortOfMemory)
             QVERIFY2(walked == characters,
                      qPrintable(u"allocation %1 failed: %2"_s.arg(failing).arg(walked.join(u'|'))));
@@ -155,17 +193,22 @@ void tst_Characters::everyAllocationOfAConversionFailingInTurn()
     const long needed = icuAllocations;
     int told = 0;
     for (long failing = 0; failing < needed; ++failing) {
-        icuAllocations = 0;
-        failedAllocation = failing;
-        try {
-            const GradientMarkup result = convert();
-            failedAllocation = -1;
-            QCOMPARE(result.text, markup);
-            QVERIFY(!result.overflow);
-        } catch (const std::bad_alloc &) {
-            failedAllocation = -1;
-            ++told;
+        GradientMarkup result;
+        bool shortOfMemory = false;
+        {
+            const IcuAllocationFailing failure(failing);
+            try {
+                result = convert();
+            } catch (const std::bad_alloc &) {
+                shortOfMemory = true;
+            }
         }
+        if (shortOfMemory) {
+            ++told;
+            continue;
+        }
+        QCOMPARE(result.text, markup);
+        QVERIFY(!result.overflow);
     }
     // The count's walk and the runs' walk each need memory of their own.
     QVERIFY2(told >= 2, qPrintable(QString::number(told)));
