@@ -519,6 +519,8 @@ void tst_FileCommands::inputWhileALoadRuns()
 // what the cancelled load read is dropped.
 void tst_FileCommands::readThatHangsLeavesTheWindowAnswering()
 {
+    // What the tests before left running ends first: the count below is this load's.
+    QTRY_COMPARE(BackgroundJob::unfinishedWorks(), 0);
     QString why;
     const std::unique_ptr<HungShare> share =
         HungShare::mount(m_dir->filePath(u"share"_s), u"hung.txt"_s, &why);
