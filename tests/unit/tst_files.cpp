@@ -806,6 +806,14 @@ void tst_Files::loadUpToTheLineLimits_data()
         << (man + woman.repeated(MaxClusterLength / 2)).toUtf8() << tooLongCharacter;
     QTest::newRow("Hangul jamo joined too long")
         << QString(MaxClusterLength + 1, QChar(0x1100)).toUtf8() << tooLongCharacter;
+    // Half the limit of prepended signs before one letter and half of marks
+    // after it, one character: no two units half the limit apart both join,
+    // the letter between them, but two a quarter of the limit apart do.
+    QTest::newRow("prepended signs and marks around one letter")
+        << (QString(MaxClusterLength / 2, QChar(0x0600)) + u'a' +
+            QString(MaxClusterLength / 2, QChar(0x0301)))
+               .toUtf8()
+        << tooLongCharacter;
     // Long runs of what may join that make short characters.
     QTest::newRow("a line of flags") << u"🇯🇵"_s.repeated(MaxLineLength / 2).toUtf8() << QString();
     QTest::newRow("a line of emoji with skin tones")
