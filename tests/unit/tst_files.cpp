@@ -403,6 +403,12 @@ void tst_Files::load_data()
         << "\x8E\xB6"_ba << u"叱\r\n"_s;
     QTest::newRow("EUC-JP, half-width katakana that make no kanji words")
         << "\x8E\xC3\x8E\xB7\x8E\xBD\x8E\xC4"_ba << u"ﾃｷｽﾄ\r\n"_s;
+    // Loanwords' small ｬ ｭ ｮ after ﾌ, ﾃﾞ and ｼﾞ, as only katakana has them.
+    QTest::newRow("EUC-JP, half-width katakana of a loanword after ﾌ")
+        << "\x8E\xCC\x8E\xAD\x8E\xB0\x8E\xBC\x8E\xDE\x8E\xAE\x8E\xDD"_ba
+        << u"ﾌｭｰｼﾞｮﾝ\r\n"_s;
+    QTest::newRow("EUC-JP, half-width katakana of a loanword after ﾃ")
+        << "\x8E\xC3\x8E\xDE\x8E\xAD\x8E\xB4\x8E\xAF\x8E\xC4"_ba << u"ﾃﾞｭｴｯﾄ\r\n"_s;
 
     // UTF-8 with a fault competes like the others and stays UTF-8.
     QTest::newRow("UTF-8, a stray byte")
