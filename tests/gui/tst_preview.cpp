@@ -60,6 +60,8 @@ private slots:
     void pageSettlesAfterEachCommand();
     void hardToRead_data();
     void hardToRead();
+    void marksReadOnTheBackground_data();
+    void marksReadOnTheBackground();
     void backgroundFromTheColourChooser();
     void savedPictureReadsBack();
     void failedSaveSaysWhy();
@@ -107,6 +109,21 @@ int colourfulPixels(const QImage &image, const QRect &area)
             const int high = std::max({c.red(), c.green(), c.blue()});
             const int low = std::min({c.red(), c.green(), c.blue()});
             count += high - low >= 100;
+        }
+    }
+    return count;
+}
+
+// The pixels within a few steps of the colour.
+int pixelsNear(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += std::abs(c.red() - colour.red()) < 40 &&
+                     std::abs(c.green() - colour.green()) < 40 &&
+                     std::abs(c.blue() - colour.blue()) < 40;
         }
     }
     return count;
@@ -738,6 +755,47 @@ void tst_Preview::hardToRead()
             return contrastRatio(ink.colour, White) < 3.0;
         });
     QCOMPARE(preview->hardToRead(), onWhite);
+}
+
+void tst_Preview::marksReadOnTheBackground_data()
+{
+    QTest::addColumn<ColourComponents>("background");
+    QTest::addColumn<QColor>("mark");
+    QTest::addColumn<QColor>("notMark");
+
+    // Red where red reads; else black or white, whichever reads better: on
+    // pure red black has 5.25:1 and white 4:1, on a dark red white has 10:1
+    // and black 2:1, and red itself reads on neither.
+    QTest::newRow("red on white") << White << QColor(Qt::red) << QColor(Qt::black);
+    QTest::newRow("black on red") << ColourComponents{255, 0, 0} << QColor(Qt::black)
+                                  << QColor(Qt::white);
+    QTest::newRow("white on dark red") << ColourComponents{128, 0, 0} << QColor(Qt::white)
+                                       << QColor(Qt::black);
+}
+
+// The wave under what is hard to read is drawn in a colour that reads on
+// the page: here every unit is in the background's own colour, so the waves
+// are all that the page shows.
+void tst_Preview::marksReadOnTheBackground()
+{
+    QFETCH(ColourComponents, background);
+    QFETCH(QColor, mark);
+    QFETCH(QColor, notMark);
+
+    setColours(background, background);
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    if (background != White) {
+        m_form->dialog().answerColor(toQColor(background));
+        preview->chooseColour()->click();
+    }
+    QCOMPARE(preview->background(), background);
+    convert(preview, u"abcdef"_s);
+    QCOMPARE(preview->hardToRead(), 6);
+
+    const QImage page = preview->page()->viewport()->grab().toImage();
+    QVERIFY(pixelsNear(page, mark) > 0);
+    QCOMPARE(pixelsNear(page, notMark), 0);
 }
 
 void tst_Preview::backgroundFromTheColourChooser()
