@@ -52,6 +52,7 @@ private slots:
     void pictureShowsEachUnitsColour_data();
     void pictureShowsEachUnitsColour();
     void followsTheResult();
+    void anEditFarDownKeepsItsPlace();
     void followsAnEditInEveryForm_data();
     void followsAnEditInEveryForm();
     void undoAcrossAConversionShowsItsForm();
@@ -533,6 +534,33 @@ void tst_Preview::followsTheResult()
     QVERIFY(preview->isUpToDate());
     QCOMPARE(openPreview(), preview);
     QCOMPARE(preview->page()->document()->toPlainText(), u"new"_s);
+}
+
+// A line edited far down the result stays in view: the new page keeps the
+// place that the old one was scrolled to.
+void tst_Preview::anEditFarDownKeepsItsPlace()
+{
+    m_state->PerLine = -1;
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << u"line %1"_s.arg(i);
+    convert(preview, lines.join(u"\r\n"_s));
+    QScrollBar *bar = preview->page()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 100);
+    bar->setValue(100);
+    const int scrolled = bar->value();
+    QVERIFY(scrolled > 0);
+
+    QVERIFY(showActive(m_form.get()));
+    m_form->Text2->setFocus();
+    m_form->Text2->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_form->Text2, u"<font color=#FF0000>z</font>"_s);
+    QVERIFY(!preview->isUpToDate());
+    QTRY_VERIFY(preview->isUpToDate());
+    QVERIFY(preview->page()->document()->toPlainText().endsWith(u"line 150\nz"_s));
+    QCOMPARE(bar->value(), scrolled);
 }
 
 void tst_Preview::followsAnEditInEveryForm_data()
