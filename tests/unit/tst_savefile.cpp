@@ -398,8 +398,9 @@ void tst_SaveFile::killedSaveLeavesOldContentWhole_data()
 // The save is killed at the entry of each of its system calls in turn, on a
 // tmpfs and on a filesystem without O_TMPFILE. After each kill the old
 // content is whole, in the file or in the copy beside it (for a replacement,
-// the file is the old one or the new one, never a mix), and the next save of
-// the name leaves nothing but the file.
+// the file is the old one or the new one, never a mix); a copy under its
+// name is always whole. The next load is told of the copy, and the next save
+// of the name keeps it as it is, says where it is, and leaves nothing else.
 void tst_SaveFile::killedSaveLeavesOldContentWhole()
 {
     QFETCH(bool, existing);
@@ -428,7 +429,6 @@ void tst_SaveFile::killedSaveLeavesOldContentWhole()
     const QString file = dir.filePath(u"page.htm"_s);
     const QString link = dir.filePath(u"second.htm"_s);
     const QString backup = companion(file, "backup");
-    const QString replacement = companion(file, "new");
     const QByteArray old = content('o', 4 * 1024 * 1024 + 11);
     const QByteArray fresh = content('n', newSize);
     const QByteArray next = content('x', 1000);
@@ -483,24 +483,40 @@ void tst_SaveFile::killedSaveLeavesOldContentWhole()
             state = u"a mix"_s;
         }
         if (copied) {
-            // A copy carries its name only once it is whole, where the
-            // filesystem has O_TMPFILE; without, it is made under its name,
-            // before the file is touched.
-            const bool whole = readFile(backup) == old;
-            QVERIFY2(whole || (fuse && now == old), qPrintable(where + u": the copy is not whole"_s));
-            state += whole ? u", the copy beside"_s : u", part of the copy beside"_s;
+            QVERIFY2(readFile(backup) == old, qPrintable(where + u": the copy is not whole"_s));
+            state += u", the copy beside"_s;
         }
-        if (QFileInfo::exists(replacement))
-            state += u", the new content beside"_s;
+        const QStringList left = entries(dir.path());
+        if (!left.filter(u".quorvane-new"_s).isEmpty())
+            state += u", the new content or part of a copy beside"_s;
         if (secondLink)
             QVERIFY2(readFile(link) == now, qPrintable(where + u": the links differ"_s));
         ++states[state];
 
-        // What the kill left goes with the next save of the name.
+        // The next load hears of a copy, and of no other file.
+        const QList<LeftCopy> told = copiesLeftBeside(file);
+        QCOMPARE(told.size(), copied ? 1 : 0);
+        if (copied) {
+            QCOMPARE(told.first().path, backup);
+            QCOMPARE(told.first().size, old.size());
+        }
+
+        // What else the kill left goes with the next save of the name; the
+        // copy stays, whole, and the save says where it is.
         const FileResult again = saveFile(file, next);
         QVERIFY2(again.ok, qPrintable(where + u": "_s + again.error));
         QCOMPARE(readFile(file), next);
-        QCOMPARE(entries(dir.path()), expected);
+        QStringList after = expected;
+        if (copied) {
+            after << QFileInfo(backup).fileName();
+            after.sort();
+            QCOMPARE(readFile(backup), old);
+            QVERIFY2(again.notice.contains(QDir::toNativeSeparators(backup)),
+                     qPrintable(where + u": "_s + again.notice));
+        } else {
+            QVERIFY2(again.notice.isEmpty(), qPrintable(where + u": "_s + again.notice));
+        }
+        QCOMPARE(entries(dir.path()), after);
     }
     QStringList summary;
     for (auto it = states.cbegin(); it != states.cend(); ++it)
@@ -513,20 +529,33 @@ void tst_SaveFile::leftoversOfAKilledSave_data()
 {
     QTest::addColumn<QString>("leftover"); // "new" or "backup"
     QTest::addColumn<bool>("secondLink");
-    QTest::addColumn<QString>("kind"); // what lies there: file, another's file, folder
-    QTest::addColumn<QString>("reason"); // empty: saved, the leftover gone
+    QTest::addColumn<QString>("kind"); // what lies there: file, empty, another's, another's link, folder
+    QTest::addColumn<QString>("after"); // removed, kept (and told), left (not the program's)
 
-    QTest::newRow("new content of a replacement") << u"new"_s << false << u"file"_s << QString();
+    // Nothing of the user's: gone with the next save.
+    QTest::newRow("new content of a replacement") << u"new"_s << false << u"file"_s << u"removed"_s;
     QTest::newRow("new content, the file written in place")
-        << u"new"_s << true << u"file"_s << QString();
-    QTest::newRow("copy of the old content, replaced") << u"backup"_s << false << u"file"_s << QString();
+        << u"new"_s << true << u"file"_s << u"removed"_s;
+    QTest::newRow("an empty copy") << u"backup"_s << true << u"empty"_s << u"removed"_s;
+    // The old content of an interrupted save: the user's, kept and told of;
+    // the save's own copy takes another name.
+    QTest::newRow("copy of the old content, replaced")
+        << u"backup"_s << false << u"file"_s << u"kept"_s;
     QTest::newRow("copy of the old content, written in place")
-        << u"backup"_s << true << u"file"_s << QString();
-    // Not the program's: neither is removed, and nothing is written.
-    QTest::newRow("a folder of the name")
-        << u"backup"_s << true << u"folder"_s << u"がほかのものに使われています。"_s;
+        << u"backup"_s << true << u"file"_s << u"kept"_s;
+    // Not the program's: left alone, and another name is used.
+    QTest::newRow("a folder of the copy's name") << u"backup"_s << true << u"folder"_s << u"left"_s;
+    QTest::newRow("a folder of the new content's name")
+        << u"new"_s << false << u"folder"_s << u"left"_s;
     QTest::newRow("another user's file of the name")
-        << u"new"_s << false << u"another's"_s << u"がほかのものに使われています。"_s;
+        << u"new"_s << false << u"another's"_s << u"left"_s;
+    QTest::newRow("another user's copy of the name")
+        << u"backup"_s << true << u"another's"_s << u"left"_s;
+    // As anyone can make in /tmp.
+    QTest::newRow("another user's link of the new content's name")
+        << u"new"_s << false << u"another's link"_s << u"left"_s;
+    QTest::newRow("another user's link of the copy's name")
+        << u"backup"_s << true << u"another's link"_s << u"left"_s;
 }
 
 void tst_SaveFile::leftoversOfAKilledSave()
@@ -534,8 +563,8 @@ void tst_SaveFile::leftoversOfAKilledSave()
     QFETCH(QString, leftover);
     QFETCH(bool, secondLink);
     QFETCH(QString, kind);
-    QFETCH(QString, reason);
-    if (kind == u"another's"_s && ::geteuid() != 0)
+    QFETCH(QString, after);
+    if (kind.startsWith(u"another's"_s) && ::geteuid() != 0)
         QSKIP("giving a file to another user needs root");
 
     const QTemporaryDir dir;
@@ -543,32 +572,45 @@ void tst_SaveFile::leftoversOfAKilledSave()
     if (secondLink)
         QCOMPARE(::link(native(file).constData(), native(dir.filePath(u"second.htm"_s)).constData()), 0);
     const QString left = companion(file, leftover.toLatin1().constData());
+    const QByteArray leftContent = "half a save\n"_ba;
     if (kind == u"folder"_s) {
         QVERIFY(QDir().mkdir(left));
+    } else if (kind == u"another's link"_s) {
+        QCOMPARE(::symlink("/x", native(left).constData()), 0);
+        QCOMPARE(::lchown(native(left).constData(), 65534, 65534), 0);
     } else {
-        writeFile(left, "half a save\n"_ba);
+        writeFile(left, kind == u"empty"_s ? QByteArray() : leftContent);
         if (kind == u"another's"_s)
             QCOMPARE(::chown(native(left).constData(), 65534, 65534), 0);
     }
-    // Where the filesystem has O_TMPFILE, a replacement needs the name only
-    // at its end: the folder is in the way then, not at the start.
+
     const FileResult result = saveFile(file, Saved);
-    if (reason.isEmpty()) {
-        QVERIFY2(result.ok, qPrintable(result.error));
-        QCOMPARE(readFile(file), Saved);
-        QVERIFY(!QFileInfo::exists(left));
-    } else {
-        QVERIFY(!result.ok);
-        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
-        QVERIFY2(result.error.contains(QDir::toNativeSeparators(left)), qPrintable(result.error));
-        QCOMPARE(readFile(file), "old\n"_ba);
-        QVERIFY(QFileInfo::exists(left));
-    }
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(file), Saved);
     QStringList expected{u"page.htm"_s};
     if (secondLink)
         expected << u"second.htm"_s;
-    if (!reason.isEmpty())
+    if (after == u"removed"_s) {
+        QVERIFY(!QFileInfo::exists(left));
+    } else {
         expected << QFileInfo(left).fileName();
+        QVERIFY(QFileInfo(left).isSymLink() || QFileInfo::exists(left));
+        if (kind == u"file"_s || kind == u"another's"_s)
+            QCOMPARE(readFile(left), leftContent);
+    }
+    if (after == u"kept"_s) {
+        QVERIFY2(result.notice.startsWith(
+                     u"ファイル「%1」に保存しました。\n"_s.arg(QDir::toNativeSeparators(file))),
+                 qPrintable(result.notice));
+        QVERIFY2(result.notice.contains(u"前に保存が途中で止まったときの元の内容の控え「%1」は、"
+                                        u"消さずに残してあります。"_s.arg(
+                                            QDir::toNativeSeparators(left))),
+                 qPrintable(result.notice));
+        QCOMPARE(copiesLeftBeside(file).size(), 1);
+    } else {
+        QVERIFY2(result.notice.isEmpty(), qPrintable(result.notice));
+        QCOMPARE(copiesLeftBeside(file).size(), 0);
+    }
     expected.sort();
     QCOMPARE(entries(dir.path()), expected);
 }
@@ -788,12 +830,14 @@ void tst_SaveFile::failedSyncOrClose_data()
         << u"--fail-fsync=.page.htm.quorvane-new"_s << false << unconfirmed << false;
     QTest::newRow("close of the new file, replacing")
         << u"--fail-close=.page.htm.quorvane-new"_s << false << unconfirmed << false;
-    // In place, the copy is made first: without it nothing is written.
+    // In place, the copy is made first: without it nothing is written. It
+    // takes its name only once it is whole and synced, here where it is
+    // made under the name of a new file.
     QTest::newRow("fsync of the copy, in place")
-        << u"--fail-fsync=.page.htm.quorvane-backup"_s << true
+        << u"--fail-fsync=.page.htm.quorvane-new"_s << true
         << u"何も書き込んでいません。\n"_s + unconfirmed << false;
     QTest::newRow("close of the copy, in place")
-        << u"--fail-close=.page.htm.quorvane-backup"_s << true
+        << u"--fail-close=.page.htm.quorvane-new"_s << true
         << u"何も書き込んでいません。\n"_s + unconfirmed << false;
     // The file's own sync fails, and so does putting the old content back.
     QTest::newRow("fsync of the file, in place")
