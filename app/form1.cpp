@@ -8,8 +8,10 @@
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "dialogs/form4.h"
+#include "files/filemessages.h"
 #include "files/filename.h"
 #include "files/htmlfile.h"
+#include "files/savefile.h"
 #include "gradient/gradient.h"
 #include "gradient/outputform.h"
 #include "preview/previewwindow.h"
@@ -26,12 +28,14 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QUrl>
@@ -534,13 +538,45 @@ void Form1::showError(const QString &message, const QString &path)
     showWarning(this, windowTitle(), message, path.isEmpty() ? QString() : displayFileName(path));
 }
 
+Form1::LeftCopyAnswer Form1::askAboutLeftCopy(const QString &message, const QString &path)
+{
+    WarningBox box(this, windowTitle(), message, displayFileName(path));
+    box.setStandardButtons(QMessageBox::NoButton);
+    QPushButton *copy = box.addButton(QStringLiteral("控えを読み込む(&B)"), QMessageBox::AcceptRole);
+    QPushButton *file = box.addButton(QStringLiteral("ファイルを読み込む(&F)"), QMessageBox::ActionRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(copy);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == copy)
+        return LeftCopyAnswer::LoadCopy;
+    return box.clickedButton() == file ? LeftCopyAnswer::LoadFile : LeftCopyAnswer::Cancel;
+}
+
 void Form1::loadSource(const QString &path)
 {
+    // A file beside which an interrupted save left a copy of its old content
+    // may hold half of a new content: the copy is offered first.
+    QString source = path;
+    const QList<LeftCopy> copies = copiesLeftBeside(path);
+    if (!copies.isEmpty()) {
+        const LeftCopyAnswer answer = askAboutLeftCopy(leftCopyQuestion(path, copies), path);
+        if (answer == LeftCopyAnswer::Cancel)
+            return;
+        if (answer == LeftCopyAnswer::LoadCopy)
+            source = copies.first().path;
+    }
     SourceLoad load(Text1, this);
     load.whileReading = whileReading;
-    const FileResult loaded = load.run(path);
-    if (!loaded.ok && !loaded.error.isEmpty()) // a cancel says nothing
-        showError(loaded.error, path);
+    const FileResult loaded = load.run(source);
+    if (loaded.ok || loaded.error.isEmpty()) // a cancel says nothing
+        return;
+    // What stops such a file (a run of NUL bytes longer than a line may be)
+    // is the interrupted save, and so is what the message names.
+    if (source == path && !copies.isEmpty() && QFileInfo(path).isReadable())
+        showError(interruptedSaveLoadFailure(path, copies.first()).error, path);
+    else
+        showError(loaded.error, source);
 }
 
 void Form1::FileRead_Click()
@@ -589,6 +625,8 @@ void Form1::FileSave_Click()
              : saveTextFile(CommonDialog1->FileName, result);
     if (!saved.ok)
         showError(saved.error, CommonDialog1->FileName);
+    else if (!saved.notice.isEmpty()) // saved, with a copy kept or a bit lost
+        showError(saved.notice, CommonDialog1->FileName);
 }
 
 void Form1::Command1_Click()

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <QQueue>
 #include <QStringList>
 
 // The main window as the GUI tests drive it: with the dialog double, and an
@@ -22,6 +23,11 @@ public:
     int endCount = 0;
     QStringList errors;          // every message a command showed
     bool realErrorBoxes = false; // also show them in the real box
+    // The answers to the question about a copy that an interrupted save
+    // left beside a file to load, and the questions asked; a question with
+    // no answer queued is cancelled.
+    QQueue<LeftCopyAnswer> leftCopyAnswers;
+    QStringList leftCopyQuestions;
 
 protected:
     void endProgram() override { ++endCount; }
@@ -30,6 +36,13 @@ protected:
         errors << message;
         if (realErrorBoxes)
             Form1::showError(message, path);
+    }
+    LeftCopyAnswer askAboutLeftCopy(const QString &message, const QString &path) override
+    {
+        leftCopyQuestions << message;
+        if (realErrorBoxes)
+            return Form1::askAboutLeftCopy(message, path);
+        return leftCopyAnswers.isEmpty() ? LeftCopyAnswer::Cancel : leftCopyAnswers.dequeue();
     }
 };
 

@@ -1,0 +1,277 @@
+#include "files/savefile.h"
+#include "fixturefiles.h"
+#include "guitest.h"
+#include "modaldialog.h"
+#include "savetrace.h"
+#include "testform1.h"
+#include "ui/boxtext.h"
+#include "ui/textbox.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+// The main window after a save that was killed part-way over a file with a
+// second link (written in place), the kill made for real in a traced child:
+// 読み込み of that file says that a copy of its old content is beside it,
+// names it and offers to load it instead; the file itself, refused for what
+// the kill left in it, is told as an interrupted save; 名前をつけて保存 of the
+// name keeps the copy and says where it is.
+class tst_Recovery : public MainWindowTest
+{
+    Q_OBJECT
+
+private slots:
+    void loadOffersTheCopy_data();
+    void loadOffersTheCopy();
+    void saveOfTheNameKeepsTheCopy();
+    void questionIsARealBox_data();
+    void questionIsARealBox();
+    void noQuestionWithoutACopy();
+
+private:
+    // The file and its second link, and a save over them killed where the
+    // stage says; the old content is then whole in the copy beside.
+    void killSave(const QString &stage);
+    void load(const QString &file);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_file;
+    QString m_copy;
+};
+
+namespace {
+
+// Lines of text, with line breaks the loader ends with CR LF.
+QByteArray lines(const char *word, int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += word + QByteArray::number(i) + '\n';
+    return text;
+}
+
+QString crlf(const QByteArray &text)
+{
+    return QString::fromUtf8(text).replace(u"\n"_s, u"\r\n"_s);
+}
+
+const QByteArray Old = lines("old line ", 200);
+// Longer than the old content by far more than a line may be: cut short
+// once its room is reserved, the file ends in a run of NUL bytes.
+const QByteArray New = lines("a new line of the save ", 4000);
+
+} // namespace
+
+void tst_Recovery::killSave(const QString &stage)
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_file = writeFile(m_dir->filePath(u"page.htm"_s), Old);
+    QCOMPARE(::link(QFile::encodeName(m_file).constData(),
+                    QFile::encodeName(m_dir->filePath(u"second.htm"_s)).constData()),
+             0);
+    m_copy = m_dir->filePath(u".page.htm.quorvane-backup"_s);
+    bool reserved = false;
+    const Traced traced = saveTraced(m_file, New, [&](int, long number) {
+        if (stage == u"room reserved"_s) {
+            if (reserved)
+                return false;
+            reserved = number == SYS_fallocate;
+            return true;
+        }
+        // The new content is on disk; the copy was about to go.
+        return number != SYS_unlink;
+    });
+    QVERIFY(traced.killed);
+    QCOMPARE(readFile(m_copy), Old);
+    if (stage == u"room reserved"_s)
+        QVERIFY(readFile(m_file).endsWith(QByteArray(1000, '\0')));
+    else
+        QCOMPARE(readFile(m_file), New);
+}
+
+void tst_Recovery::load(const QString &file)
+{
+    m_form->dialog().answerFile(file);
+    QVERIFY(m_form->FileRead->isEnabled());
+    m_form->FileRead->trigger();
+}
+
+void tst_Recovery::loadOffersTheCopy_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("loaded"); // "old", "new", or empty: the box as it was
+    QTest::addColumn<QString>("said");   // what the load says after the question
+
+    const int copy = int(Form1::LeftCopyAnswer::LoadCopy);
+    const int file = int(Form1::LeftCopyAnswer::LoadFile);
+    const int cancel = int(Form1::LeftCopyAnswer::Cancel);
+    QTest::newRow("copy instead of the damaged file")
+        << u"room reserved"_s << copy << u"old"_s << QString();
+    // Refused for the NUL bytes as one line too long; told as what it is.
+    QTest::newRow("the damaged file all the same")
+        << u"room reserved"_s << file << QString()
+        << u"保存が途中で止まったため、ファイルが書きかけのままになっています。"_s;
+    QTest::newRow("cancelled") << u"room reserved"_s << cancel << QString() << QString();
+    QTest::newRow("copy instead of a file written whole")
+        << u"written"_s << copy << u"old"_s << QString();
+    QTest::newRow("a file written whole") << u"written"_s << file << u"new"_s << QString();
+}
+
+void tst_Recovery::loadOffersTheCopy()
+{
+    QFETCH(QString, stage);
+    QFETCH(int, answer);
+    QFETCH(QString, loaded);
+    QFETCH(QString, said);
+    if (!canTrace())
+        QSKIP("this system lets no process trace its child");
+    killSave(stage);
+    if (QTest::currentTestFailed())
+        return;
+    setBoxText(m_form->Text1, u"the source before\r\n"_s);
+
+    m_form->leftCopyAnswers.enqueue(Form1::LeftCopyAnswer(answer));
+    load(m_file);
+    QCOMPARE(m_form->leftCopyQuestions.size(), 1);
+    const QString question = m_form->leftCopyQuestions.first();
+    QVERIFY2(question.startsWith(u"ファイル「%1」を保存する途中で止まったときの、元の内容の控えが"
+                                 u"同じフォルダーに残っています。\n「.page.htm.quorvane-backup」（"_s
+                                     .arg(QDir::toNativeSeparators(m_file))),
+             qPrintable(question));
+    QVERIFY2(question.contains(u"、%1 バイト）"_s.arg(QLocale(QLocale::Japanese).toString(Old.size()))),
+             qPrintable(question));
+    QVERIFY2(question.endsWith(u"控えのほうを読み込みますか？"_s), qPrintable(question));
+
+    const QString expected = loaded == u"old"_s   ? crlf(Old)
+                             : loaded == u"new"_s ? crlf(New)
+                                                  : u"the source before\r\n"_s;
+    QTRY_COMPARE(boxText(m_form->Text1), expected);
+    if (said.isEmpty()) {
+        QCOMPARE(m_form->errors, QStringList());
+    } else {
+        QCOMPARE(m_form->errors.size(), 1);
+        const QString error = m_form->errors.first();
+        QVERIFY2(error.startsWith(u"ファイル「%1」を読み込めませんでした。\n%2"_s.arg(
+                     QDir::toNativeSeparators(m_file), said)),
+                 qPrintable(error));
+        QVERIFY2(error.contains(u"「.page.htm.quorvane-backup」"_s), qPrintable(error));
+        QVERIFY2(!error.contains(u"長すぎる"_s), qPrintable(error));
+    }
+    // The open dialog starts on the file next time, not on its copy.
+    QCOMPARE(m_form->dialog().FileName, m_file);
+    // Nothing was removed or written: the copy is still there.
+    QCOMPARE(readFile(m_copy), Old);
+}
+
+// A save of the name writes the file, keeps the copy as it is, and says where
+// it is; the next load still offers it.
+void tst_Recovery::saveOfTheNameKeepsTheCopy()
+{
+    if (!canTrace())
+        QSKIP("this system lets no process trace its child");
+    killSave(u"room reserved"_s);
+    if (QTest::currentTestFailed())
+        return;
+    setBoxText(m_form->Text2, u"abc"_s);
+    m_form->dialog().answerFile(m_file);
+    m_form->FileSave->trigger();
+    QTRY_COMPARE(readFile(m_file), "<html>\r\nabc\r\n</html>\r\n"_ba);
+    QCOMPARE(readFile(m_copy), Old);
+    QTRY_COMPARE(m_form->errors.size(), 1);
+    QCOMPARE(m_form->errors.first(),
+             u"ファイル「%1」に保存しました。\n前に保存が途中で止まったときの元の内容の控え「%2」は、"
+             u"消さずに残してあります。"_s.arg(QDir::toNativeSeparators(m_file),
+                                              QDir::toNativeSeparators(m_copy)));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u".page.htm.quorvane-backup"_s, u"page.htm"_s, u"second.htm"_s}));
+
+    m_form->leftCopyAnswers.enqueue(Form1::LeftCopyAnswer::LoadFile);
+    load(m_file);
+    QCOMPARE(m_form->leftCopyQuestions.size(), 1);
+    QTRY_COMPARE(boxText(m_form->Text1), u"<html>\r\nabc\r\n</html>\r\n"_s);
+}
+
+void tst_Recovery::questionIsARealBox_data()
+{
+    QTest::addColumn<QString>("button"); // as the user presses it: a key, or a button's caption
+    QTest::addColumn<QString>("loaded");
+
+    QTest::newRow("Enter, the default") << u"Return"_s << u"old"_s;
+    QTest::newRow("控えを読み込む") << u"控えを読み込む(&B)"_s << u"old"_s;
+    QTest::newRow("ファイルを読み込む") << u"ファイルを読み込む(&F)"_s << u"new"_s;
+    QTest::newRow("キャンセル") << u"キャンセル"_s << QString();
+    QTest::newRow("Esc") << u"Escape"_s << QString();
+}
+
+// The question in the window's own warning box, over the window, with its
+// three answers and loading the copy as the default.
+void tst_Recovery::questionIsARealBox()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, loaded);
+    if (!canTrace())
+        QSKIP("this system lets no process trace its child");
+    killSave(u"written"_s);
+    if (QTest::currentTestFailed())
+        return;
+    setBoxText(m_form->Text1, u"the source before\r\n"_s);
+    m_form->realErrorBoxes = true;
+    m_form->dialog().answerFile(m_file);
+
+    QString text;
+    QStringList captions;
+    QWidget *parent = nullptr;
+    QVERIFY(actOnModalDialog<QMessageBox>([&] { m_form->FileRead->trigger(); },
+                                          [&](QMessageBox *box) {
+                                              text = box->text();
+                                              parent = box->parentWidget();
+                                              for (QAbstractButton *b : box->buttons())
+                                                  captions << b->text();
+                                              if (button == u"Return"_s)
+                                                  QTest::keyClick(box, Qt::Key_Return);
+                                              else if (button == u"Escape"_s)
+                                                  QTest::keyClick(box, Qt::Key_Escape);
+                                              for (QAbstractButton *b : box->buttons()) {
+                                                  if (b->text() == button)
+                                                      b->click();
+                                              }
+                                          }));
+    QCOMPARE(parent, m_form.get());
+    captions.sort();
+    QCOMPARE(captions, (QStringList{u"キャンセル"_s, u"ファイルを読み込む(&F)"_s,
+                                    u"控えを読み込む(&B)"_s}));
+    text.remove(QChar(0x200B)).remove(QChar(0x2060));
+    QCOMPARE(text, m_form->leftCopyQuestions.value(0));
+    const QString expected = loaded == u"old"_s   ? crlf(Old)
+                             : loaded == u"new"_s ? crlf(New)
+                                                  : u"the source before\r\n"_s;
+    QTRY_COMPARE(boxText(m_form->Text1), expected);
+}
+
+void tst_Recovery::noQuestionWithoutACopy()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    const QString file = writeFile(m_dir->filePath(u"page.htm"_s), Old);
+    // A copy that holds nothing is no copy of an interrupted save.
+    writeFile(m_dir->filePath(u".page.htm.quorvane-backup"_s), QByteArray());
+    load(file);
+    QTRY_COMPARE(boxText(m_form->Text1), crlf(Old));
+    QCOMPARE(m_form->leftCopyQuestions, QStringList());
+    QCOMPARE(m_form->errors, QStringList());
+}
+
+QUORVANE_GUI_TEST_MAIN(tst_Recovery)
+#include "tst_recovery.moc"
