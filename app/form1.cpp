@@ -20,6 +20,8 @@
 #include "ui/clicklabel.h"
 #include "ui/commondialog.h"
 #include "ui/design.h"
+#include "ui/filteredlineedit.h"
+#include "ui/owncopy.h"
 #include "ui/pushbutton.h"
 #include "ui/textbox.h"
 #include "ui/warningbox.h"
@@ -80,19 +82,21 @@ protected:
 
     void dropEvent(QDropEvent *event) override
     {
-        const QString path = droppedFile(event->mimeData());
-        if (path.isEmpty()) {
-            QPlainTextEdit::dropEvent(event);
-            return;
-        }
-        // Ended as a drag that left, so the box draws no drop position.
-        QDragLeaveEvent leave;
-        QPlainTextEdit::dragLeaveEvent(&leave);
-        event->acceptProposedAction();
-        // Once the drop is over: the file manager waits for it to end, and
-        // a failed load shows a modal message.
-        QMetaObject::invokeMethod(
-            this, [this, path] { m_fileDrop(path); }, Qt::QueuedConnection);
+        dropOwnCopy(event, [this](QDropEvent *copy) {
+            const QString path = droppedFile(copy->mimeData());
+            if (path.isEmpty()) {
+                QPlainTextEdit::dropEvent(copy);
+                return;
+            }
+            // Ended as a drag that left, so the box draws no drop position.
+            QDragLeaveEvent leave;
+            QPlainTextEdit::dragLeaveEvent(&leave);
+            copy->acceptProposedAction();
+            // Once the drop is over: the file manager waits for it to end, and
+            // a failed load shows a modal message.
+            QMetaObject::invokeMethod(
+                this, [this, path] { m_fileDrop(path); }, Qt::QueuedConnection);
+        });
     }
 
 private:
@@ -243,9 +247,8 @@ void Form1::buildControls()
     // Text3, Text4 and back.
     Label1 = label("Label1", QStringLiteral("■ 元文字列"), sourceCaptionPlace());
     const auto refused = [this](const QString &message) { showError(message, QString()); };
-    Text1 =
-        makeTextBox(new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client),
-                    refused);
+    Text1 = makeTextBox(
+        new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client), refused);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(fromTwips(210, 585, 7080, 2295));
     Text2 = makeTextBox(new ResultBox([this] { return m_resultForm; }, m_client), refused);
@@ -396,7 +399,8 @@ void Form1::fitBoxCaptions()
     // design height raises their tops, and they never run into the boxes.
     const QRect design = sourceCaptionPlace();
     const QSize source = fittedSize(Label1, design.size());
-    Label1->setGeometry(QRect(QPoint(design.left(), design.bottom() + 1 - source.height()), source));
+    Label1->setGeometry(
+        QRect(QPoint(design.left(), design.bottom() + 1 - source.height()), source));
     Label2->resize(fittedSize(Label2, resultCaptionPlace().size()));
 }
 
@@ -519,7 +523,11 @@ template <typename Act> void actOnFocusedText(QWidget *focus, Act act)
 
 void Form1::EditPaste_Click()
 {
-    actOnFocusedText(focusWidget(), [](auto *text) { text->paste(); });
+    // A field holds what is pasted to its own rule, as Ctrl+V there does.
+    if (auto *field = qobject_cast<FilteredLineEdit *>(focusWidget()))
+        field->pasteHeld();
+    else
+        actOnFocusedText(focusWidget(), [](auto *text) { text->paste(); });
 }
 
 void Form1::EditAll_Click()
@@ -553,6 +561,11 @@ Form1::LeftCopyAnswer Form1::askAboutLeftCopy(const QString &message, const QStr
     return box.clickedButton() == file ? LeftCopyAnswer::LoadFile : LeftCopyAnswer::Cancel;
 }
 
+void Form1::showNotice(const QString &message, const QString &path)
+{
+    showError(message, path);
+}
+
 void Form1::loadSource(const QString &path)
 {
     // A file beside which an interrupted save left a copy of its old content
@@ -569,11 +582,20 @@ void Form1::loadSource(const QString &path)
     SourceLoad load(Text1, this);
     load.whileReading = whileReading;
     const FileResult loaded = load.run(source);
-    if (loaded.ok || loaded.error.isEmpty()) // a cancel says nothing
+    // What marks such a file, a run of NUL bytes where the save had reserved
+    // its room, is the interrupted save's, and so is what the message names,
+    // not a line too long.
+    const bool leftHalfWritten = source == path && !copies.isEmpty();
+    if (loaded.ok) {
+        if (leftHalfWritten && boxText(Text1).contains(QChar(u'\0')))
+            showNotice(interruptedSaveLoadNotice(path, copies.first()), path);
+        else if (!loaded.notice.isEmpty())
+            showNotice(loaded.notice, source);
         return;
-    // What stops such a file (a run of NUL bytes longer than a line may be)
-    // is the interrupted save, and so is what the message names.
-    if (source == path && !copies.isEmpty() && QFileInfo(path).isReadable())
+    }
+    if (loaded.error.isEmpty()) // a cancel says nothing
+        return;
+    if (leftHalfWritten && QFileInfo(path).isReadable())
         showError(interruptedSaveLoadFailure(path, copies.first()).error, path);
     else
         showError(loaded.error, source);
@@ -626,7 +648,7 @@ void Form1::FileSave_Click()
     if (!saved.ok)
         showError(saved.error, CommonDialog1->FileName);
     else if (!saved.notice.isEmpty()) // saved, with a copy kept or a bit lost
-        showError(saved.notice, CommonDialog1->FileName);
+        showNotice(saved.notice, CommonDialog1->FileName);
 }
 
 void Form1::Command1_Click()
@@ -657,8 +679,8 @@ void Form1::Command1_Click()
         std::unique_ptr<QTextDocument> shown = textDocument(result.text);
         std::optional<LastConversion> conversion;
         if (!result.overflow)
-            conversion =
-                LastConversion{std::move(gradient.runs), m_state.Format.markupOptions(), result.text};
+            conversion = LastConversion{std::move(gradient.runs), m_state.Format.markupOptions(),
+                                        result.text};
         // From here on nothing allocates much: the runs and the document are made.
         m_lastConversion = std::move(conversion);
         setFieldColours(Text2, Qt::white, toQColor(splitColourValue(qint32(result.textColour))));

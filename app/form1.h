@@ -86,6 +86,9 @@ protected:
     // copy of its old content that an interrupted save left beside it; tests
     // answer it.
     virtual LeftCopyAnswer askAboutLeftCopy(const QString &message, const QString &path);
+    // Tells the user something about a command that went through, as a load
+    // of a text with lines too long to type in quickly.
+    virtual void showNotice(const QString &message, const QString &path);
 
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

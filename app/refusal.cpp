@@ -57,5 +57,8 @@ bool refusedFromCounts(const QTextDocument &source, bool perLine)
 
 bool fitsInBox(QStringView result)
 {
-    return result.size() <= MaxTextLength && exceededLineLimit(result) == LineLimit::Within;
+    // A result is typed in as a source is, so its lines are held to the
+    // length that stays quick to type in.
+    return result.size() <= MaxTextLength && exceededLineLimit(result) == LineLimit::Within &&
+           !hasSlowLine(result);
 }

@@ -14,5 +14,5 @@ class QTextDocument;
 // the generator or fitsInBox would refuse; false leaves the decision to them.
 bool refusedFromCounts(const QTextDocument &source, bool perLine);
 
-// Whether a result stays within what a box holds responsively.
+// Whether a result stays within what a box holds, in lines quick to type in.
 bool fitsInBox(QStringView result);

@@ -139,5 +139,5 @@ FileResult SourceLoad::run(const QString &path)
     } catch (const std::bad_alloc &) {
         return outOfMemory(FileCommand::Load, path);
     }
-    return FileResult::success();
+    return FileResult::success(QString(), loaded.result.notice);
 }

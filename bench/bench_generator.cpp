@@ -47,7 +47,7 @@ const QStringList Flags{QStringLiteral(u"\U0001F1EF\U0001F1F5"),  // JP
 // result may have lines.
 QString longestLines()
 {
-    return (QString(2 * MaxLineLength - 31, u'x') + QStringLiteral("\r\n")).repeated(200);
+    return (QString(2 * QuickLineLength - 31, u'x') + QStringLiteral("\r\n")).repeated(200);
 }
 
 QString mostLineBreaks()

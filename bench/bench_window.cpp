@@ -76,11 +76,11 @@ QString homePageFile(const char *name, qsizetype bytes)
 }
 
 // The worst file within the limits: Japanese prose in lines as long as a line
-// may be, as many as the size limit allows.
+// may be and stay quick to type in, as many as the size limit allows.
 QString worstFile()
 {
     return file(QStringLiteral("worst.txt"),
-                [] { return linesOf(Prose, MaxLineLength, MaxSourceFileSize); });
+                [] { return linesOf(Prose, QuickLineLength, MaxSourceFileSize); });
 }
 
 // A run of one program: started, given the keyboard, stopped at the end.

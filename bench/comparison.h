@@ -35,3 +35,4 @@ void registerLoaderBenchmarks();
 void registerStartupBenchmarks();
 void registerWindowBenchmarks();
 void registerPreviewBenchmarks();
+void registerIdleBenchmarks();

@@ -160,10 +160,10 @@ void find(Bench &bench, const char *what, const char *unit, double scale,
 // longest characters, and in the encoding that is slowest to read.
 void checkCorners(Bench &bench)
 {
-    std::printf("\nThe program's limits: %lld bytes, %lld lines, %lld characters a line (twice as "
-                "many of ASCII), %lld code points a character\n",
-                qlonglong(MaxSourceFileSize), qlonglong(MaxTextLines), qlonglong(MaxLineLength),
-                qlonglong(MaxClusterLength));
+    std::printf("\nThe program's limits: %lld bytes, %lld lines, %lld characters a line quick to "
+                "type in and %lld held (twice as many of ASCII), %lld code points a character\n",
+                qlonglong(MaxSourceFileSize), qlonglong(MaxTextLines), qlonglong(QuickLineLength),
+                qlonglong(MaxLineLength), qlonglong(MaxClusterLength));
     auto check = [&](const char *what, const QByteArray &bytes) {
         const Measured m = bench.measure(bytes);
         std::printf("  %-48s load %6.2f s   keystroke %7.1f ms   %s\n", what, m.load, m.key * 1e3,
@@ -173,11 +173,16 @@ void checkCorners(Bench &bench)
     const qsizetype perLine = MaxSourceFileSize / MaxTextLines - 2;
     check("the most lines, Latin letters",
           linesOf(QStringLiteral("gradient text 0123456789 "), perLine, MaxSourceFileSize));
-    check("the longest lines, Japanese prose", linesOf(Prose, MaxLineLength, MaxSourceFileSize));
-    check("the longest lines, Latin letters", linesOf(QStringLiteral("gradient text 0123456789 "),
-                                                      2 * MaxLineLength, MaxSourceFileSize));
-    check("the longest lines of the longest characters",
-          linesOf(markedLetter(MaxClusterLength), MaxLineLength, MaxSourceFileSize));
+    check("the longest quick lines, Japanese prose",
+          linesOf(Prose, QuickLineLength, MaxSourceFileSize));
+    check("the longest quick lines, Latin letters",
+          linesOf(QStringLiteral("gradient text 0123456789 "), 2 * QuickLineLength,
+                  MaxSourceFileSize));
+    check("the longest quick lines of the longest characters",
+          linesOf(markedLetter(MaxClusterLength), QuickLineLength, MaxSourceFileSize));
+    // Held, not quick: on screen within 2 s, typing slow.
+    check("the longest lines held, Japanese prose",
+          linesOf(Prose, MaxLineLength, MaxSourceFileSize));
     check("Japanese and Latin in EUC-JP", eucJpLines(MaxSourceFileSize));
 }
 
@@ -223,7 +228,7 @@ int main(int argc, char *argv[])
     if (chosen.contains(QStringLiteral("character"))) {
         find(bench, "Longest character, in lines as long as a line may be", "points", 1,
              {10, 100, 300, 1'000, 3'000, 10'000, 30'000}, [](qsizetype length) {
-                 return linesOf(markedLetter(length), std::max(length, MaxLineLength),
+                 return linesOf(markedLetter(length), std::max(length, QuickLineLength),
                                 MaxSourceFileSize);
              });
     }

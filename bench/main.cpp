@@ -87,12 +87,15 @@ std::string formatLimit(double limit)
     return text;
 }
 
-// A time in the unit that suits it, or a counter of bytes in MiB.
+// A time in the unit that suits it, a counter of bytes in MiB, any other
+// counter as its number.
 std::string formatValue(double value, const std::string &counter)
 {
     char text[32];
-    if (!counter.empty())
+    if (counter == "resident" || counter == "target")
         std::snprintf(text, sizeof text, "%.1f MiB", value / (1024 * 1024));
+    else if (!counter.empty())
+        std::snprintf(text, sizeof text, "%.3g %s", value, counter.c_str());
     else if (value >= 1)
         std::snprintf(text, sizeof text, "%.2f s", value);
     else if (value >= 1e-3)
@@ -177,6 +180,7 @@ int main(int argc, char *argv[])
     registerStartupBenchmarks();
     registerWindowBenchmarks();
     registerPreviewBenchmarks();
+    registerIdleBenchmarks();
 
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -61,7 +61,7 @@ inline QByteArray linesOf(const QString &piece, qsizetype length, qsizetype byte
 inline QString longestLines()
 {
     constexpr qsizetype LineMarkup = 16; // 31 ASCII characters, each counting half
-    return (repeatedTo(Prose, MaxLineLength - LineMarkup) + QStringLiteral("\r\n")).repeated(200);
+    return (repeatedTo(Prose, QuickLineLength - LineMarkup) + QStringLiteral("\r\n")).repeated(200);
 }
 
 inline QString mostLineBreaks()

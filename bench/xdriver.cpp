@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -21,6 +24,7 @@ namespace {
 
 constexpr unsigned ShiftKey = 0xffe1;   // XK_Shift_L
 constexpr unsigned ControlKey = 0xffe3; // XK_Control_L
+constexpr unsigned AltKey = 0xffe9;     // XK_Alt_L
 // A text cursor blinks in a rectangle a few pixels wide; a paint of text is
 // wider.
 constexpr int NarrowestPaint = 24;
@@ -242,15 +246,18 @@ void XDriver::fakeKey(unsigned code, bool press)
                         XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
-XDriver::Clock::time_point XDriver::key(unsigned keysym, bool control, bool shift)
+XDriver::Clock::time_point XDriver::key(unsigned keysym, bool control, bool shift, bool alt)
 {
     bool shifted = false;
     const unsigned code = keycode(keysym, &shifted);
     bool unused = false;
     const unsigned controlCode = keycode(ControlKey, &unused);
     const unsigned shiftCode = keycode(ShiftKey, &unused);
+    const unsigned altCode = keycode(AltKey, &unused);
     shift = shift || shifted;
     const Clock::time_point now = Clock::now();
+    if (alt)
+        fakeKey(altCode, true);
     if (control)
         fakeKey(controlCode, true);
     if (shift)
@@ -261,6 +268,8 @@ XDriver::Clock::time_point XDriver::key(unsigned keysym, bool control, bool shif
         fakeKey(shiftCode, false);
     if (control)
         fakeKey(controlCode, false);
+    if (alt)
+        fakeKey(altCode, false);
     xcb_flush(m_connection);
     return now;
 }
@@ -292,6 +301,38 @@ std::optional<XDriver::Clock::time_point> XDriver::lastPaint(pid_t pid, Clock::t
 void XDriver::settle(std::chrono::milliseconds quiet)
 {
     pump(quiet);
+}
+
+double XDriver::cpuSeconds(pid_t pid)
+{
+    // utime and stime, the 14th and 15th fields, after the name in brackets.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14)
+            ticks += std::atof(field.c_str());
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+std::map<std::string, double> XDriver::wakeUps(pid_t pid)
+{
+    std::map<std::string, double> switches;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto &task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream status(task.path() / "status");
+        double &count = switches[task.path().filename().string()];
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                count += std::atof(line.c_str() + line.find(':') + 1);
+        }
+    }
+    return switches;
 }
 
 double XDriver::residentBytes(pid_t pid)

@@ -54,7 +54,8 @@ public:
     // Presses and releases a key, given as an X keysym (XK_Return is 0xff0d,
     // a Latin-1 character is its own code), with Control held if asked.
     // Returns the moment before it was sent.
-    Clock::time_point key(unsigned keysym, bool control = false, bool shift = false);
+    Clock::time_point key(unsigned keysym, bool control = false, bool shift = false,
+                          bool alt = false);
     // Types printable ASCII.
     void type(const std::string &text);
 
@@ -70,6 +71,11 @@ public:
 
     // The process's resident memory, in bytes.
     static double residentBytes(pid_t pid);
+    // The processor time the process has taken, in seconds, and how often
+    // each of its threads has been woken (its context switches, both kinds),
+    // by thread: a thread that ends takes its count with it.
+    static double cpuSeconds(pid_t pid);
+    static std::map<std::string, double> wakeUps(pid_t pid);
 
 private:
     struct Paint {

@@ -70,6 +70,13 @@ QString copyDescription(const LeftCopy &copy)
              QLocale(QLocale::Japanese).toString(copy.size));
 }
 
+QString interruptedSave(const LeftCopy &copy)
+{
+    return QStringLiteral("保存が途中で止まったため、ファイルが書きかけのままになっています。"
+                          "元の内容は同じフォルダーの控え%1に残っています。")
+        .arg(copyDescription(copy));
+}
+
 } // namespace
 
 QString leftCopyQuestion(const QString &path, const QList<LeftCopy> &copies)
@@ -86,9 +93,11 @@ QString leftCopyQuestion(const QString &path, const QList<LeftCopy> &copies)
 
 FileResult interruptedSaveLoadFailure(const QString &path, const LeftCopy &copy)
 {
-    return commandFailure(
-        FileCommand::Load, path,
-        QStringLiteral("保存が途中で止まったため、ファイルが書きかけのままになっています。"
-                       "元の内容は同じフォルダーの控え%1に残っています。")
-            .arg(copyDescription(copy)));
+    return commandFailure(FileCommand::Load, path, interruptedSave(copy));
+}
+
+QString interruptedSaveLoadNotice(const QString &path, const LeftCopy &copy)
+{
+    return QStringLiteral("ファイル「%1」を読み込みました。\n%2")
+        .arg(displayFileName(path), interruptedSave(copy));
 }

@@ -36,3 +36,7 @@ QString leftCopyQuestion(const QString &path, const QList<LeftCopy> &copies);
 // The failure of a load of such a file itself: what cut it short was the
 // interrupted save, whatever the reader found in it.
 FileResult interruptedSaveLoadFailure(const QString &path, const LeftCopy &copy);
+
+// What a load of such a file says when the text it read is what a save cut
+// short leaves (NUL bytes where the room for a new content was reserved).
+QString interruptedSaveLoadNotice(const QString &path, const LeftCopy &copy);

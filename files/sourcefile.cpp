@@ -212,6 +212,7 @@ QString decodeText(QByteArrayView bytes, const char *codePage)
 struct EndedLines {
     QString text;
     LineLimit limit = LineLimit::Within;
+    bool slow = false; // a line longer than QuickLineLength
 };
 
 qsizetype lineEnd(QStringView text, qsizetype start)
@@ -226,11 +227,13 @@ EndedLines endLines(QString text, bool checked)
     QString out;
     bool copying = false; // since the first line that needs another ending
     qsizetype lines = 0;
+    bool slow = false;
     for (qsizetype start = 0; start < text.size();) {
         const LineScan line =
             checked ? scanLine(text, start) : LineScan{lineEnd(text, start), LineLimit::Within};
         if (line.limit != LineLimit::Within)
             return {QString(), line.limit};
+        slow = slow || line.slow;
         if (checked && ++lines > MaxTextLines)
             return {QString(), LineLimit::TooManyLines};
         if (line.end == text.size()) { // the last line, without a break
@@ -252,7 +255,7 @@ EndedLines endLines(QString text, bool checked)
         }
         start = line.end + (crLf ? 2 : 1);
     }
-    return {copying ? std::move(out) : std::move(text), LineLimit::Within};
+    return {copying ? std::move(out) : std::move(text), LineLimit::Within, slow};
 }
 
 } // namespace
@@ -340,7 +343,7 @@ FileResult readSourceFile(const QString &path, const char *codePage, const LoadP
         return failure(lineLimitReason(text.limit));
     if (!goOn(3 * size))
         return cancelled();
-    return FileResult::success(std::move(text.text));
+    return FileResult::success(std::move(text.text), text.slow ? slowLineNotice() : QString());
 }
 
 } // namespace

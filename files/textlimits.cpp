@@ -91,12 +91,13 @@ LineScan scanLine(QStringView text, qsizetype start)
     for (qsizetype i = 0; i < line.size(); ++i)
         beyondAscii += units[i] >= 0x80;
     qsizetype halves = line.size() + beyondAscii;
-    if (halves > 2 * MaxLineLength) {
+    if (halves > 2 * QuickLineLength) {
         for (qsizetype i = 1; i < line.size(); ++i)
             halves -= 2 * (QChar::isLowSurrogate(units[i]) && QChar::isHighSurrogate(units[i - 1]));
         if (halves > 2 * MaxLineLength)
-            return {end, LineLimit::LineTooLong};
+            return {end, LineLimit::LineTooLong, true};
     }
+    const bool slow = halves > 2 * QuickLineLength;
 
     // A character too long holds a run of joining units half as long as the
     // limit; a run that long holds two neighbouring units of those taken at a
@@ -107,8 +108,21 @@ LineScan scanLine(QStringView text, qsizetype start)
     for (qsizetype i = Stride; !suspect && i < line.size(); i += Stride)
         suspect = joining(units[i - Stride]) && joining(units[i]);
     if (suspect && longestCluster(line) > MaxClusterLength)
-        return {end, LineLimit::ClusterTooLong};
-    return {end, LineLimit::Within};
+        return {end, LineLimit::ClusterTooLong, slow};
+    return {end, LineLimit::Within, slow};
+}
+
+bool hasSlowLine(QStringView text)
+{
+    for (qsizetype start = 0; start < text.size();) {
+        const LineScan line = scanLine(text, start);
+        if (line.slow)
+            return true;
+        start = line.end + 1;
+        if (line.end + 1 < text.size() && text[line.end] == u'\r' && text[line.end + 1] == u'\n')
+            ++start;
+    }
+    return false;
 }
 
 LineLimit exceededLineLimit(QStringView text)
@@ -130,6 +144,13 @@ LineLimit exceededLineLimit(QStringView text)
 QString textLengthReason()
 {
     return QStringLiteral("文字数が多すぎます（%1 文字まで）。").arg(grouped(MaxTextLength));
+}
+
+QString slowLineNotice()
+{
+    return QStringLiteral("1 行が %1 文字（半角英数字は %2 文字）を超える行があります。"
+                          "その行では入力が遅くなります。")
+        .arg(grouped(QuickLineLength), grouped(2 * QuickLineLength));
 }
 
 QString lineLimitReason(LineLimit limit)

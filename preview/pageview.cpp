@@ -26,7 +26,15 @@ void drawWave(QPainter &painter, qreal x1, qreal x2, qreal y)
 
 PageView::PageView(QWidget *parent)
     : QPlainTextEdit(parent)
-{}
+{
+    // The page is wrapped at the view's width, so a scroll bar that came and
+    // went with the page's length would change the length it goes by: the
+    // view counts a line not yet laid out as one, shows the bar once a paint
+    // has laid the lines out, wraps them anew for the narrower width, and
+    // hides the bar again, for good. A bar that is always there keeps the
+    // width, and the page is laid out once.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
 
 void PageView::setMarks(QList<Mark> marks, const QColor &colour)
 {
@@ -37,6 +45,9 @@ void PageView::setMarks(QList<Mark> marks, const QColor &colour)
 
 void PageView::paintEvent(QPaintEvent *event)
 {
+    // A page of emoji in their colours is drawn from glyphs shaped once.
+    const QTextBlock first = firstVisibleBlock();
+    m_linesInView.keep(this, first, blockBoundingGeometry(first).translated(contentOffset()).top());
     QPlainTextEdit::paintEvent(event);
     if (m_marks.isEmpty())
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/linesinview.h"
+
 #include <QColor>
 #include <QList>
 #include <QPlainTextEdit>
@@ -31,4 +33,5 @@ protected:
 private:
     QList<Mark> m_marks;
     QColor m_colour;
+    LinesInView m_linesInView;
 };

@@ -244,8 +244,15 @@ void PreviewWindow::buildControls()
 void PreviewWindow::buildKeys()
 {
     auto keys = [this](const QList<QKeySequence> &shortcuts, auto handler) {
+        // Each key once: a key that two of the window's shortcuts hold is
+        // ambiguous, and Qt then runs neither.
+        QList<QKeySequence> once;
+        for (const QKeySequence &key : shortcuts) {
+            if (!key.isEmpty() && !once.contains(key))
+                once << key;
+        }
         auto *action = new QAction(this);
-        action->setShortcuts(shortcuts);
+        action->setShortcuts(once);
         addAction(action);
         connect(action, &QAction::triggered, this, handler);
     };
@@ -260,7 +267,8 @@ void PreviewWindow::buildKeys()
     keys({QKeySequence::Copy}, [this] { copyImage(); });
     // Ctrl+W as on every Linux desktop, whichever keys the platform's own
     // closing has.
-    keys({QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); });
+    keys(QKeySequence::keyBindings(QKeySequence::Close) << QKeySequence(Qt::CTRL | Qt::Key_W),
+         [this] { close(); });
 }
 
 void PreviewWindow::showBeside(const QWidget *window)

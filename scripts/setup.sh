@@ -25,8 +25,8 @@ if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
     # extension, and type into the programs through its XTest extension.
     packages+=(libxcb-damage0-dev libxcb-xtest0-dev)
     # The package test: cpack's library scan, Debian's and AppStream's checkers,
-    # and xprop to read the window's icon back.
-    packages+=(dpkg-dev lintian appstream desktop-file-utils x11-utils)
+    # xprop to read the window's icon back, and groff to read the manual pages.
+    packages+=(dpkg-dev lintian appstream desktop-file-utils x11-utils groff-base)
     # The output forms read back by real parsers: a browser's HTML parser and
     # a forum's kind of BBCode parser.
     packages+=(python3-html5lib libparse-bbcode-perl)

@@ -1,11 +1,13 @@
 #include "ui/textbox.h"
 
 #include "ui/boxtext.h"
+#include "ui/owncopy.h"
 
 #include "files/textlimits.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -75,6 +77,7 @@ void TextBox::show(std::unique_ptr<QTextDocument> document)
     connect(document.get(), &QTextDocument::undoCommandAdded, this, &TextBox::dropNewer);
     connect(document.get(), &QTextDocument::contentsChanged, this, &TextBox::contentsChanged);
     const bool oldIsOurs = old->parent() == this;
+    m_linesInView.forget();
     setDocument(document.release());
     if (oldIsOurs)
         delete old;
@@ -174,10 +177,16 @@ void TextBox::contextMenuEvent(QContextMenuEvent *event)
 
 void TextBox::insertFromMimeData(const QMimeData *source)
 {
+    // The clipboard's data and a drag's belong to Qt and to the program that
+    // offered them, which may answer once and go, or never answer: the text
+    // is asked for once, and only the box's own copy is read after that.
+    QString text;
     QString reason;
     try {
-        if (source->hasText())
-            reason = refusedInsertion(textCursor(), source->text());
+        text = source->text();
+        if (text.isEmpty()) // no text among what is offered: the box stays as it was
+            return;
+        reason = refusedInsertion(textCursor(), text);
     } catch (const std::bad_alloc &) {
         reason = QStringLiteral("メモリが足りません。");
     }
@@ -186,7 +195,21 @@ void TextBox::insertFromMimeData(const QMimeData *source)
             m_refused(QStringLiteral("貼り付けられませんでした。\n") + reason);
         return;
     }
-    QPlainTextEdit::insertFromMimeData(source);
+    QMimeData own;
+    own.setText(text);
+    QPlainTextEdit::insertFromMimeData(&own);
+}
+
+void TextBox::dropEvent(QDropEvent *event)
+{
+    dropOwnCopy(event, [this](QDropEvent *copy) { QPlainTextEdit::dropEvent(copy); });
+}
+
+void TextBox::paintEvent(QPaintEvent *event)
+{
+    const QTextBlock first = firstVisibleBlock();
+    m_linesInView.keep(this, first, blockBoundingGeometry(first).translated(contentOffset()).top());
+    QPlainTextEdit::paintEvent(event);
 }
 
 void setBoxText(TextBox *box, const QString &text)

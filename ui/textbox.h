@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/linesinview.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringView>
@@ -17,7 +19,9 @@ QString refusedInsertion(const QTextCursor &cursor, QStringView text);
 
 // The source and the result box: a multi-line box in which a paste or a
 // dropped text is held to the limits of a load, and whose whole text a load
-// or a conversion replaces as one step of Ctrl+Z.
+// or a conversion replaces as one step of Ctrl+Z. A paste or a drop asks the
+// clipboard or the drag for its text once and inserts the box's own copy
+// (ui/owncopy.h); where nothing offered is text, the box stays as it was.
 class TextBox : public QPlainTextEdit
 {
     Q_OBJECT
@@ -55,6 +59,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     // Shows the document in place of the box's own, which is deleted.
@@ -72,6 +78,7 @@ private:
     QString m_other;
     bool m_hasOther = false;
     bool m_otherIsNewer = false;
+    LinesInView m_linesInView;
 };
 
 // Replaces the whole text as one step that Ctrl+Z undoes (replaceDocument),

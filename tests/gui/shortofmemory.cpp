@@ -46,12 +46,15 @@ int main(int argc, char *argv[])
 
     const QString source =
         load ? QStringLiteral("the old source\r\n")
-             : (QString(MaxLineLength - 31, u'あ') + QStringLiteral("\r\n")).repeated(200);
+             : (QString(QuickLineLength - 31, u'あ') + QStringLiteral("\r\n")).repeated(200);
     state.PerLine = load ? 0 : -1;
     setBoxText(form.Text1, source);
     setBoxText(form.Text2, QStringLiteral("the result"));
     if (load)
         form.dialog().answerFile(arguments.value(2));
+    // The boxes drawn before the limit, as a window shows what it holds
+    // before the user gives the command.
+    form.repaint();
 
     // Qt's raster engine draws large areas on the global thread pool and waits
     // for every piece; a pool that cannot make a thread under the limit loses

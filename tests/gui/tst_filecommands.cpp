@@ -35,6 +35,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
@@ -61,6 +63,8 @@ private slots:
     void cancelledLoadChangesNothing();
     void failedLoadKeepsTheSourceAndSaysWhy_data();
     void failedLoadKeepsTheSourceAndSaysWhy();
+    void loadOfSlowLinesTellsOfThem();
+    void boxKeepsTheGlyphsOfTheLinesInView();
     void slowLoadShowsProgressAndRunsNoCommand();
     void cancelledSlowLoadKeepsTheSource();
     void loadKeepsOnlyTheLastReplaceForUndo();
@@ -178,6 +182,55 @@ void tst_FileCommands::loadReplacesTheSourceOnly()
     load();
     QCOMPARE(dialog.shown.size(), 2);
     QCOMPARE(dialog.shown.at(1).FileName, file);
+}
+
+void tst_FileCommands::loadOfSlowLinesTellsOfThem()
+{
+    // A rustdoc page's line of 11,023 characters, as other editors open it,
+    // loads as it is; a line too long to type in quickly loads with a notice.
+    const QString page = u"<a href=\"x\">gradient</a> "_s.repeated(11'023 / 25 + 1).first(11'023);
+    m_form->dialog().answerFile(writeFile(m_dir->filePath(u"page.html"_s), page.toUtf8()));
+    load();
+    QCOMPARE(boxText(m_form->Text1), page + u"\r\n"_s);
+    QCOMPARE(m_form->notices, QStringList());
+
+    const QString prose = u"私は日本の東京に住み、毎日会社へ電車で行く。"_s.repeated(2'000);
+    QVERIFY(prose.size() > QuickLineLength);
+    m_form->dialog().answerFile(writeFile(m_dir->filePath(u"prose.txt"_s), prose.toUtf8()));
+    load();
+    QCOMPARE(boxText(m_form->Text1), prose + u"\r\n"_s);
+    QCOMPARE(m_form->notices, QStringList{slowLineNotice()});
+    QCOMPARE(m_form->errors, QStringList());
+}
+
+void tst_FileCommands::boxKeepsTheGlyphsOfTheLinesInView()
+{
+    // The box keeps what it shaped for the lines it shows, so that a paint
+    // shapes no line anew, and gives it back for a line it no longer shows.
+    setBoxText(m_form->Text1, (QString(200, u'あ') + u"\r\n"_s).repeated(400));
+    QPlainTextEdit *box = m_form->Text1;
+    auto kept = [box] {
+        QList<int> lines;
+        for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+            if (block.layout()->cacheEnabled())
+                lines.append(block.blockNumber());
+        }
+        return lines;
+    };
+    box->viewport()->repaint();
+    const QList<int> first = kept();
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(first.front(), 0);
+    QVERIFY2(first.size() < 100, qPrintable(QString::number(first.size())));
+    for (int line : first)
+        QCOMPARE(line, first.front() + first.indexOf(line)); // the lines in a row
+
+    box->verticalScrollBar()->setValue(300);
+    box->viewport()->repaint();
+    const QList<int> later = kept();
+    QCOMPARE(later.size(), first.size());
+    QCOMPARE(later.front(), 300);
+    QVERIFY(box->document()->findBlockByNumber(0).layout()->lineCount() == 0); // given back
 }
 
 void tst_FileCommands::cancelledLoadChangesNothing()
@@ -388,9 +441,10 @@ void tst_FileCommands::pasteHeldToTheLoadLimits_data()
         << u"a\r\n\r\n\r\n"_s << 3 << u"\n"_s.repeated(MaxTextLines - 1) << QString();
     // Each is one character that would take the box seconds to lay out.
     QTest::newRow("a with 100,000 marks")
-        << QString() << 0 << u'a' + QString(100'000, QChar(0x0301)) << tooLong;
+        << QString() << 0 << u'a' + QString(100'000, QChar(0x0301)) << tooLongCharacter;
     QTest::newRow("a man with 10,000 women")
-        << QString() << 0 << u"\U0001F468"_s + u"\u200D\U0001F469"_s.repeated(10'000) << tooLong;
+        << QString() << 0 << u"\U0001F468"_s + u"\u200D\U0001F469"_s.repeated(10'000)
+        << tooLongCharacter;
     QTest::newRow("a character too long")
         << u"b"_s << 0 << QString(MaxClusterLength, QChar(0x0301)) << tooLongCharacter;
 }

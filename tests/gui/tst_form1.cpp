@@ -586,7 +586,7 @@ void tst_Form1::refusalFromCountsIsTheGenerators_data()
     QTest::newRow("201 lines, CR LF after the last") << line.repeated(201) << true << true;
     QTest::newRow("200 lines and an empty 201st") << line.repeated(200) + u"\r\n"_s << true << true;
     QTest::newRow("per line, 200 long lines")
-        << (QString(MaxLineLength - 31, u'x') + u"\r\n"_s).repeated(200) << true << false;
+        << (QString(QuickLineLength - 31, u'x') + u"\r\n"_s).repeated(200) << true << false;
 
     const QString a(200, u'a');
     QTest::newRow("200 letters") << a << false << false;
@@ -660,7 +660,7 @@ void tst_Form1::resultBeyondTheBoxIsRefused_data()
 
     // A line unit adds "<font color=#RRGGBB>" and "</font><br>": 31 ASCII
     // characters, which count half as the letters x do.
-    const qsizetype longest = 2 * MaxLineLength - 31;
+    const qsizetype longest = 2 * QuickLineLength - 31;
     QTest::newRow("per line, the longest result line")
         << u"a\r\n"_s + QString(longest, u'x') << true << false;
     QTest::newRow("per line, a result line too long")

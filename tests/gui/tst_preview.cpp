@@ -55,6 +55,8 @@ private slots:
     void followsAnEditInEveryForm_data();
     void followsAnEditInEveryForm();
     void largeResultKeepsTheWindowAnswering();
+    void pageSettlesAfterEachCommand_data();
+    void pageSettlesAfterEachCommand();
     void hardToRead_data();
     void hardToRead();
     void backgroundFromTheColourChooser();
@@ -529,6 +531,74 @@ void tst_Preview::largeResultKeepsTheWindowAnswering()
     QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
     QTRY_VERIFY(preview->isUpToDate());
     QCOMPARE(preview->page()->document()->blockCount(), 500'000);
+}
+
+namespace {
+
+// Counts what the page's view does on its own: a scroll bar shown or hidden,
+// a paint of the page.
+class ViewActivity : public QObject
+{
+public:
+    explicit ViewActivity(const PageView *page)
+    {
+        page->verticalScrollBar()->installEventFilter(this);
+        page->horizontalScrollBar()->installEventFilter(this);
+        page->viewport()->installEventFilter(this);
+    }
+    int events = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        events += type == QEvent::Show || type == QEvent::Hide || type == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+void tst_Preview::pageSettlesAfterEachCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("実行 again") << u"execute"_s;
+    QTest::newRow("zoom") << u"zoom"_s;
+    QTest::newRow("background") << u"background"_s;
+    QTest::newRow("an edit in the result box") << u"edit"_s;
+}
+
+void tst_Preview::pageSettlesAfterEachCommand()
+{
+    // A page of a few wrapped lines, whose length once made the view show
+    // and hide its scroll bar at every paint, for good, after a second 実行.
+    QFETCH(QString, command);
+    setBoxText(m_form->Text1, u"私は日本の東京に住み、毎日会社へ電車で行く。gradient "_s.repeated(3));
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    if (command == u"execute") {
+        QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    } else if (command == u"zoom") {
+        QTest::keySequence(preview, QKeySequence::ZoomIn);
+    } else if (command == u"background") {
+        preview->black()->click();
+    } else {
+        QVERIFY(showActive(m_form.get()));
+        m_form->Text2->setFocus();
+        m_form->Text2->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_form->Text2, u"<font color=#FF0000>c</font>"_s);
+    }
+    QTRY_VERIFY(preview->isUpToDate());
+    // What the command asked for is painted within a few passes of the event
+    // loop; after them the view does nothing more.
+    for (int pass = 0; pass < 20; ++pass)
+        QCoreApplication::processEvents();
+    ViewActivity activity(preview->page());
+    for (int pass = 0; pass < 100; ++pass)
+        QCoreApplication::processEvents();
+    QCOMPARE(activity.events, 0);
+    QVERIFY(preview->page()->document()->firstBlock().layout()->lineCount() > 1);
 }
 
 void tst_Preview::hardToRead_data()

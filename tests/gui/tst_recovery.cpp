@@ -40,9 +40,9 @@ private slots:
     void noQuestionWithoutACopy();
 
 private:
-    // The file and its second link, and a save over them killed where the
-    // stage says; the old content is then whole in the copy beside.
-    void killSave(const QString &stage);
+    // The file and its second link, and a save of fresh over them killed
+    // where the stage says; the old content is then whole in the copy beside.
+    void killSave(const QString &stage, const QByteArray &fresh);
     void load(const QString &file);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -67,13 +67,15 @@ QString crlf(const QByteArray &text)
 }
 
 const QByteArray Old = lines("old line ", 200);
-// Longer than the old content by far more than a line may be: cut short
-// once its room is reserved, the file ends in a run of NUL bytes.
-const QByteArray New = lines("a new line of the save ", 4000);
+// Longer than the old content: cut short once its room is reserved, the
+// file ends in a run of NUL bytes, longer than a line that is quick to type
+// in, or longer than a line may be at all.
+const QByteArray New = lines("a new line of the save ", 2400);
+const QByteArray Longer = lines("a new line of the save ", 20000);
 
 } // namespace
 
-void tst_Recovery::killSave(const QString &stage)
+void tst_Recovery::killSave(const QString &stage, const QByteArray &fresh)
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -83,7 +85,7 @@ void tst_Recovery::killSave(const QString &stage)
              0);
     m_copy = m_dir->filePath(u".page.htm.quorvane-backup"_s);
     bool reserved = false;
-    const Traced traced = saveTraced(m_file, New, [&](int, long number) {
+    const Traced traced = saveTraced(m_file, fresh, [&](int, long number) {
         if (stage == u"room reserved"_s) {
             if (reserved)
                 return false;
@@ -98,7 +100,7 @@ void tst_Recovery::killSave(const QString &stage)
     if (stage == u"room reserved"_s)
         QVERIFY(readFile(m_file).endsWith(QByteArray(1000, '\0')));
     else
-        QCOMPARE(readFile(m_file), New);
+        QCOMPARE(readFile(m_file), fresh);
 }
 
 void tst_Recovery::load(const QString &file)
@@ -111,36 +113,43 @@ void tst_Recovery::load(const QString &file)
 void tst_Recovery::loadOffersTheCopy_data()
 {
     QTest::addColumn<QString>("stage");
+    QTest::addColumn<QByteArray>("fresh");
     QTest::addColumn<int>("answer");
-    QTest::addColumn<QString>("loaded"); // "old", "new", or empty: the box as it was
+    QTest::addColumn<QString>("loaded"); // "old", "damaged", "new", or empty: the box as it was
     QTest::addColumn<QString>("said");   // what the load says after the question
 
     const int copy = int(Form1::LeftCopyAnswer::LoadCopy);
     const int file = int(Form1::LeftCopyAnswer::LoadFile);
     const int cancel = int(Form1::LeftCopyAnswer::Cancel);
+    const QString interrupted = u"保存が途中で止まったため、ファイルが書きかけのままになっています。"_s;
     QTest::newRow("copy instead of the damaged file")
-        << u"room reserved"_s << copy << u"old"_s << QString();
-    // Refused for the NUL bytes as one line too long; told as what it is.
+        << u"room reserved"_s << New << copy << u"old"_s << QString();
+    // Loaded, with the NUL bytes in one line too long to type in quickly:
+    // told as what they are.
     QTest::newRow("the damaged file all the same")
-        << u"room reserved"_s << file << QString()
-        << u"保存が途中で止まったため、ファイルが書きかけのままになっています。"_s;
-    QTest::newRow("cancelled") << u"room reserved"_s << cancel << QString() << QString();
+        << u"room reserved"_s << New << file << u"damaged"_s << interrupted;
+    // Refused for the NUL bytes as one line too long: told as what it is.
+    QTest::newRow("the damaged file beyond the limits")
+        << u"room reserved"_s << Longer << file << QString() << interrupted;
+    QTest::newRow("cancelled") << u"room reserved"_s << New << cancel << QString() << QString();
     QTest::newRow("copy instead of a file written whole")
-        << u"written"_s << copy << u"old"_s << QString();
-    QTest::newRow("a file written whole") << u"written"_s << file << u"new"_s << QString();
+        << u"written"_s << New << copy << u"old"_s << QString();
+    QTest::newRow("a file written whole") << u"written"_s << New << file << u"new"_s << QString();
 }
 
 void tst_Recovery::loadOffersTheCopy()
 {
     QFETCH(QString, stage);
+    QFETCH(QByteArray, fresh);
     QFETCH(int, answer);
     QFETCH(QString, loaded);
     QFETCH(QString, said);
     if (!canTrace())
         QSKIP("this system lets no process trace its child");
-    killSave(stage);
+    killSave(stage, fresh);
     if (QTest::currentTestFailed())
         return;
+    const QByteArray damaged = readFile(m_file);
     setBoxText(m_form->Text1, u"the source before\r\n"_s);
 
     m_form->leftCopyAnswers.enqueue(Form1::LeftCopyAnswer(answer));
@@ -155,20 +164,26 @@ void tst_Recovery::loadOffersTheCopy()
              qPrintable(question));
     QVERIFY2(question.endsWith(u"控えのほうを読み込みますか？"_s), qPrintable(question));
 
-    const QString expected = loaded == u"old"_s   ? crlf(Old)
-                             : loaded == u"new"_s ? crlf(New)
-                                                  : u"the source before\r\n"_s;
+    const QString expected = loaded == u"old"_s       ? crlf(Old)
+                             : loaded == u"new"_s     ? crlf(fresh)
+                             : loaded == u"damaged"_s ? crlf(damaged) + u"\r\n"_s
+                                                      : u"the source before\r\n"_s;
     QTRY_COMPARE(boxText(m_form->Text1), expected);
+    // Refused, the load's error; loaded, its notice.
+    const QStringList &told = loaded.isEmpty() ? m_form->errors : m_form->notices;
+    QCOMPARE((loaded.isEmpty() ? m_form->notices : m_form->errors), QStringList());
     if (said.isEmpty()) {
-        QCOMPARE(m_form->errors, QStringList());
+        QCOMPARE(told, QStringList());
     } else {
-        QCOMPARE(m_form->errors.size(), 1);
-        const QString error = m_form->errors.first();
-        QVERIFY2(error.startsWith(u"ファイル「%1」を読み込めませんでした。\n%2"_s.arg(
-                     QDir::toNativeSeparators(m_file), said)),
-                 qPrintable(error));
-        QVERIFY2(error.contains(u"「.page.htm.quorvane-backup」"_s), qPrintable(error));
-        QVERIFY2(!error.contains(u"長すぎる"_s), qPrintable(error));
+        QCOMPARE(told.size(), 1);
+        const QString message = told.first();
+        const QString header = loaded.isEmpty() ? u"ファイル「%1」を読み込めませんでした。\n"_s
+                                                : u"ファイル「%1」を読み込みました。\n"_s;
+        QVERIFY2(message.startsWith(header.arg(QDir::toNativeSeparators(m_file)) + said),
+                 qPrintable(message));
+        QVERIFY2(message.contains(u"「.page.htm.quorvane-backup」"_s), qPrintable(message));
+        QVERIFY2(!message.contains(u"長すぎる"_s) && !message.contains(u"長い行"_s),
+                 qPrintable(message));
     }
     // The open dialog starts on the file next time, not on its copy.
     QCOMPARE(m_form->dialog().FileName, m_file);
@@ -182,7 +197,7 @@ void tst_Recovery::saveOfTheNameKeepsTheCopy()
 {
     if (!canTrace())
         QSKIP("this system lets no process trace its child");
-    killSave(u"room reserved"_s);
+    killSave(u"room reserved"_s, New);
     if (QTest::currentTestFailed())
         return;
     setBoxText(m_form->Text2, u"abc"_s);
@@ -190,8 +205,9 @@ void tst_Recovery::saveOfTheNameKeepsTheCopy()
     m_form->FileSave->trigger();
     QTRY_COMPARE(readFile(m_file), "<html>\r\nabc\r\n</html>\r\n"_ba);
     QCOMPARE(readFile(m_copy), Old);
-    QTRY_COMPARE(m_form->errors.size(), 1);
-    QCOMPARE(m_form->errors.first(),
+    QTRY_COMPARE(m_form->notices.size(), 1);
+    QCOMPARE(m_form->errors, QStringList());
+    QCOMPARE(m_form->notices.first(),
              u"ファイル「%1」に保存しました。\n前に保存が途中で止まったときの元の内容の控え「%2」は、"
              u"消さずに残してあります。"_s.arg(QDir::toNativeSeparators(m_file),
                                               QDir::toNativeSeparators(m_copy)));
@@ -224,7 +240,7 @@ void tst_Recovery::questionIsARealBox()
     QFETCH(QString, loaded);
     if (!canTrace())
         QSKIP("this system lets no process trace its child");
-    killSave(u"written"_s);
+    killSave(u"written"_s, New);
     if (QTest::currentTestFailed())
         return;
     setBoxText(m_form->Text1, u"the source before\r\n"_s);

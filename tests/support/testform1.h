@@ -22,6 +22,7 @@ public:
 
     int endCount = 0;
     QStringList errors;          // every message a command showed
+    QStringList notices;         // every notice of a command that went through
     bool realErrorBoxes = false; // also show them in the real box
     // The answers to the question about a copy that an interrupted save
     // left beside a file to load, and the questions asked; a question with
@@ -44,6 +45,7 @@ protected:
             return Form1::askAboutLeftCopy(message, path);
         return leftCopyAnswers.isEmpty() ? LeftCopyAnswer::Cancel : leftCopyAnswers.dequeue();
     }
+    void showNotice(const QString &message, const QString &) override { notices << message; }
 };
 
 // Shows a window and makes it the active one, as a desktop does when a

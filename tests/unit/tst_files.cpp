@@ -49,6 +49,8 @@ private slots:
     void loadFailures();
     void loadUpToTheLineLimits_data();
     void loadUpToTheLineLimits();
+    void loadTellsOfSlowLines_data();
+    void loadTellsOfSlowLines();
     void loadTellsItsProgress();
     void loadShortOfMemory_data();
     void loadShortOfMemory();
@@ -638,9 +640,10 @@ void tst_Files::loadUpToTheLineLimits_data()
         << u"👍🏽"_s.repeated(MaxLineLength / 2).toUtf8() << QString();
     QTest::newRow("letters with two marks each")
         << marked(2).repeated(MaxLineLength / 3).toUtf8() << QString();
-    // Beyond either limit, as a paste once made them.
-    QTest::newRow("a with 100,000 marks") << marked(100'000).toUtf8() << tooLong;
-    QTest::newRow("a man with 10,000 women") << (man + woman.repeated(10'000)).toUtf8() << tooLong;
+    // Beyond the limit on a character, as a paste once made them.
+    QTest::newRow("a with 100,000 marks") << marked(100'000).toUtf8() << tooLongCharacter;
+    QTest::newRow("a man with 10,000 women")
+        << (man + woman.repeated(10'000)).toUtf8() << tooLongCharacter;
     // The largest file loads; a byte more is refused before it is read (setup).
     QTest::newRow("the largest file")
         << (QByteArray(1022, 'a') + "\r\n"_ba).repeated(MaxSourceFileSize / 1024) << QString();
@@ -657,10 +660,49 @@ void tst_Files::loadUpToTheLineLimits()
     QCOMPARE(result.ok, reason.isEmpty());
     if (result.ok) {
         QCOMPARE(result.text, endLinesWithCrLf(QString::fromUtf8(bytes)));
+        // Lines all quick to type in: no notice (loadTellsOfSlowLines).
+        QCOMPARE(result.notice, hasSlowLine(result.text) ? slowLineNotice() : QString());
     } else {
         QVERIFY(result.text.isEmpty());
         QVERIFY2(result.error.endsWith(u"\n"_s + reason), qPrintable(result.error));
     }
+}
+
+void tst_Files::loadTellsOfSlowLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("told");
+
+    const QString kana(QuickLineLength, u'あ');
+    QTest::newRow("a line quick to type in") << (u"a\r\n"_s + kana).toUtf8() << false;
+    QTest::newRow("a kana longer") << (u"a\r\n"_s + kana + u'い').toUtf8() << true;
+    QTest::newRow("ASCII, counting half")
+        << "a\r\n"_ba + QByteArray(2 * QuickLineLength, 'b') + "\r\nc"_ba << false;
+    QTest::newRow("ASCII, a letter longer")
+        << "a\r\n"_ba + QByteArray(2 * QuickLineLength + 1, 'b') + "\r\nc"_ba << true;
+    QTest::newRow("emoji, each once")
+        << u"😀"_s.repeated(QuickLineLength).toUtf8() << false;
+    QTest::newRow("a minified page of 87,516 characters")
+        << QByteArray("<p>x</p>").repeated(87'516 / 8) << true;
+    QTest::newRow("the longest line held")
+        << QString(MaxLineLength, u'あ').toUtf8() << true;
+}
+
+void tst_Files::loadTellsOfSlowLines()
+{
+    // Beyond the length that stays quick to type in, a file still loads,
+    // told that typing in its longest lines will be slow.
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, told);
+    if (!codePageIsUtf8(systemCodePage()))
+        QSKIP("the rows are written for a system whose code page is UTF-8");
+
+    const FileResult result = loadSourceFile(writeFile(path(u"source.txt"_s), bytes));
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.text, endLinesWithCrLf(QString::fromUtf8(bytes)));
+    QCOMPARE(result.notice, told ? slowLineNotice() : QString());
+    QCOMPARE(slowLineNotice(), u"1 行が 30,000 文字（半角英数字は 60,000 文字）を超える行があります。"
+                               u"その行では入力が遅くなります。"_s);
 }
 
 void tst_Files::loadTellsItsProgress()

@@ -1,0 +1,40 @@
+#include "ui/linesinview.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+void LinesInView::keep(const QPlainTextEdit *view, QTextBlock first, qreal top)
+{
+    const QTextDocument *document = view->document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    const int height = view->viewport()->height();
+
+    QList<QTextBlock> inView;
+    for (QTextBlock block = first; block.isValid() && top < height; block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        block.layout()->setCacheEnabled(true);
+        inView.append(block);
+        top += layout->blockBoundingRect(block).height();
+    }
+
+    for (const QTextCursor &kept : std::as_const(m_kept)) {
+        const QTextBlock line = kept.block();
+        if (kept.document() != document || !line.isValid() ||
+            std::find(inView.cbegin(), inView.cend(), line) != inView.cend())
+            continue;
+        QTextLayout *glyphs = line.layout();
+        glyphs->setCacheEnabled(false);
+        // Gives the glyphs back; the view lays the line out again when it
+        // needs it.
+        glyphs->setText(glyphs->text());
+    }
+    m_kept.clear();
+    for (const QTextBlock &line : std::as_const(inView))
+        m_kept.append(QTextCursor(line));
+}
