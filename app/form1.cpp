@@ -550,8 +550,10 @@ Form1::LeftCopyAnswer Form1::askAboutLeftCopy(const QString &message, const QStr
 {
     WarningBox box(this, windowTitle(), message, displayFileName(path));
     box.setStandardButtons(QMessageBox::NoButton);
-    QPushButton *copy = box.addButton(QStringLiteral("控えを読み込む(&B)"), QMessageBox::AcceptRole);
-    QPushButton *file = box.addButton(QStringLiteral("ファイルを読み込む(&F)"), QMessageBox::ActionRole);
+    QPushButton *copy =
+        box.addButton(QStringLiteral("控えを読み込む(&B)"), QMessageBox::AcceptRole);
+    QPushButton *file =
+        box.addButton(QStringLiteral("ファイルを読み込む(&F)"), QMessageBox::ActionRole);
     QPushButton *cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
     box.setDefaultButton(copy);
     box.setEscapeButton(cancel);

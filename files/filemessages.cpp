@@ -66,7 +66,8 @@ namespace {
 QString copyDescription(const LeftCopy &copy)
 {
     return QStringLiteral("「%1」（%2 に作成、%3 バイト）")
-        .arg(QFileInfo(copy.path).fileName(), copy.made.toString(QStringLiteral("yyyy/MM/dd HH:mm")),
+        .arg(QFileInfo(copy.path).fileName(),
+             copy.made.toString(QStringLiteral("yyyy/MM/dd HH:mm")),
              QLocale(QLocale::Japanese).toString(copy.size));
 }
 
@@ -82,8 +83,9 @@ QString interruptedSave(const LeftCopy &copy)
 QString leftCopyQuestion(const QString &path, const QList<LeftCopy> &copies)
 {
     QString message =
-        QStringLiteral("ファイル「%1」を保存する途中で止まったときの、元の内容の控えが同じフォルダーに"
-                       "残っています。\n%2\n")
+        QStringLiteral(
+            "ファイル「%1」を保存する途中で止まったときの、元の内容の控えが同じフォルダーに"
+            "残っています。\n%2\n")
             .arg(displayFileName(path), copyDescription(copies.first()));
     if (copies.size() > 1)
         message += QStringLiteral("（ほかにも控えが %1 個あります。）\n").arg(copies.size() - 1);

@@ -46,7 +46,8 @@ QString shown(const QByteArray &name)
 // The flags of chattr of the file or folder at name, where they can be read.
 int inodeFlags(const QByteArray &name)
 {
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return 0;
     int flags = 0;
@@ -292,9 +293,8 @@ bool isCompanionOf(const QByteArray &entry, const QByteArray &stemBase)
         return true;
     if (entry.size() != stemBase.size() + 1 + TagLength || entry[stemBase.size()] != '-')
         return false;
-    return std::all_of(entry.begin() + stemBase.size() + 1, entry.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    });
+    return std::all_of(entry.begin() + stemBase.size() + 1, entry.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
 }
 
 // What lies under the companion names of a file.
@@ -487,7 +487,8 @@ Outcome replace(const QByteArray &name, QByteArrayView bytes, const struct stat 
     Made made = makeBeside(name, old ? 0600 : 0666);
     if (!made.fd.isValid())
         return {Outcome::Failed,
-                QStringLiteral("新しいファイルを作れませんでした。") + notMade(made, name), {}};
+                QStringLiteral("新しいファイルを作れませんでした。") + notMade(made, name),
+                {}};
     Fd &fd = made.fd;
     const auto dropped = [&](Outcome::Kind kind, const QString &reason) {
         fd.close();
@@ -523,9 +524,10 @@ Outcome replace(const QByteArray &name, QByteArrayView bytes, const struct stat 
         if (old && (error == EBUSY || error == EXDEV || error == EPERM || error == EACCES ||
                     error == EOPNOTSUPP || error == EINVAL || error == ENOSYS))
             return {Outcome::WriteInPlace, {}, {}};
-        return {Outcome::Failed,
-                QStringLiteral("ファイルを置き換えられませんでした（%1）。").arg(systemError(error)),
-                {}};
+        return {
+            Outcome::Failed,
+            QStringLiteral("ファイルを置き換えられませんでした（%1）。").arg(systemError(error)),
+            {}};
     }
     if ((error = syncFolder(folderOf(name)))) {
         if (error == EROFS || turnedReadOnly(folderOf(name)))
@@ -548,7 +550,8 @@ Outcome replace(const QByteArray &name, QByteArrayView bytes, const struct stat 
 // removed again.
 struct Backup {
     QByteArray name;
-    struct stat info {};
+    struct stat info {
+    };
     QString failure; // why there is none
 };
 
@@ -587,7 +590,8 @@ Backup makeBackup(const QByteArray &name, int fd, off_t size)
         return dropped(syncFailed(error));
     if (made.name.isEmpty()) {
         if ((error = nameUnnamed(copy.get(), stem, &backup.name)))
-            return dropped(QStringLiteral("名前をつけられませんでした（%1）。").arg(systemError(error)));
+            return dropped(
+                QStringLiteral("名前をつけられませんでした（%1）。").arg(systemError(error)));
     }
     if (::fstat(copy.get(), &backup.info) != 0 || (error = copy.close())) {
         if (backup.name.isEmpty())
@@ -598,7 +602,8 @@ Backup makeBackup(const QByteArray &name, int fd, off_t size)
     if (!made.name.isEmpty()) {
         if ((error = renameToFree(made.name, stem, &backup.name))) {
             ::unlink(made.name.constData());
-            return noCopy(QStringLiteral("名前をつけられませんでした（%1）。").arg(systemError(error)));
+            return noCopy(
+                QStringLiteral("名前をつけられませんでした（%1）。").arg(systemError(error)));
         }
     }
     if ((error = syncFolder(folderOf(name)))) {
@@ -624,10 +629,16 @@ QString removeBackup(const Backup &backup)
         Fd fd(::open(backup.name.constData(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
         struct stat opened;
         if (fd.isValid() && ::fstat(fd.get(), &opened) == 0 && sameFile(opened, backup.info) &&
-            ::ftruncate(fd.get(), 0) == 0 && fsyncFd(fd.get()) == 0)
+            ::ftruncate(fd.get(), 0) == 0 && fsyncFd(fd.get()) == 0) {
+            if (inodeFlags(folderOf(backup.name)) & FS_APPEND_FL)
+                return QStringLiteral("追加しかできないフォルダー（append-only 属性、chattr +a）"
+                                      "なので、元の内容の控え「%1」を消せません。中身を空にして"
+                                      "残しました。")
+                    .arg(shown(backup.name));
             return QStringLiteral("元の内容の控え「%1」をフォルダーから消せないので（%2）、"
                                   "中身を空にして残しました。")
                 .arg(shown(backup.name), systemError(error));
+        }
     }
     if (error == EROFS || turnedReadOnly(backup.name))
         return QStringLiteral("そのあとディスクが読み取り専用になったので、元の内容の控え「%1」を"
@@ -763,7 +774,8 @@ QByteArray linkTarget(const QByteArray &link, const struct stat &linkInfo)
 // it cannot be followed. A name of nothing yet has st_mode 0.
 struct Resolved {
     QByteArray name;
-    struct stat info {};
+    struct stat info {
+    };
     QString failure;
 };
 
@@ -811,7 +823,8 @@ Resolved resolve(const QString &path)
 // without one.
 struct Lock {
     Fd fd;
-    struct stat info {}; // the file locked
+    struct stat info {
+    }; // the file locked
     bool held = false;
     bool busy = false;
 };
@@ -820,7 +833,8 @@ Lock lockForSave(const QByteArray &name)
 {
     Lock lock;
     for (const int mode : {O_RDWR, O_RDONLY, O_WRONLY}) {
-        lock.fd = Fd(::open(name.constData(), mode | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        lock.fd =
+            Fd(::open(name.constData(), mode | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (lock.fd.isValid())
             break;
     }
@@ -841,7 +855,8 @@ QString keptNote(const QList<Companion> &kept)
     QStringList names;
     for (const Companion &copy : kept)
         names << QStringLiteral("「%1」").arg(shown(copy.name));
-    return QStringLiteral("前に保存が途中で止まったときの元の内容の控え%1は、消さずに残してあります。")
+    return QStringLiteral(
+               "前に保存が途中で止まったときの元の内容の控え%1は、消さずに残してあります。")
         .arg(names.join(QString()));
 }
 
@@ -903,8 +918,9 @@ FileResult saveFile(const QString &path, QByteArrayView bytes)
 
         const Lock lock = lockForSave(name);
         if (lock.busy)
-            return failure(path, QStringLiteral("ほかのプログラムがこのファイルに保存している最中です。"
-                                                "その保存が終わってから、もう一度保存してください。"));
+            return failure(path,
+                           QStringLiteral("ほかのプログラムがこのファイルに保存している最中です。"
+                                          "その保存が終わってから、もう一度保存してください。"));
         if (lock.fd.isValid() && !sameFile(lock.info, info)) {
             if (tries < 3)
                 continue;
@@ -942,13 +958,15 @@ QList<LeftCopy> copiesLeftBeside(const QString &path)
     if (S_ISREG(resolved.info.st_mode)) {
         // The copy of a save that still runs is no leftover; the lock goes
         // with the descriptor.
-        const Fd fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        const Fd fd(
+            ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
         if (fd.isValid() && ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
             return {};
     }
     QList<LeftCopy> copies;
     for (const Companion &copy : keptCopies(companionsOf(name), owner)) {
-        const qint64 made = qint64(copy.info.st_mtim.tv_sec) * 1000 + copy.info.st_mtim.tv_nsec / 1000000;
+        const qint64 made =
+            qint64(copy.info.st_mtim.tv_sec) * 1000 + copy.info.st_mtim.tv_nsec / 1000000;
         copies.append({fileNameFromNative(copy.name), qint64(copy.info.st_size),
                        QDateTime::fromMSecsSinceEpoch(made)});
     }

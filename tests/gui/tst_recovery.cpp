@@ -121,7 +121,8 @@ void tst_Recovery::loadOffersTheCopy_data()
     const int copy = int(Form1::LeftCopyAnswer::LoadCopy);
     const int file = int(Form1::LeftCopyAnswer::LoadFile);
     const int cancel = int(Form1::LeftCopyAnswer::Cancel);
-    const QString interrupted = u"保存が途中で止まったため、ファイルが書きかけのままになっています。"_s;
+    const QString interrupted =
+        u"保存が途中で止まったため、ファイルが書きかけのままになっています。"_s;
     QTest::newRow("copy instead of the damaged file")
         << u"room reserved"_s << New << copy << u"old"_s << QString();
     // Loaded, with the NUL bytes in one line too long to type in quickly:
@@ -156,12 +157,14 @@ void tst_Recovery::loadOffersTheCopy()
     load(m_file);
     QCOMPARE(m_form->leftCopyQuestions.size(), 1);
     const QString question = m_form->leftCopyQuestions.first();
-    QVERIFY2(question.startsWith(u"ファイル「%1」を保存する途中で止まったときの、元の内容の控えが"
-                                 u"同じフォルダーに残っています。\n「.page.htm.quorvane-backup」（"_s
-                                     .arg(QDir::toNativeSeparators(m_file))),
+    QVERIFY2(question.startsWith(
+                 u"ファイル「%1」を保存する途中で止まったときの、元の内容の控えが"
+                 u"同じフォルダーに残っています。\n「.page.htm.quorvane-backup」（"_s.arg(
+                     QDir::toNativeSeparators(m_file))),
              qPrintable(question));
-    QVERIFY2(question.contains(u"、%1 バイト）"_s.arg(QLocale(QLocale::Japanese).toString(Old.size()))),
-             qPrintable(question));
+    QVERIFY2(
+        question.contains(u"、%1 バイト）"_s.arg(QLocale(QLocale::Japanese).toString(Old.size()))),
+        qPrintable(question));
     QVERIFY2(question.endsWith(u"控えのほうを読み込みますか？"_s), qPrintable(question));
 
     const QString expected = loaded == u"old"_s       ? crlf(Old)
@@ -207,10 +210,11 @@ void tst_Recovery::saveOfTheNameKeepsTheCopy()
     QCOMPARE(readFile(m_copy), Old);
     QTRY_COMPARE(m_form->notices.size(), 1);
     QCOMPARE(m_form->errors, QStringList());
-    QCOMPARE(m_form->notices.first(),
-             u"ファイル「%1」に保存しました。\n前に保存が途中で止まったときの元の内容の控え「%2」は、"
-             u"消さずに残してあります。"_s.arg(QDir::toNativeSeparators(m_file),
-                                              QDir::toNativeSeparators(m_copy)));
+    QCOMPARE(
+        m_form->notices.first(),
+        u"ファイル「%1」に保存しました。\n前に保存が途中で止まったときの元の内容の控え「%2」は、"
+        u"消さずに残してあります。"_s.arg(QDir::toNativeSeparators(m_file),
+                                          QDir::toNativeSeparators(m_copy)));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u".page.htm.quorvane-backup"_s, u"page.htm"_s, u"second.htm"_s}));
 
@@ -267,8 +271,8 @@ void tst_Recovery::questionIsARealBox()
                                           }));
     QCOMPARE(parent, m_form.get());
     captions.sort();
-    QCOMPARE(captions, (QStringList{u"キャンセル"_s, u"ファイルを読み込む(&F)"_s,
-                                    u"控えを読み込む(&B)"_s}));
+    QCOMPARE(captions,
+             (QStringList{u"キャンセル"_s, u"ファイルを読み込む(&F)"_s, u"控えを読み込む(&B)"_s}));
     text.remove(QChar(0x200B)).remove(QChar(0x2060));
     QCOMPARE(text, m_form->leftCopyQuestions.value(0));
     const QString expected = loaded == u"old"_s   ? crlf(Old)

@@ -17,8 +17,8 @@ namespace {
 // A save's outcome carried back from a child process through a pipe.
 void sendResult(int channel, const FileResult &result)
 {
-    const QByteArray answer = (result.ok ? "1"_ba : "0"_ba) + result.error.toUtf8() + '\0' +
-                              result.notice.toUtf8();
+    const QByteArray answer =
+        (result.ok ? "1"_ba : "0"_ba) + result.error.toUtf8() + '\0' + result.notice.toUtf8();
     if (::write(channel, answer.constData(), answer.size()) != answer.size())
         ::_exit(3);
 }
@@ -95,8 +95,9 @@ Traced saveTraced(const QString &file, const QByteArray &bytes, const AtEntry &a
         ::waitpid(child, &status, 0);
         if (WIFEXITED(status)) {
             traced.saved = WEXITSTATUS(status) == 0;
-            traced.result = receiveResult(channel[0]).value_or(
-                FileResult::failure(u"(the saving child told nothing)"_s));
+            traced.result =
+                receiveResult(channel[0])
+                    .value_or(FileResult::failure(u"(the saving child told nothing)"_s));
             ::close(channel[0]);
             return traced;
         }
@@ -106,11 +107,10 @@ Traced saveTraced(const QString &file, const QByteArray &bytes, const AtEntry &a
             signal = WSTOPSIG(status); // the child's own, passed on
             continue;
         }
-        __ptrace_syscall_info info {};
+        __ptrace_syscall_info info{};
         if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0)
             qFatal("cannot read the traced child's system call");
-        if (info.op == PTRACE_SYSCALL_INFO_ENTRY &&
-            !atEntry(++traced.calls, long(info.entry.nr))) {
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && !atEntry(++traced.calls, long(info.entry.nr))) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
             ::close(channel[0]);
@@ -134,4 +134,3 @@ bool canTrace()
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-

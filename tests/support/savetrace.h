@@ -18,7 +18,7 @@ FileResult saveInChild(const QString &file, const QByteArray &bytes, int user = 
 
 struct Traced {
     bool killed = false;
-    int calls = 0;      // system calls entered
+    int calls = 0; // system calls entered
     bool saved = false;
     FileResult result; // of a child that finished
 };

@@ -487,7 +487,8 @@ void tst_SaveFile::leftoversOfAKilledSave_data()
 {
     QTest::addColumn<QString>("leftover"); // "new" or "backup"
     QTest::addColumn<bool>("secondLink");
-    QTest::addColumn<QString>("kind"); // what lies there: file, empty, another's, another's link, folder
+    QTest::addColumn<QString>(
+        "kind"); // what lies there: file, empty, another's, another's link, folder
     QTest::addColumn<QString>("after"); // removed, kept (and told), left (not the program's)
 
     // Nothing of the user's: gone with the next save.
@@ -560,9 +561,9 @@ void tst_SaveFile::leftoversOfAKilledSave()
         QVERIFY2(result.notice.startsWith(
                      u"ファイル「%1」に保存しました。\n"_s.arg(QDir::toNativeSeparators(file))),
                  qPrintable(result.notice));
-        QVERIFY2(result.notice.contains(u"前に保存が途中で止まったときの元の内容の控え「%1」は、"
-                                        u"消さずに残してあります。"_s.arg(
-                                            QDir::toNativeSeparators(left))),
+        QVERIFY2(result.notice.contains(
+                     u"前に保存が途中で止まったときの元の内容の控え「%1」は、"
+                     u"消さずに残してあります。"_s.arg(QDir::toNativeSeparators(left))),
                  qPrintable(result.notice));
         QCOMPARE(copiesLeftBeside(file).size(), 1);
     } else {
@@ -929,7 +930,7 @@ void tst_SaveFile::clearedByTheWriteIsSetAgain_data()
     QTest::addColumn<uint>("mode");
     QTest::addColumn<bool>("secondLink");
     QTest::addColumn<bool>("capability");
-    QTest::addColumn<uint>("kept"); // the mode after the save
+    QTest::addColumn<uint>("kept");    // the mode after the save
     QTest::addColumn<QString>("lost"); // what the save says it could not keep
 
     // The kernel clears the bits on a write by anyone without CAP_FSETID;
@@ -983,18 +984,20 @@ void tst_SaveFile::clearedByTheWriteIsSetAgain()
     const QString file = writeFile(folder + u"/page.htm"_s, content('o', 300000));
     QVERIFY(give(file, owner, group, 0664));
     if (secondLink)
-        QCOMPARE(::link(native(file).constData(), native(folder + u"/second.htm"_s).constData()), 0);
+        QCOMPARE(::link(native(file).constData(), native(folder + u"/second.htm"_s).constData()),
+                 0);
     if (capability) {
         const QByteArray value = netRawCapability();
-        if (::setxattr(native(file).constData(), CapabilityName, value.constData(), value.size(), 0) != 0)
+        if (::setxattr(native(file).constData(), CapabilityName, value.constData(), value.size(),
+                       0) != 0)
             QSKIP(qPrintable(u"the folder's filesystem takes no file capability: "_s +
                              qt_error_string(errno)));
     }
     QCOMPARE(::chmod(native(file).constData(), mode), 0);
     const struct stat before = statOf(file);
 
-    const FileResult result = saver == 0 ? saveFile(file, Saved)
-                                         : saveInChild(file, Saved, int(saver), int(NoGroup));
+    const FileResult result =
+        saver == 0 ? saveFile(file, Saved) : saveInChild(file, Saved, int(saver), int(NoGroup));
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(readFile(file), Saved);
     const struct stat after = statOf(file);
@@ -1028,7 +1031,8 @@ void tst_SaveFile::twoSavesAtOnce()
         QSKIP("this system lets no process trace its child");
     const auto dir = openFolder();
     const QString file = writeFile(dir->filePath(u"page.htm"_s), content('o', 3 * 1024 * 1024));
-    QCOMPARE(::link(native(file).constData(), native(dir->filePath(u"second.htm"_s)).constData()), 0);
+    QCOMPARE(::link(native(file).constData(), native(dir->filePath(u"second.htm"_s)).constData()),
+             0);
     const QByteArray first = content('a', 5 * 1024 * 1024);
     const QByteArray second = content('b', 4 * 1024 * 1024);
 
@@ -1066,7 +1070,8 @@ void tst_SaveFile::savesOfTwoProgramsNeverMix()
 {
     const auto dir = openFolder();
     const QString file = writeFile(dir->filePath(u"page.htm"_s), "old\n"_ba);
-    QCOMPARE(::link(native(file).constData(), native(dir->filePath(u"second.htm"_s)).constData()), 0);
+    QCOMPARE(::link(native(file).constData(), native(dir->filePath(u"second.htm"_s)).constData()),
+             0);
     constexpr qsizetype Size = 20 * 1000 * 1000;
     const QByteArray first = content('a', Size);
     const QByteArray second = content('b', Size);
@@ -1083,7 +1088,8 @@ void tst_SaveFile::savesOfTwoProgramsNeverMix()
         for (int i = 0; i < 2; ++i) {
             if (!results[i]->ok) {
                 ++refused;
-                QVERIFY2(results[i]->error.contains(u"ほかのプログラムがこのファイルに保存している最中です。"_s),
+                QVERIFY2(results[i]->error.contains(
+                             u"ほかのプログラムがこのファイルに保存している最中です。"_s),
                          qPrintable(results[i]->error));
                 QVERIFY2(now == (i == 0 ? second : first), qPrintable(where));
             }
@@ -1105,9 +1111,10 @@ void tst_SaveFile::diskTurnsReadOnlyAfterTheContent_data()
                                  u"なったので、フォルダーのディスクへの書き込みを確かめられません"
                                  u"でした。"_s;
     // The new content is synced; the copy cannot go.
-    QTest::newRow("written in place") << true << true
-                                      << u"そのあとディスクが読み取り専用になったので、元の内容の控え「%1」を"
-                                         u"消せませんでした。"_s;
+    QTest::newRow("written in place")
+        << true << true
+        << u"そのあとディスクが読み取り専用になったので、元の内容の控え「%1」を"
+           u"消せませんでした。"_s;
 }
 
 // ext4 mounted with errors=remount-ro turns read-only at its first error;
@@ -1137,18 +1144,19 @@ void tst_SaveFile::diskTurnsReadOnlyAfterTheContent()
     QString backup;
     {
         QString why;
-        const auto disk =
-            Mount::make(point, {u"-o"_s, u"loop,errors=remount-ro"_s, image}, &why);
+        const auto disk = Mount::make(point, {u"-o"_s, u"loop,errors=remount-ro"_s, image}, &why);
         if (!disk)
             QSKIP(qPrintable(why));
-        const QString trigger = u"/sys/fs/ext4/"_s + QFileInfo(deviceOf(point)).fileName() +
-                                u"/trigger_fs_error"_s;
+        const QString trigger =
+            u"/sys/fs/ext4/"_s + QFileInfo(deviceOf(point)).fileName() + u"/trigger_fs_error"_s;
         if (!QFileInfo::exists(trigger))
             QSKIP("this kernel's ext4 has no trigger_fs_error");
         file = writeFile(disk->path(u"page.htm"_s), old);
         backup = companion(file, "backup");
         if (secondLink)
-            QCOMPARE(::link(native(file).constData(), native(disk->path(u"second.htm"_s)).constData()), 0);
+            QCOMPARE(
+                ::link(native(file).constData(), native(disk->path(u"second.htm"_s)).constData()),
+                0);
         ::sync();
 
         bool renamed = false;
@@ -1200,7 +1208,8 @@ void tst_SaveFile::flaggedFileIsRefusedSayingWhy_data()
     QTest::addColumn<bool>("secondLink");
     QTest::addColumn<QString>("reason");
 
-    const QString immutable = u"変更できないファイル（immutable 属性、chattr +i）なので、書き込めません。"_s;
+    const QString immutable =
+        u"変更できないファイル（immutable 属性、chattr +i）なので、書き込めません。"_s;
     const QString appendOnly =
         u"追加書き込みしかできないファイル（append-only 属性、chattr +a）なので、書き換えられません。"_s;
     QTest::newRow("immutable") << int(FS_IMMUTABLE_FL) << false << immutable;
@@ -1222,7 +1231,9 @@ void tst_SaveFile::flaggedFileIsRefusedSayingWhy()
     const QString file = writeFile(dir->filePath(u"page.htm"_s), old);
     QStringList expected{u"page.htm"_s};
     if (secondLink) {
-        QCOMPARE(::link(native(file).constData(), native(dir->filePath(u"second.htm"_s)).constData()), 0);
+        QCOMPARE(
+            ::link(native(file).constData(), native(dir->filePath(u"second.htm"_s)).constData()),
+            0);
         expected << u"second.htm"_s;
     }
     if (!setFlags(file, flag))
@@ -1259,7 +1270,11 @@ void tst_SaveFile::appendOnlyFolder()
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(readFile(file), next);
         QCOMPARE(statOf(file).st_ino, before.st_ino);
-        QVERIFY2(result.notice.contains(u"中身を空にして残しました。"_s), qPrintable(result.notice));
+        QVERIFY2(result.notice.contains(u"追加しかできないフォルダー（append-only 属性、chattr +a）"
+                                        u"なので、元の内容の控え「"_s),
+                 qPrintable(result.notice));
+        QVERIFY2(result.notice.endsWith(u"」を消せません。中身を空にして残しました。"_s),
+                 qPrintable(result.notice));
         const QStringList copies = copiesIn(folder);
         QCOMPARE(copies.size(), save);
         for (const QString &copy : copies)
@@ -1278,10 +1293,11 @@ void tst_SaveFile::oneOwnerForEveryFile()
     if (!m_why.isEmpty())
         QSKIP(qPrintable(m_why));
     for (const char *tool : {"mkfs.exfat", "mount.exfat-fuse", "losetup"}) {
-        if (QStandardPaths::findExecutable(QLatin1String(tool), {u"/usr/sbin"_s, u"/sbin"_s,
-                                                                 u"/usr/bin"_s})
+        if (QStandardPaths::findExecutable(QLatin1String(tool),
+                                           {u"/usr/sbin"_s, u"/sbin"_s, u"/usr/bin"_s})
                 .isEmpty())
-            QSKIP(qPrintable(QLatin1String(tool) + u" is missing: bash scripts/setup.sh test installs it"_s));
+            QSKIP(qPrintable(QLatin1String(tool) +
+                             u" is missing: bash scripts/setup.sh test installs it"_s));
     }
     const auto dir = openFolder();
     const QString image = dir->filePath(u"exfat.img"_s);
@@ -1294,13 +1310,14 @@ void tst_SaveFile::oneOwnerForEveryFile()
     QProcess loop;
     loop.start(u"losetup"_s, {u"-f"_s, u"--show"_s, image});
     if (!loop.waitForFinished() || loop.exitCode() != 0)
-        QSKIP(qPrintable(u"no loop device: "_s + QString::fromLocal8Bit(loop.readAllStandardError())));
+        QSKIP(qPrintable(u"no loop device: "_s +
+                         QString::fromLocal8Bit(loop.readAllStandardError())));
     const QString device = QString::fromLocal8Bit(loop.readAllStandardOutput()).trimmed();
     const auto detached = qScopeGuard([&] { run(u"losetup"_s, {u"-d"_s, device}); });
     QString why;
-    const auto disk = Mount::make(dir->filePath(u"stick"_s),
-                                  {u"-t"_s, u"exfat-fuse"_s, u"-o"_s, u"allow_other,umask=0"_s, device},
-                                  &why);
+    const auto disk =
+        Mount::make(dir->filePath(u"stick"_s),
+                    {u"-t"_s, u"exfat-fuse"_s, u"-o"_s, u"allow_other,umask=0"_s, device}, &why);
     if (!disk)
         QSKIP(qPrintable(why));
 
@@ -1361,7 +1378,8 @@ void tst_SaveFile::sharedFolderWithAnothersNames()
         QVERIFY(give(file, User, User, 0644));
     }
     if (secondLink) {
-        QCOMPARE(::link(native(file).constData(), native(shared + u"/second.htm"_s).constData()), 0);
+        QCOMPARE(::link(native(file).constData(), native(shared + u"/second.htm"_s).constData()),
+                 0);
         expected << u"second.htm"_s;
     }
     for (const char *kind : {"new", "backup"}) {
@@ -1420,9 +1438,10 @@ void tst_SaveFile::keptCopyOnAFullDisk()
     const FileResult full = saveFile(file, content('x', 12 * 1024 * 1024));
     QVERIFY(!full.ok);
     QVERIFY2(full.error.contains(u"ディスクに空きがありません。"_s), qPrintable(full.error));
-    QVERIFY2(full.error.endsWith(u"前に保存が途中で止まったときの元の内容の控え「%1」は、"
-                                 u"消さずに残してあります。"_s.arg(QDir::toNativeSeparators(backup))),
-             qPrintable(full.error));
+    QVERIFY2(
+        full.error.endsWith(u"前に保存が途中で止まったときの元の内容の控え「%1」は、"
+                            u"消さずに残してあります。"_s.arg(QDir::toNativeSeparators(backup))),
+        qPrintable(full.error));
     QCOMPARE(readFile(file), damaged);
     QCOMPARE(readFile(backup), old);
 
