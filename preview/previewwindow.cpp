@@ -527,6 +527,8 @@ void PreviewWindow::saveImage()
                                QStringLiteral("画像を PNG にできませんでした。"));
     if (!saved.ok)
         showError(saved.error, path);
+    else if (!saved.notice.isEmpty()) // saved, with a copy kept or a bit lost
+        showError(saved.notice, path);
 }
 
 void PreviewWindow::copyImage()
