@@ -422,7 +422,12 @@ void tst_SaveFile::killedSaveLeavesOldContentWhole()
     for (const int killAt : killPoints) {
         reset();
         const Traced traced = saveKilledAt(file, fresh, killAt);
-        QVERIFY(traced.killed);
+        // A save may make a call or two fewer than the whole one did (the
+        // allocator maps memory when it needs to): one that ends before the
+        // call is a save that was not killed.
+        if (!traced.killed)
+            QVERIFY2(traced.saved && traced.calls < killAt,
+                     qPrintable(u"not killed at %1 of %2"_s.arg(killAt).arg(traced.calls)));
         const bool present = QFileInfo::exists(file);
         const QByteArray now = present ? readFile(file) : QByteArray();
         const bool copied = QFileInfo::exists(backup);
