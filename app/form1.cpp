@@ -4,6 +4,7 @@
 #include "app/sourceload.h"
 #include "colour/colourfield.h"
 #include "colour/colourpicker.h"
+#include "core/backgroundjob.h"
 #include "core/colourtext.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
@@ -21,6 +22,7 @@
 #include "ui/commondialog.h"
 #include "ui/design.h"
 #include "ui/filteredlineedit.h"
+#include "ui/jobprogress.h"
 #include "ui/owncopy.h"
 #include "ui/pushbutton.h"
 #include "ui/textbox.h"
@@ -128,13 +130,13 @@ public:
     {}
 
 protected:
-    QMimeData *createMimeDataFromSelection() const override
+    QMimeData *selectionMimeData() const override
     {
         const QString markup = textCursor().selection().toPlainText();
-        auto *data = new QMimeData;
+        auto data = std::make_unique<QMimeData>();
         data->setText(markup);
         data->setHtml(clipboardHtml(markup, m_formOfText()));
-        return data;
+        return data.release();
     }
 
 private:
@@ -474,13 +476,19 @@ void Form1::HelpAbout_Click()
 
 void Form1::preview_Click()
 {
-    if (!m_preview) {
-        m_preview = new PreviewWindow(
-            *CommonDialog1, [this] { return previewResult(); }, this);
-        // Whatever changes the result, 実行, typing, a paste or an undo.
-        connect(Text2, &TextBox::contentsChanged, m_preview, &PreviewWindow::resultChanged);
+    // The window, its fonts and its first page take memory, which may run
+    // short: nothing else changes then.
+    try {
+        if (!m_preview) {
+            m_preview = new PreviewWindow(
+                *CommonDialog1, [this] { return previewResult(); }, this);
+            // Whatever changes the result, 実行, typing, a paste or an undo.
+            connect(Text2, &TextBox::contentsChanged, m_preview, &PreviewWindow::resultChanged);
+        }
+        m_preview->showBeside(this);
+    } catch (const std::bad_alloc &) {
+        showError(QStringLiteral("プレヴューを開けませんでした。\nメモリが足りません。"), QString());
     }
-    m_preview->showBeside(this);
 }
 
 PreviewResult Form1::previewResult() const
@@ -568,6 +576,18 @@ void Form1::showNotice(const QString &message, const QString &path)
     showError(message, path);
 }
 
+bool Form1::isRunningCommand() const
+{
+    return m_command && m_command->isRunning();
+}
+
+void Form1::watchCommand(BackgroundJob *job, const QString &label)
+{
+    m_command = job;
+    if (job)
+        JobProgress::watch(job, this, label, {MenuQuit});
+}
+
 void Form1::loadSource(const QString &path)
 {
     // A file beside which an interrupted save left a copy of its old content
@@ -581,30 +601,35 @@ void Form1::loadSource(const QString &path)
         if (answer == LeftCopyAnswer::LoadCopy)
             source = copies.first().path;
     }
-    SourceLoad load(Text1, this);
-    load.whileReading = whileReading;
-    const FileResult loaded = load.run(source);
     // What marks such a file, a run of NUL bytes where the save had reserved
     // its room, is the interrupted save's, and so is what the message names,
     // not a line too long.
     const bool leftHalfWritten = source == path && !copies.isEmpty();
-    if (loaded.ok) {
-        if (leftHalfWritten && boxText(Text1).contains(QChar(u'\0')))
-            showNotice(interruptedSaveLoadNotice(path, copies.first()), path);
-        else if (!loaded.notice.isEmpty())
-            showNotice(loaded.notice, source);
-        return;
-    }
-    if (loaded.error.isEmpty()) // a cancel says nothing
-        return;
-    if (leftHalfWritten && QFileInfo(path).isReadable())
-        showError(interruptedSaveLoadFailure(path, copies.first()).error, path);
-    else
-        showError(loaded.error, source);
+    const LeftCopy copy = copies.value(0);
+    watchCommand(
+        startSourceLoad(
+            Text1, source,
+            [this, path, source, leftHalfWritten, copy](const FileResult &loaded) {
+                if (loaded.ok) {
+                    if (leftHalfWritten && boxText(Text1).contains(QChar(u'\0')))
+                        showNotice(interruptedSaveLoadNotice(path, copy), path);
+                    else if (!loaded.notice.isEmpty())
+                        showNotice(loaded.notice, source);
+                } else if (!loaded.error.isEmpty()) { // a cancel says nothing
+                    if (leftHalfWritten && QFileInfo(path).isReadable())
+                        showError(interruptedSaveLoadFailure(path, copy).error, path);
+                    else
+                        showError(loaded.error, source);
+                }
+            },
+            whileReading),
+        QStringLiteral("ファイルを読み込んでいます…"));
 }
 
 void Form1::FileRead_Click()
 {
+    if (isRunningCommand())
+        return;
     CommonDialog1->Filter = QStringLiteral("All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
     CommonDialog1->FilterIndex = 2;
     if (!CommonDialog1->ShowOpen())
@@ -614,6 +639,9 @@ void Form1::FileRead_Click()
 
 void Form1::Text1_FileDrop(const QString &path)
 {
+    // A drop that came just before a command began waits for no one.
+    if (isRunningCommand())
+        return;
     // As if chosen in the open dialog, which starts on it next time.
     CommonDialog1->FileName = path;
     loadSource(path);
@@ -621,7 +649,17 @@ void Form1::Text1_FileDrop(const QString &path)
 
 void Form1::FileSave_Click()
 {
-    const QString result = boxText(Text2);
+    if (isRunningCommand())
+        return;
+    // The box's text is copied for the save's job; memory that runs short
+    // for the copy leaves everything as it was.
+    QString result;
+    try {
+        result = boxText(Text2);
+    } catch (const std::bad_alloc &) {
+        showError(outOfMemory(FileCommand::Save, QString()).error, QString());
+        return;
+    }
     if (result.isEmpty())
         return;
     // The HTML forms as designed: framed, offered as .htm, the name taken as
@@ -641,16 +679,28 @@ void Form1::FileSave_Click()
     if (!CommonDialog1->ShowSave())
         return;
     // The code page and its declaration change the file, not the text: the
-    // ones chosen now apply.
+    // ones chosen now apply. The file is written off the window's thread; a
+    // cancel stops the waiting, not a write once begun, which ends with the
+    // old file or the new one whole.
+    const QString path = CommonDialog1->FileName;
     const SaveFormat &format = m_state.Format;
     const char *codePage = format.Encoding == SaveEncoding::ShiftJis ? JapaneseCodePage : "UTF-8";
-    const FileResult saved =
-        html ? saveHtmlFile(CommonDialog1->FileName, result, codePage, format.DeclareEncoding)
-             : saveTextFile(CommonDialog1->FileName, result);
-    if (!saved.ok)
-        showError(saved.error, CommonDialog1->FileName);
-    else if (!saved.notice.isEmpty()) // saved, with a copy kept or a bit lost
-        showNotice(saved.notice, CommonDialog1->FileName);
+    auto save = [path, result = std::move(result), html, codePage,
+                 declare = format.DeclareEncoding](const BackgroundJob::Control &) {
+        return html ? saveHtmlFile(path, result, codePage, declare) : saveTextFile(path, result);
+    };
+    auto saved = [this, path](BackgroundJob::Outcome<FileResult> &&outcome) {
+        const FileResult told =
+            outcome.end == BackgroundJob::End::Done
+                ? *outcome.value
+                : unfinishedCommand(FileCommand::Save, path, outcome.end, outcome.failure);
+        if (!told.ok && !told.error.isEmpty())
+            showError(told.error, path);
+        else if (told.ok && !told.notice.isEmpty()) // saved, with a copy kept or a bit lost
+            showNotice(told.notice, path);
+    };
+    watchCommand(BackgroundJob::start(this, std::move(save), std::move(saved)),
+                 QStringLiteral("ファイルを保存しています…"));
 }
 
 void Form1::Command1_Click()

@@ -212,6 +212,22 @@ void TextBox::paintEvent(QPaintEvent *event)
     QPlainTextEdit::paintEvent(event);
 }
 
+QMimeData *TextBox::createMimeDataFromSelection() const
+{
+    try {
+        return selectionMimeData();
+    } catch (const std::bad_alloc &) {
+        if (m_refused)
+            m_refused(QStringLiteral("コピーできませんでした。\nメモリが足りません。"));
+        return nullptr;
+    }
+}
+
+QMimeData *TextBox::selectionMimeData() const
+{
+    return QPlainTextEdit::createMimeDataFromSelection();
+}
+
 void setBoxText(TextBox *box, const QString &text)
 {
     box->replaceDocument(textDocument(text));

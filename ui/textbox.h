@@ -32,8 +32,8 @@ public:
     ~TextBox() override;
 
     // Where the box tells why it refused a paste that would go beyond the
-    // limits, or a paste or an undo across a replace for want of memory; the
-    // box is unchanged either way.
+    // limits, or a paste, a copy or an undo across a replace for want of
+    // memory; the box is unchanged either way.
     void setRefusal(Refusal refused) { m_refused = std::move(refused); }
 
     // Shows the document, made apart from the box (on any thread, without a
@@ -59,6 +59,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    // The selection for a copy or a drag: where memory runs short for it, the
+    // box tells why and gives nothing, and the box is unchanged.
+    QMimeData *createMimeDataFromSelection() const final;
+    // What the selection gives; a box of another kind may offer more.
+    virtual QMimeData *selectionMimeData() const;
     void dropEvent(QDropEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

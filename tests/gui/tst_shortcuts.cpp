@@ -253,8 +253,8 @@ void tst_Shortcuts::previewKeys()
     else if (effect == u"save")
         QVERIFY(!m_form->dialog().shown.isEmpty() &&
                 m_form->dialog().shown.last().kind == FakeCommonDialog::Kind::Save);
-    else
-        QVERIFY(!QGuiApplication::clipboard()->image().isNull());
+    else // the picture is encoded off the window's thread
+        QTRY_VERIFY(!QGuiApplication::clipboard()->image().isNull());
 }
 
 void tst_Shortcuts::dialogsCloseOnEscape_data()
