@@ -919,7 +919,7 @@ FileResult saveFile(const QString &path, QByteArrayView bytes)
         const Lock lock = lockForSave(name);
         if (lock.busy)
             return failure(path,
-                           QStringLiteral("ほかのプログラムがこのファイルに保存している最中です。"
+                           QStringLiteral("このファイルにはほかの保存が書き込んでいる最中です。"
                                           "その保存が終わってから、もう一度保存してください。"));
         if (lock.fd.isValid() && !sameFile(lock.info, info)) {
             if (tries < 3)

@@ -817,7 +817,7 @@ void tst_Preview::saveBesideAKeptCopySaysWhere()
         writeFile(m_dir->filePath(u".preview.png.quorvane-backup"_s), "an old picture"_ba);
     m_form->dialog().answerFile(path);
     preview->saveImageButton()->click();
-    QCOMPARE(m_errors.size(), 1);
+    QTRY_COMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.at(0).startsWith(
                  u"ファイル「%1」に保存しました。\n"_s.arg(QDir::toNativeSeparators(path))),
              qPrintable(m_errors.at(0)));

@@ -108,6 +108,7 @@ void tst_Recovery::load(const QString &file)
     m_form->dialog().answerFile(file);
     QVERIFY(m_form->FileRead->isEnabled());
     m_form->FileRead->trigger();
+    QTRY_VERIFY(!m_form->isRunningCommand()); // the load runs off the window's thread
 }
 
 void tst_Recovery::loadOffersTheCopy_data()
@@ -206,7 +207,8 @@ void tst_Recovery::saveOfTheNameKeepsTheCopy()
     setBoxText(m_form->Text2, u"abc"_s);
     m_form->dialog().answerFile(m_file);
     m_form->FileSave->trigger();
-    QTRY_COMPARE(readFile(m_file), "<html>\r\nabc\r\n</html>\r\n"_ba);
+    QTRY_VERIFY(!m_form->isRunningCommand()); // the save runs off the window's thread
+    QCOMPARE(readFile(m_file), "<html>\r\nabc\r\n</html>\r\n"_ba);
     QCOMPARE(readFile(m_copy), Old);
     QTRY_COMPARE(m_form->notices.size(), 1);
     QCOMPARE(m_form->errors, QStringList());
@@ -275,6 +277,7 @@ void tst_Recovery::questionIsARealBox()
              (QStringList{u"キャンセル"_s, u"ファイルを読み込む(&F)"_s, u"控えを読み込む(&B)"_s}));
     text.remove(QChar(0x200B)).remove(QChar(0x2060));
     QCOMPARE(text, m_form->leftCopyQuestions.value(0));
+    QTRY_VERIFY(!m_form->isRunningCommand());
     const QString expected = loaded == u"old"_s   ? crlf(Old)
                              : loaded == u"new"_s ? crlf(New)
                                                   : u"the source before\r\n"_s;

@@ -1061,7 +1061,7 @@ void tst_SaveFile::twoSavesAtOnce()
     QVERIFY(toldMeanwhile.isEmpty());
     QVERIFY(other);
     QVERIFY(!other->ok);
-    QVERIFY2(other->error.endsWith(u"ほかのプログラムがこのファイルに保存している最中です。"
+    QVERIFY2(other->error.endsWith(u"このファイルにはほかの保存が書き込んでいる最中です。"
                                    u"その保存が終わってから、もう一度保存してください。"_s),
              qPrintable(other->error));
     QCOMPARE(readFile(file), first);
@@ -1094,7 +1094,7 @@ void tst_SaveFile::savesOfTwoProgramsNeverMix()
             if (!results[i]->ok) {
                 ++refused;
                 QVERIFY2(results[i]->error.contains(
-                             u"ほかのプログラムがこのファイルに保存している最中です。"_s),
+                             u"このファイルにはほかの保存が書き込んでいる最中です。"_s),
                          qPrintable(results[i]->error));
                 QVERIFY2(now == (i == 0 ? second : first), qPrintable(where));
             }
