@@ -119,6 +119,8 @@ private:
 // The result box: a copy puts the markup on the clipboard as text, for a
 // plain-text editor or a post box, and beside it as HTML in its colours, for
 // a word processor or a mail composer, which take the HTML when there is one.
+// Both keep every character of the box (Qt's own copy makes a no-break space
+// a blank), the text's lines ended by LF as the desktop's clipboard has them.
 class ResultBox : public TextBox
 {
 public:
@@ -132,7 +134,9 @@ public:
 protected:
     QMimeData *selectionMimeData() const override
     {
-        const QString markup = textCursor().selection().toPlainText();
+        QString markup = textCursor().selectedText();
+        markup.replace(QChar::ParagraphSeparator, u'\n');
+        markup.replace(QChar::LineSeparator, u'\n');
         auto data = std::make_unique<QMimeData>();
         data->setText(markup);
         data->setHtml(clipboardHtml(markup, m_formOfText()));
@@ -253,7 +257,8 @@ void Form1::buildControls()
         new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client), refused);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(fromTwips(210, 585, 7080, 2295));
-    Text2 = makeTextBox(new ResultBox([this] { return m_resultForm; }, m_client), refused);
+    Text2 =
+        makeTextBox(new ResultBox([this] { return writtenResult().form; }, m_client), refused);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setGeometry(fromTwips(210, 3465, 7080, 2295));
     // Its text is black by design, and the red message must read too: the
@@ -305,6 +310,7 @@ void Form1::buildControls()
     Label4->setBuddy(Text4);
 
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Text2, &TextBox::contentsChanged, this, &Form1::Text2_Change);
     connect(Label5, &ClickLabel::clicked, this, &Form1::Label5_Click);
     connect(Label6, &ClickLabel::clicked, this, &Form1::Label6_Click);
     // The keyboard's way to a swatch's chooser, from the field beside it.
@@ -491,16 +497,32 @@ void Form1::preview_Click()
     }
 }
 
+WrittenResult Form1::writtenResult() const
+{
+    const QVariant &meaning = Text2->meaning();
+    return meaning.canConvert<WrittenResult>() ? meaning.value<WrittenResult>() : WrittenResult{};
+}
+
 PreviewResult Form1::previewResult() const
 {
+    const WrittenResult written = writtenResult();
     PreviewResult result;
     result.text = boxText(Text2);
-    result.form = m_resultForm;
-    if (m_lastConversion && result.text == m_lastConversion->markup) {
-        result.runs = m_lastConversion->runs;
-        result.options = m_lastConversion->options;
+    result.form = written.form;
+    result.options = written.options;
+    if (result.text == written.text) {
+        result.overflow = written.overflow;
+        if (!written.overflow)
+            result.runs = written.runs;
     }
     return result;
+}
+
+void Form1::Text2_Change()
+{
+    const QColor colour = writtenResult().overflow ? QColor(255, 0, 0) : QColor(Qt::black);
+    if (Text2->palette().color(QPalette::Text) != colour)
+        setFieldColours(Text2, Qt::white, colour);
 }
 
 void Form1::SetMode_Click()
@@ -664,7 +686,7 @@ void Form1::FileSave_Click()
         return;
     // The HTML forms as designed: framed, offered as .htm, the name taken as
     // it is. BBCode and MFM are text for a post box: offered and named .txt.
-    const bool html = isHtmlForm(m_resultForm);
+    const bool html = isHtmlForm(writtenResult().form);
     if (html) {
         CommonDialog1->Filter =
             QStringLiteral("All Files (*.*)|*.*|Text Files (*.txt)|*.txt|HTML files (*.htm)|*.htm");
@@ -729,15 +751,13 @@ void Form1::Command1_Click()
                 result = overflowMarkup();
         }
         std::unique_ptr<QTextDocument> shown = textDocument(result.text);
-        std::optional<LastConversion> conversion;
-        if (!result.overflow)
-            conversion = LastConversion{std::move(gradient.runs), m_state.Format.markupOptions(),
-                                        result.text};
-        // From here on nothing allocates much: the runs and the document are made.
-        m_lastConversion = std::move(conversion);
-        setFieldColours(Text2, Qt::white, toQColor(splitColourValue(qint32(result.textColour))));
-        m_resultForm = m_state.Format.Form;
-        Text2->replaceDocument(std::move(shown));
+        WrittenResult written{result.text, m_state.Format.Form, m_state.Format.markupOptions(),
+                              std::move(gradient.runs), result.overflow};
+        if (written.overflow)
+            written.runs.clear();
+        // From here on nothing allocates much: the runs and the document are
+        // made. The text's colour follows the result it holds (Text2_Change).
+        Text2->replaceDocument(std::move(shown), QVariant::fromValue(std::move(written)));
     } catch (const std::bad_alloc &) {
         showError(QStringLiteral("変換できませんでした。\nメモリが足りません。"), QString());
     }

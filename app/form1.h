@@ -130,6 +130,13 @@ private:
     void Label6_Click();
 
     PreviewResult previewResult() const;
+    // What the text of Text2 is: the result that the conversion which wrote
+    // it made, in its form and options, whether or not it was edited since;
+    // Ctrl+Z across a 実行 brings back the one before with its text.
+    WrittenResult writtenResult() const;
+    // The text colour of Text2 is that of the result it holds: red for the
+    // overflow message, black for markup.
+    void Text2_Change();
 
     // Watches the job of a load or a save: no input reaches the window until it
     // ends, and a job that takes its time shows its progress.
@@ -140,17 +147,4 @@ private:
     // The job of the load or the save that runs; one at a time.
     QPointer<BackgroundJob> m_command;
     PreviewWindow *m_preview = nullptr;
-    // The form of the text that the last 実行 wrote into Text2, which its
-    // copy, its save and the preview follow; the design's until the first.
-    OutputForm m_resultForm = OutputForm::FontTags;
-
-    // The runs of the last 実行, the options it wrote them with and the
-    // markup it wrote: the preview draws the runs while Text2 holds exactly
-    // that markup.
-    struct LastConversion {
-        QList<GradientRun> runs;
-        MarkupOptions options;
-        QString markup;
-    };
-    std::optional<LastConversion> m_lastConversion;
 };

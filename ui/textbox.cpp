@@ -17,6 +17,7 @@
 #include <QTextDocument>
 
 #include <new>
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -94,13 +95,15 @@ void TextBox::dropNewer()
 {
     if (m_otherIsNewer) {
         m_other = QString();
+        m_otherMeaning = QVariant();
         m_hasOther = false;
     }
 }
 
-void TextBox::replaceDocument(std::unique_ptr<QTextDocument> document)
+void TextBox::replaceDocument(std::unique_ptr<QTextDocument> document, QVariant meaning)
 {
     m_other = this->document()->toRawText();
+    m_otherMeaning = std::exchange(m_meaning, std::move(meaning));
     m_hasOther = true;
     m_otherIsNewer = false;
     show(std::move(document));
@@ -111,7 +114,10 @@ void TextBox::cross()
     // The keys and the menu that ask for it are no place for an exception.
     try {
         QString shown = document()->toRawText();
-        show(textDocument(m_other));
+        std::unique_ptr<QTextDocument> other = textDocument(m_other);
+        // The meaning goes with its text, before the box says it changed.
+        std::swap(m_meaning, m_otherMeaning);
+        show(std::move(other));
         m_other = std::move(shown);
         m_otherIsNewer = !m_otherIsNewer;
     } catch (const std::bad_alloc &) {

@@ -242,7 +242,8 @@ void tst_EditMenu::copyFromTheResultBoxHasTwoFlavours()
 
     m_state->Format.Form = form;
     m_state->Format.EscapeMarks = escapesByDefault(form);
-    const QString source = u"a<b\r\n日😀"_s;
+    // A no-break space too, which Qt's own copy of a box makes a blank.
+    const QString source = u"a<b\u00A0c\r\n日😀"_s;
     setBoxText(m_form->Text1, source);
     QTest::mouseClick(m_form->Command1, Qt::LeftButton);
     const QString markup = boxText(m_form->Text2);
@@ -262,7 +263,9 @@ void tst_EditMenu::copyFromTheResultBoxHasTwoFlavours()
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data);
     QCOMPARE(data->text(), text);
+    QVERIFY(data->text().contains(u'\u00A0'));
     QCOMPARE(data->html(), html);
+    QVERIFY(data->html().contains(u'\u00A0'));
     QVERIFY(!data->formats().contains(u"application/vnd.oasis.opendocument.text"_s));
     if (!isHtmlForm(form))
         QVERIFY(html.contains(u"<span style=\"color:#000000\">a</span>"_s));

@@ -1,5 +1,6 @@
 #include "core/backgroundjob.h"
 #include "files/codepage.h"
+#include "gradient/outputform.h"
 #include "files/sourcefile.h"
 #include "files/textlimits.h"
 #include "fixturefiles.h"
@@ -84,6 +85,8 @@ private slots:
     void saveInEveryForm_data();
     void saveInEveryForm();
     void saveFollowsTheFormOfTheText();
+    void undoBringsBackTheFormOfTheText_data();
+    void undoBringsBackTheFormOfTheText();
     void cancelledSaveWritesNothing();
     void emptyResultShowsNoDialog();
     void failedSaveChangesNothingAndSaysWhy();
@@ -936,6 +939,76 @@ void tst_FileCommands::saveFollowsTheFormOfTheText()
     QCOMPARE(dialog.shown.at(1).DefaultExt, QString());
     QCOMPARE(readFile(m_dir->filePath(u"second"_s)),
              "<html>\r\n<font color=#000000>\x93\xFA</font>\r\n</html>\r\n"_ba);
+    QCOMPARE(m_form->errors, QStringList());
+}
+
+void tst_FileCommands::undoBringsBackTheFormOfTheText_data()
+{
+    QTest::addColumn<OutputForm>("first");
+    QTest::addColumn<OutputForm>("second");
+
+    const std::pair<OutputForm, const char *> forms[] = {{OutputForm::FontTags, "font"},
+                                                         {OutputForm::SpanStyles, "span"},
+                                                         {OutputForm::BBCode, "bbcode"},
+                                                         {OutputForm::Mfm, "mfm"}};
+    for (const auto &[first, firstName] : forms) {
+        for (const auto &[second, secondName] : forms) {
+            if (first != second)
+                QTest::addRow("%s, then %s", firstName, secondName) << first << second;
+        }
+    }
+}
+
+// 実行 in one form, then in another, then Ctrl+Z and Ctrl+Y in the result
+// box: each text comes back with its form, and the save, the copy, the
+// preview and the text's colour follow the text, not the setting.
+void tst_FileCommands::undoBringsBackTheFormOfTheText()
+{
+    QFETCH(OutputForm, first);
+    QFETCH(OutputForm, second);
+
+    FakeCommonDialog &dialog = m_form->dialog();
+    setBoxText(m_form->Text1, u"赤\u00A0青"_s);
+    auto convertIn = [this](OutputForm form) {
+        m_state->Format = SaveFormat{};
+        m_state->Format.Form = form;
+        m_state->Format.EscapeMarks = escapesByDefault(form);
+        QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+        return boxText(m_form->Text2);
+    };
+    const QString firstMarkup = convertIn(first);
+    const QString secondMarkup = convertIn(second);
+    QVERIFY(firstMarkup != secondMarkup);
+
+    int saves = 0;
+    auto checkText = [&](const QString &markup, OutputForm form) {
+        QCOMPARE(boxText(m_form->Text2), markup);
+        QCOMPARE(m_form->Text2->palette().color(QPalette::Text), QColor(Qt::black));
+        // The save: framed and offered as HTML, or the text alone as .txt.
+        const QString name = m_dir->filePath(u"saved%1"_s.arg(++saves));
+        dialog.answerFile(name);
+        saveAs();
+        const bool html = isHtmlForm(form);
+        QCOMPARE(dialog.shown.back().DefaultExt, html ? QString() : u"txt"_s);
+        QCOMPARE(dialog.shown.back().FilterIndex, html ? 3 : 2);
+        const QByteArray bytes = markup.toUtf8();
+        QCOMPARE(readFile(html ? name : name + u".txt"_s),
+                 html ? "<html>\r\n"_ba + bytes + "\r\n</html>\r\n"_ba : bytes);
+        // The copy: the markup, and beside it its HTML in its own form.
+        m_form->Text2->setFocus();
+        m_form->Text2->selectAll();
+        QTest::keySequence(m_form->Text2, QKeySequence::Copy);
+        const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied);
+        QCOMPARE(copied->text(), markup);
+        QCOMPARE(copied->html(), clipboardHtml(markup, form));
+    };
+    checkText(secondMarkup, second);
+    m_form->Text2->setFocus();
+    QTest::keySequence(m_form->Text2, QKeySequence::Undo);
+    checkText(firstMarkup, first);
+    QTest::keySequence(m_form->Text2, QKeySequence::Redo);
+    checkText(secondMarkup, second);
     QCOMPARE(m_form->errors, QStringList());
 }
 
