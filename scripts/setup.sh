@@ -42,6 +42,9 @@ fi
 if [[ "${1:-}" == "bench" ]]; then
     # The peers that the benchmarks measure beside ours; the tests need neither.
     packages+=(featherpad mousepad)
+    # The encoding benchmark (bench/encodingguess.cpp): nkf and uchardet beside
+    # the loader, on the Japanese manual pages and message catalogs (msgunfmt).
+    packages+=(nkf libuchardet-dev manpages-ja gettext)
 fi
 
 missing=()

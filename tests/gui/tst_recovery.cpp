@@ -1,4 +1,5 @@
 #include "files/savefile.h"
+#include "files/sourcefile.h"
 #include "fixturefiles.h"
 #include "guitest.h"
 #include "modaldialog.h"
@@ -8,6 +9,8 @@
 #include "ui/textbox.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QMenu>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -34,6 +37,7 @@ class tst_Recovery : public MainWindowTest
 private slots:
     void loadOffersTheCopy_data();
     void loadOffersTheCopy();
+    void damagedFileReadInAnEncoding();
     void saveOfTheNameKeepsTheCopy();
     void questionIsARealBox_data();
     void questionIsARealBox();
@@ -68,10 +72,9 @@ QString crlf(const QByteArray &text)
 
 const QByteArray Old = lines("old line ", 200);
 // Longer than the old content: cut short once its room is reserved, the
-// file ends in a run of NUL bytes, longer than a line that is quick to type
-// in, or longer than a line may be at all.
+// file ends in a run of NUL bytes, in one line longer than is quick to type
+// in.
 const QByteArray New = lines("a new line of the save ", 2400);
-const QByteArray Longer = lines("a new line of the save ", 20000);
 
 } // namespace
 
@@ -126,13 +129,9 @@ void tst_Recovery::loadOffersTheCopy_data()
         u"保存が途中で止まったため、ファイルが書きかけのままになっています。"_s;
     QTest::newRow("copy instead of the damaged file")
         << u"room reserved"_s << New << copy << u"old"_s << QString();
-    // Loaded, with the NUL bytes in one line too long to type in quickly:
-    // told as what they are.
+    // Refused for its NUL bytes, which no text holds; told as what they are.
     QTest::newRow("the damaged file all the same")
-        << u"room reserved"_s << New << file << u"damaged"_s << interrupted;
-    // Refused for the NUL bytes as one line too long: told as what it is.
-    QTest::newRow("the damaged file beyond the limits")
-        << u"room reserved"_s << Longer << file << QString() << interrupted;
+        << u"room reserved"_s << New << file << QString() << interrupted;
     QTest::newRow("cancelled") << u"room reserved"_s << New << cancel << QString() << QString();
     QTest::newRow("copy instead of a file written whole")
         << u"written"_s << New << copy << u"old"_s << QString();
@@ -193,6 +192,42 @@ void tst_Recovery::loadOffersTheCopy()
     QCOMPARE(m_form->dialog().FileName, m_file);
     // Nothing was removed or written: the copy is still there.
     QCOMPARE(readFile(m_copy), Old);
+}
+
+// The damaged file read again in an encoding that takes its NUL bytes: no
+// second question, and what it holds is told as the interrupted save's, not
+// as a line too long to type in quickly.
+void tst_Recovery::damagedFileReadInAnEncoding()
+{
+    if (!canTrace())
+        QSKIP("this system lets no process trace its child");
+    killSave(u"room reserved"_s, New);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray damaged = readFile(m_file);
+    m_form->leftCopyAnswers.enqueue(Form1::LeftCopyAnswer::LoadFile);
+    load(m_file);
+    QCOMPARE(m_form->errors.size(), 1);
+    QVERIFY(m_form->FileReopen->isEnabled());
+
+    QAction *utf8 = nullptr;
+    for (QAction *action : m_form->FileReopenEncodings->actions()) {
+        if (SourceEncoding(action->data().toInt()) == SourceEncoding::Utf8)
+            utf8 = action;
+    }
+    QVERIFY(utf8);
+    utf8->trigger();
+    QTRY_VERIFY(!m_form->isRunningCommand());
+    QCOMPARE(m_form->leftCopyQuestions.size(), 1);
+    QCOMPARE(boxText(m_form->Text1), crlf(damaged) + u"\r\n"_s);
+    QCOMPARE(m_form->notices.size(), 1);
+    const QString notice = m_form->notices.first();
+    QVERIFY2(notice.startsWith(u"ファイル「%1」を読み込みました。\n保存が途中で止まったため、"
+                               u"ファイルが書きかけのままになっています。"_s.arg(
+                                   QDir::toNativeSeparators(m_file))),
+             qPrintable(notice));
+    QVERIFY2(notice.contains(u"「.page.htm.quorvane-backup」"_s), qPrintable(notice));
+    QCOMPARE(m_form->errors.size(), 1);
 }
 
 // A save of the name writes the file, keeps the copy as it is, and says where
