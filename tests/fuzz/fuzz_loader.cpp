@@ -281,7 +281,9 @@ bool sevenBit(QByteArrayView bytes)
 }
 
 // Qt reads EUC-JP and ISO-2022-JP through ICU, with IBM's look-alikes for six
-// characters of the JIS tables; the loader has the JIS tables' own.
+// characters of the JIS tables; the loader has the JIS tables' own. IBM's
+// EUC-JP also has ¢, £ and ¬ themselves, at 8E E0 to 8E E2, which both read
+// alike: the texts are compared with the look-alikes made one.
 QString withIbmLookalikes(QString text)
 {
     static constexpr std::pair<char16_t, char16_t> Lookalikes[] = {
@@ -423,7 +425,7 @@ void checkDecoding(const char *codePage, const QByteArray &bytes, const QString 
     const bool iso2022Jp = holdsIso2022JpEscapes(bytes);
     if (iso2022Jp && sevenBit(bytes)) {
         const std::optional<QString> jis = decodeWhole(bytes, "ISO-2022-JP");
-        if (jis && withIbmLookalikes(text) != crLfEnded(*jis))
+        if (jis && withIbmLookalikes(text) != withIbmLookalikes(crLfEnded(*jis)))
             fail("ISO-2022-JP is not read as ISO-2022-JP", codePage, bytes, text);
         return;
     }
@@ -440,7 +442,7 @@ void checkDecoding(const char *codePage, const QByteArray &bytes, const QString 
         if (!*candidate)
             continue;
         if (const std::optional<QString> whole = decodeWhole(bytes, candidate)) {
-            if (withIbmLookalikes(text) == crLfEnded(*whole))
+            if (withIbmLookalikes(text) == withIbmLookalikes(crLfEnded(*whole)))
                 return;
         } else if (text.contains(QChar::ReplacementCharacter) &&
                    text == crLfEnded(decodeCodePage(bytes, candidate)->text)) {
@@ -601,7 +603,7 @@ void checkChosen(const QByteArray &bytes)
                 fail("bytes read as UTF-16 chosen are not read as UTF-16", codePage, bytes,
                      decoded.text);
         } else if (const std::optional<QString> whole = decodeWhole(content, codePage)) {
-            if (withIbmLookalikes(decoded.text) != *whole)
+            if (withIbmLookalikes(decoded.text) != withIbmLookalikes(*whole))
                 fail("bytes read in an encoding chosen are not read as Qt reads them", codePage,
                      bytes, decoded.text);
         } else if (!decoded.text.contains(QChar::ReplacementCharacter) && !sevenBit(content)) {
