@@ -607,6 +607,8 @@ void PreviewWindow::saveImage()
                 : unfinishedCommand(FileCommand::Save, path, outcome.end, outcome.failure);
         if (!told.ok && !told.error.isEmpty())
             showError(told.error, path);
+        else if (told.ok && !told.notice.isEmpty()) // saved, with a copy kept or a bit lost
+            showError(told.notice, path);
     };
     m_export = BackgroundJob::start(this, std::move(save), std::move(saved));
     if (m_export)
