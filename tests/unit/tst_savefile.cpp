@@ -1,4 +1,5 @@
 #include "files/savefile.h"
+#include "faultfs.h"
 #include "fixturefiles.h"
 #include "savetrace.h"
 
@@ -161,71 +162,6 @@ private:
         : m_point(std::move(point))
     {}
     QString m_point;
-};
-
-// The tests' FUSE filesystem (faultfs.cpp) over a folder of its own,
-// failing fsync or close of the files named; unmounted when it goes.
-class FaultFs
-{
-public:
-    static std::unique_ptr<FaultFs> start(const QString &root, const QStringList &faults,
-                                          QString *why)
-    {
-#ifdef QUORVANE_FAULTFS
-        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-            *why = u"no /dev/fuse here"_s;
-            return nullptr;
-        }
-        std::unique_ptr<FaultFs> fs(new FaultFs(root));
-        if (!QDir().mkpath(fs->m_backing) || !QDir().mkpath(fs->m_point)) {
-            *why = u"cannot make the folders below "_s + root;
-            return nullptr;
-        }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s); // libfuse's, at its exit
-        fs->m_process.setProcessEnvironment(environment);
-        fs->m_process.start(QStringLiteral(QUORVANE_FAULTFS),
-                            QStringList{fs->m_backing, fs->m_point} + faults);
-        for (int waited = 0; waited < 200; ++waited) {
-            struct statfs info {};
-            constexpr long FuseMagic = 0x65735546;
-            if (::statfs(native(fs->m_point).constData(), &info) == 0 && info.f_type == FuseMagic)
-                return fs;
-            if (fs->m_process.waitForFinished(50)) {
-                *why = u"the FUSE filesystem did not start: "_s +
-                       QString::fromLocal8Bit(fs->m_process.readAllStandardError());
-                return nullptr;
-            }
-        }
-        *why = u"the FUSE filesystem did not mount in 10 s"_s;
-        return nullptr;
-#else
-        Q_UNUSED(root);
-        Q_UNUSED(faults);
-        *why = u"built without libfuse3-dev"_s;
-        return nullptr;
-#endif
-    }
-    ~FaultFs()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            if (run(u"umount"_s, {m_point}))
-                run(u"umount"_s, {u"-l"_s, m_point});
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
-        }
-    }
-    QString path(const QString &name) const { return m_point + u'/' + name; }
-    QString backing(const QString &name) const { return m_backing + u'/' + name; }
-
-private:
-    explicit FaultFs(const QString &root)
-        : m_backing(root + u"/backing"_s)
-        , m_point(root + u"/mounted"_s)
-    {}
-    QString m_backing;
-    QString m_point;
-    QProcess m_process;
 };
 
 // Fills a filesystem up to a few KiB, so that the next write of any size
