@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -17,7 +18,9 @@
 #include <acl/libacl.h>
 #include <sys/acl.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/fs.h>
 #include <memory>
 #include <optional>
@@ -531,6 +534,34 @@ void tst_SaveFile::longNameHasCompanionsToo()
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(readFile(file), Saved);
         QCOMPARE(entries(dir.path()).size(), secondLink ? 2 : 1);
+
+        // The companion, seen at every call of a traced save while it is
+        // there: the name's first characters whole, as UTF-8 has them.
+        if (canTrace()) {
+            QSet<QByteArray> seen;
+            const Traced traced = saveTraced(file, Saved, [&](int, long) {
+                if (DIR *folder = ::opendir(native(dir.path()).constData())) {
+                    while (const dirent *entry = ::readdir(folder)) {
+                        const QByteArray entryName(entry->d_name);
+                        if (entryName.startsWith('.') && entryName != "." && entryName != "..")
+                            seen.insert(entryName);
+                    }
+                    ::closedir(folder);
+                }
+                return true;
+            });
+            QVERIFY2(traced.saved, qPrintable(traced.result.error));
+            QCOMPARE(seen.size(), 1);
+            const QByteArray companionName = *seen.begin();
+            QVERIFY(companionName.size() <= NAME_MAX);
+            QVERIFY2(QByteArrayView(companionName).isValidUtf8(),
+                     companionName.toHex().constData());
+            const QString shownName = QString::fromUtf8(companionName);
+            QVERIFY2(shownName.startsWith(u"."_s + u"ページ"_s.repeated(20)),
+                     qPrintable(shownName));
+            QVERIFY2(shownName.endsWith(secondLink ? u".quorvane-backup"_s : u".quorvane-new"_s),
+                     qPrintable(shownName));
+        }
         QFile::remove(dir.filePath(u"b"_s));
     }
 }
