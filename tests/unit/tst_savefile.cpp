@@ -904,6 +904,8 @@ void tst_SaveFile::clearedByTheWriteIsSetAgain_data()
     QTest::addColumn<bool>("capability");
     QTest::addColumn<uint>("kept");    // the mode after the save
     QTest::addColumn<QString>("lost"); // what the save says it could not keep
+    // The folder root's group, set-group-id: a new file in it takes that group.
+    QTest::addColumn<bool>("rootsFolder");
 
     // The kernel clears the bits on a write by anyone without CAP_FSETID;
     // the owner sets them again, replaced or written in place.
@@ -911,27 +913,36 @@ void tst_SaveFile::clearedByTheWriteIsSetAgain_data()
         const char *how = secondLink ? "written in place" : "replaced";
         QTest::addRow("owner, 4755, %s", how)
             << uint(Nobody) << uint(Nobody) << uint(NoGroup) << 04755u << secondLink << false
-            << 04755u << QString();
+            << 04755u << QString() << false;
         QTest::addRow("owner, 2775, %s", how)
             << uint(Nobody) << uint(Nobody) << uint(NoGroup) << 02775u << secondLink << false
-            << 02775u << QString();
+            << 02775u << QString() << false;
         QTest::addRow("owner, 6755, %s", how)
             << uint(Nobody) << uint(Nobody) << uint(NoGroup) << 06755u << secondLink << false
-            << 06755u << QString();
+            << 06755u << QString() << false;
         // Any write takes it, root's too; root sets it again.
         QTest::addRow("file capability, %s", how)
-            << 0u << 0u << 0u << 0755u << secondLink << true << 0755u << QString();
+            << 0u << 0u << 0u << 0755u << secondLink << true << 0755u << QString() << false;
     }
     // Written in place, and the bit may not be set again: the save says so.
     QTest::newRow("owner outside the file's group, 2775")
         << uint(Nobody) << uint(Nobody) << 0u << 02775u << false << false << 0775u
-        << u"書き込むとシステムが外すset-group-id ビットを、元どおりに付け直せませんでした。"_s;
+        << u"書き込むとシステムが外すset-group-id ビットを、元どおりに付け直せませんでした。"_s
+        << false;
     QTest::newRow("another user's file, 2775")
         << uint(Nobody) << 0u << uint(NoGroup) << 02775u << false << false << 0775u
-        << u"set-group-id ビット"_s;
+        << u"set-group-id ビット"_s << false;
     QTest::newRow("another user's file, 6775")
         << uint(Nobody) << 0u << uint(NoGroup) << 06775u << false << false << 0775u
-        << u"set-user-id ビットとset-group-id ビット"_s;
+        << u"set-user-id ビットとset-group-id ビット"_s << false;
+    // The owner's own file, in root's group as its folder is: the new file of
+    // a replacement would take the group, but the owner, outside it, may not
+    // give it the set-group-id bit, which the kernel clears without a word.
+    // Written in place instead, where the bit is lost all the same: the save
+    // says so.
+    QTest::newRow("owner outside the group of a set-group-id folder, 2775")
+        << uint(Nobody) << uint(Nobody) << 0u << 02775u << false << false << 0775u
+        << u"set-group-id ビット"_s << true;
 }
 
 // A write takes the set-id bits and the file capability; the save sets them
@@ -946,13 +957,14 @@ void tst_SaveFile::clearedByTheWriteIsSetAgain()
     QFETCH(bool, capability);
     QFETCH(uint, kept);
     QFETCH(QString, lost);
+    QFETCH(bool, rootsFolder);
     if (::geteuid() != 0)
         QSKIP("giving files to another user needs root");
 
     const auto dir = openFolder();
     const QString folder = dir->filePath(u"pages"_s);
     QVERIFY(QDir().mkdir(folder));
-    QVERIFY(give(folder, Nobody, NoGroup, 0755));
+    QVERIFY(rootsFolder ? give(folder, Nobody, 0, 02775) : give(folder, Nobody, NoGroup, 0755));
     const QString file = writeFile(folder + u"/page.htm"_s, content('o', 300000));
     QVERIFY(give(file, owner, group, 0664));
     if (secondLink)
