@@ -105,6 +105,29 @@ struct stat statOf(const QString &path)
     return info;
 }
 
+// The flags of chattr of a file or folder, where its filesystem has them.
+std::optional<int> flagsOf(const QString &name)
+{
+    const int fd = ::open(native(name).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    int flags = 0;
+    const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return read ? std::optional<int>(flags) : std::nullopt;
+}
+
+// The flags of chattr, set or cleared on a file or folder.
+bool setFlags(const QString &name, int flags)
+{
+    const int fd = ::open(native(name).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return set;
+}
+
 QString companion(const QString &file, const char *kind)
 {
     const QFileInfo info(file);
@@ -210,19 +233,24 @@ void tst_SaveFile::replacementKeepsWhatTheFileIs_data()
     QTest::addColumn<QByteArray>("xattr"); // user.origin's value; empty: none
     QTest::addColumn<uint>("mode");
     QTest::addColumn<uint>("group");
+    QTest::addColumn<int>("flags"); // of chattr, beside those the filesystem sets itself
 
     const uint mine = ::getegid();
     const uint nobody = 65534;
     // A named user's entry and the mask that goes with it; once they became
     // group::rw- and the named user lost access.
     QTest::newRow("named user in the ACL") << u"u::rw-,u:12345:rw-,g::r--,m::rw-,o::---"_s
-                                           << QByteArray() << 0660u << mine;
+                                           << QByteArray() << 0660u << mine << 0;
     QTest::newRow("named group in the ACL") << u"u::rw-,g::r--,g:12345:r--,m::r--,o::r--"_s
-                                            << QByteArray() << 0644u << mine;
-    QTest::newRow("extended attribute") << QString() << "https://example.jp/"_ba << 0644u << mine;
-    QTest::newRow("set-group-id, another group") << QString() << QByteArray() << 02750u << nobody;
+                                            << QByteArray() << 0644u << mine << 0;
+    QTest::newRow("extended attribute") << QString() << "https://example.jp/"_ba << 0644u << mine << 0;
+    QTest::newRow("set-group-id, another group") << QString() << QByteArray() << 02750u << nobody << 0;
     QTest::newRow("all of them") << u"u::rw-,u:12345:r--,g::r--,m::r--,o::---"_s << "x"_ba
-                                 << 02640u << nobody;
+                                 << 02640u << nobody << 0;
+    // What the owner may set: the file is left out of dumps, its reads
+    // leave its access time.
+    QTest::newRow("chattr's flags") << QString() << QByteArray() << 0644u << mine
+                                    << int(FS_NODUMP_FL | FS_NOATIME_FL);
 }
 
 void tst_SaveFile::replacementKeepsWhatTheFileIs()
@@ -231,6 +259,7 @@ void tst_SaveFile::replacementKeepsWhatTheFileIs()
     QFETCH(QByteArray, xattr);
     QFETCH(uint, mode);
     QFETCH(uint, group);
+    QFETCH(int, flags);
     if (group != ::getegid() && ::geteuid() != 0)
         QSKIP("giving a file to another group needs root");
 
@@ -253,6 +282,13 @@ void tst_SaveFile::replacementKeepsWhatTheFileIs()
             QSKIP("the temporary folder's filesystem has no extended attributes");
         QCOMPARE(set, 0);
     }
+    if (flags != 0) {
+        const std::optional<int> own = flagsOf(file);
+        if (!own || !setFlags(file, *own | flags))
+            QSKIP(qPrintable(u"the temporary folder's filesystem has no such flags: "_s +
+                             qt_error_string(errno)));
+    }
+    const std::optional<int> flagsBefore = flagsOf(file);
     const struct stat before = statOf(file);
     const QString aclBefore = aclText(file);
 
@@ -268,6 +304,9 @@ void tst_SaveFile::replacementKeepsWhatTheFileIs()
     char value[256];
     const ssize_t size = ::getxattr(name.constData(), "user.origin", value, sizeof value);
     QCOMPARE(size < 0 ? QByteArray() : QByteArray(value, size), xattr);
+    QCOMPARE(flagsOf(file), flagsBefore);
+    if (flags != 0)
+        QCOMPARE(*flagsOf(file) & flags, flags);
     QCOMPARE(entries(m_dir.path()), QStringList{u"kept.htm"_s});
     QFile::remove(file);
 }
@@ -858,17 +897,6 @@ QByteArray capabilityOf(const QString &file)
     char value[64];
     const ssize_t size = ::getxattr(native(file).constData(), CapabilityName, value, sizeof value);
     return size < 0 ? QByteArray() : QByteArray(value, size);
-}
-
-// The flags of chattr, set or cleared on a file or folder.
-bool setFlags(const QString &name, int flags)
-{
-    const int fd = ::open(native(name).constData(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    const bool set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return set;
 }
 
 // The device a filesystem is mounted from, as /proc/mounts has it.
