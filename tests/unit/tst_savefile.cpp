@@ -54,6 +54,8 @@ private slots:
     void leftoversOfAKilledSave_data();
     void leftoversOfAKilledSave();
     void longNameHasCompanionsToo();
+    void folderSyncedAfterTheRename_data();
+    void folderSyncedAfterTheRename();
     void noRoomForTheCopy();
     void withoutFallocate_data();
     void withoutFallocate();
@@ -603,6 +605,41 @@ void tst_SaveFile::longNameHasCompanionsToo()
         }
         QFile::remove(dir.filePath(u"b"_s));
     }
+}
+
+void tst_SaveFile::folderSyncedAfterTheRename_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("replaced") << true;
+    QTest::newRow("new file") << false;
+}
+
+// A rename is on disk only once its folder is: the folder is opened and
+// synced after the new file is renamed to its name, as the system calls of
+// the save show.
+void tst_SaveFile::folderSyncedAfterTheRename()
+{
+    QFETCH(bool, existing);
+    if (!canTrace())
+        QSKIP("this system lets no process trace its child");
+    const QTemporaryDir dir;
+    const QString file = dir.filePath(u"page.htm"_s);
+    if (existing)
+        writeFile(file, "old\n"_ba);
+
+    QList<long> calls;
+    const Traced traced = saveTraced(file, Saved, [&](int, long number) {
+        calls << number;
+        return true;
+    });
+    QVERIFY2(traced.saved, qPrintable(traced.result.error));
+    QCOMPARE(readFile(file), Saved);
+    const qsizetype renamed = calls.lastIndexOf(SYS_rename);
+    QVERIFY(renamed >= 0);
+    const qsizetype synced = calls.indexOf(SYS_fsync, renamed);
+    QVERIFY2(synced > renamed, "no fsync after the rename");
+    QVERIFY2(calls.sliced(renamed, synced - renamed).contains(SYS_openat),
+             "the folder is not opened between the rename and the fsync");
 }
 
 // Written in place, with no room for the copy of the old content: nothing
