@@ -47,11 +47,13 @@ void PageView::paintEvent(QPaintEvent *event)
 {
     // A page of emoji in their colours is drawn from glyphs shaped once.
     const QTextBlock first = firstVisibleBlock();
-    m_linesInView.keep(this, first, blockBoundingGeometry(first).translated(contentOffset()).top());
+    const QPointF topLeft = blockBoundingGeometry(first).translated(contentOffset()).topLeft();
+    m_linesInView.keep(this, first, topLeft.y());
     QPlainTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    m_linesInView.drawEmoji(painter, this, topLeft, event->rect(), -1, 0);
     if (m_marks.isEmpty())
         return;
-    QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(m_colour, 1));
     const QPointF offset = contentOffset();

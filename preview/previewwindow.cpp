@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -351,7 +350,7 @@ void PreviewWindow::takePage(const std::shared_ptr<PreviewPage> &page)
         page->document->setDefaultFont(m_page->font());
     // The view's layout is made here, not on the building thread: it may lay
     // out a line at once, with fonts that would go with that thread.
-    page->document->setDocumentLayout(new QPlainTextDocumentLayout(page->document.get()));
+    page->document->setDocumentLayout(new EmojiTextLayout(page->document.get()));
     m_page->setDocument(page->document.get());
     m_document = std::move(page->document);
     m_units = std::move(page->units);
@@ -457,6 +456,7 @@ QImage PreviewWindow::pageImage() const
     QPointF offset(0, document->documentMargin());
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         block.layout()->draw(&painter, offset);
+        drawColourEmoji(&painter, block.layout(), offset, image.rect());
         offset.ry() += layout->blockBoundingRect(block).height();
     }
     return image;

@@ -1,5 +1,7 @@
 #include "ui/linesinview.h"
 
+#include "ui/colouremoji.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -37,4 +39,20 @@ void LinesInView::keep(const QPlainTextEdit *view, QTextBlock first, qreal top)
     m_kept.clear();
     for (const QTextBlock &line : std::as_const(inView))
         m_kept.append(QTextCursor(line));
+}
+
+void LinesInView::drawEmoji(QPainter &painter, const QPlainTextEdit *view, QPointF topLeft,
+                            const QRect &clip, int cursorPosition, int cursorWidth) const
+{
+    QAbstractTextDocumentLayout *layout = view->document()->documentLayout();
+    for (const QTextCursor &kept : m_kept) {
+        const QTextBlock line = kept.block();
+        if (kept.document() != view->document() || !line.isValid())
+            continue;
+        const bool drawn = drawColourEmoji(&painter, line.layout(), topLeft, clip);
+        const int inLine = cursorPosition - line.position();
+        if (drawn && inLine >= 0 && inLine < line.length())
+            line.layout()->drawCursor(&painter, topLeft, inLine, cursorWidth);
+        topLeft.ry() += layout->blockBoundingRect(line).height();
+    }
 }

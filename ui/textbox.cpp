@@ -1,6 +1,7 @@
 #include "ui/textbox.h"
 
 #include "ui/boxtext.h"
+#include "ui/colouremoji.h"
 
 #include "files/textlimits.h"
 
@@ -9,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -69,7 +72,7 @@ void TextBox::show(std::unique_ptr<QTextDocument> document)
     document->setDefaultFont(old->defaultFont());
     document->setDefaultTextOption(old->defaultTextOption());
     document->setDocumentMargin(old->documentMargin());
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    document->setDocumentLayout(new EmojiTextLayout(document.get()));
     document->setParent(this);
     // Typing after Ctrl+Z has gone back across a replace leaves nothing to redo.
     connect(document.get(), &QTextDocument::undoCommandAdded, this, &TextBox::dropNewer);
@@ -193,8 +196,18 @@ void TextBox::insertFromMimeData(const QMimeData *source)
 void TextBox::paintEvent(QPaintEvent *event)
 {
     const QTextBlock first = firstVisibleBlock();
-    m_linesInView.keep(this, first, blockBoundingGeometry(first).translated(contentOffset()).top());
+    const QPointF topLeft = blockBoundingGeometry(first).translated(contentOffset()).topLeft();
+    m_linesInView.keep(this, first, topLeft.y());
     QPlainTextEdit::paintEvent(event);
+    // Colour emoji over the stand-in's glyphs, and the cursor, as Qt draws
+    // it, over them: only where and when the box drew it.
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    const bool cursorShown = (!isReadOnly() || textInteractionFlags() & Qt::TextSelectableByKeyboard) &&
+                             !overwriteMode();
+    QPainter painter(viewport());
+    painter.setPen(context.palette.text().color());
+    m_linesInView.drawEmoji(painter, this, topLeft, event->rect(),
+                            cursorShown ? context.cursorPosition : -1, cursorWidth());
 }
 
 void setBoxText(TextBox *box, const QString &text)

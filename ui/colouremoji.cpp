@@ -1,0 +1,347 @@
+#include "ui/colouremoji.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QHash>
+#include <QMap>
+#include <QPainter>
+#include <QRawFont>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtEndian>
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+QString colourEmojiFamily()
+{
+    // fontconfig's generic family "emoji" first, then the fonts that desktops
+    // ship under their own names. A font is in colour when it holds colour
+    // pictures: bitmaps (CBDT, sbix) or coloured layers (COLR).
+    static const QString family = [] {
+        const QStringList candidates{QStringLiteral("emoji"),
+                                     QStringLiteral("Noto Color Emoji"),
+                                     QStringLiteral("Twemoji"),
+                                     QStringLiteral("JoyPixels"),
+                                     QStringLiteral("Apple Color Emoji"),
+                                     QStringLiteral("Segoe UI Emoji")};
+        for (const QString &candidate : candidates) {
+            const QRawFont font = QRawFont::fromFont(QFont(candidate));
+            for (const char *table : {"CBDT", "sbix", "COLR"}) {
+                if (font.isValid() && !font.fontTable(table).isEmpty())
+                    return font.familyName();
+            }
+        }
+        return QString();
+    }();
+    return family;
+}
+
+namespace {
+
+void append16(QByteArray &bytes, quint16 value)
+{
+    char big[2];
+    qToBigEndian(value, big);
+    bytes.append(big, 2);
+}
+
+void append32(QByteArray &bytes, quint32 value)
+{
+    char big[4];
+    qToBigEndian(value, big);
+    bytes.append(big, 4);
+}
+
+const QString &standInName()
+{
+    static const QString name = QStringLiteral("Quorvane Emoji Layout");
+    return name;
+}
+
+// A name table that gives the stand-in a family of its own, so that no
+// window ever asks for it by the colour font's name.
+QByteArray nameTable()
+{
+    const std::pair<quint16, QString> names[] = {{1, standInName()},
+                                                 {2, QStringLiteral("Regular")},
+                                                 {4, standInName()},
+                                                 {6, QStringLiteral("QuorvaneEmojiLayout")}};
+    QByteArray records;
+    QByteArray strings;
+    for (const auto &[id, name] : names) {
+        QByteArray utf16;
+        for (QChar c : name)
+            append16(utf16, c.unicode());
+        // Windows' platform, Unicode BMP, US English, as every reader reads.
+        for (quint16 field : {quint16(3), quint16(1), quint16(0x409), id, quint16(utf16.size()),
+                              quint16(strings.size())})
+            append16(records, field);
+        strings += utf16;
+    }
+    QByteArray table;
+    append16(table, 0);
+    append16(table, quint16(std::size(names)));
+    append16(table, quint16(6 + records.size()));
+    return table + records + strings;
+}
+
+// The colour font without its pictures, as an outline font whose every glyph
+// is empty: its characters (cmap), its sequences of them (GSUB, GPOS, GDEF)
+// and its advances (hmtx) as they are. Qt scales a picture by the font's
+// pixel size over the height of the pictures' strike, so the stand-in's em
+// is that height in the font's own units, and its advances and line heights
+// come out as the pictures' do.
+QByteArray standInFont(const QRawFont &colour)
+{
+    const QByteArray strikes = colour.fontTable("CBLC");
+    QByteArray head = colour.fontTable("head");
+    const QByteArray maxp = colour.fontTable("maxp");
+    if (strikes.size() < 8 + 48 || head.size() < 54 || maxp.size() < 6)
+        return {};
+    // The first strike's line metrics and size.
+    const char *strike = strikes.constData() + 8;
+    const int height = qint8(strike[16]) - qint8(strike[17]);
+    const int ppem = quint8(strike[45]);
+    const int unitsPerEm = qFromBigEndian<quint16>(head.constData() + 18);
+    const long em = std::lround(double(unitsPerEm) * height / std::max(ppem, 1));
+    if (height <= 0 || em < 16 || em > 16384)
+        return {};
+
+    QMap<QByteArray, QByteArray> tables;
+    for (const char *tag : {"cmap", "GSUB", "GPOS", "GDEF", "hhea", "hmtx", "OS/2", "post"}) {
+        const QByteArray table = colour.fontTable(tag);
+        if (!table.isEmpty())
+            tables.insert(tag, table);
+    }
+    if (!tables.contains("cmap") || !tables.contains("hhea") || !tables.contains("hmtx"))
+        return {};
+    qToBigEndian<quint32>(0, head.data() + 8); // no checksum to keep
+    qToBigEndian<quint16>(quint16(em), head.data() + 18);
+    qToBigEndian<qint16>(0, head.data() + 50); // short offsets in loca
+    tables.insert("head", head);
+    const quint16 glyphs = qFromBigEndian<quint16>(maxp.constData() + 4);
+    QByteArray outlines; // maxp of an outline font: the glyphs, one zone
+    append32(outlines, 0x00010000);
+    append16(outlines, glyphs);
+    outlines += QByteArray(8, '\0');
+    append16(outlines, 1);
+    outlines += QByteArray(16, '\0');
+    tables.insert("maxp", outlines);
+    tables.insert("glyf", QByteArray(4, '\0'));
+    tables.insert("loca", QByteArray(2 * (glyphs + 1), '\0')); // every glyph empty
+    tables.insert("name", nameTable());
+
+    // The table directory, the tags in order, each table on four bytes.
+    const auto count = quint16(tables.size());
+    quint16 power = 1;
+    quint16 log = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++log;
+    }
+    QByteArray font;
+    append32(font, 0x00010000);
+    for (quint16 field : {count, quint16(16 * power), log, quint16(16 * (count - power))})
+        append16(font, field);
+    QByteArray body;
+    const qsizetype start = 12 + 16 * qsizetype(count);
+    for (auto table = tables.cbegin(); table != tables.cend(); ++table) {
+        font += table.key();
+        append32(font, 0);
+        append32(font, quint32(start + body.size()));
+        append32(font, quint32(table.value().size()));
+        body += table.value();
+        body += QByteArray((4 - body.size() % 4) % 4, '\0');
+    }
+    return font + body;
+}
+
+// The colour font at a pixel size, kept: Qt keeps the pictures it has
+// scaled for a font with the font, so each is unpacked and scaled once.
+const QRawFont &colourFont(qreal pixelSize)
+{
+    static QHash<qreal, QRawFont> fonts;
+    auto font = fonts.find(pixelSize);
+    if (font == fonts.end()) {
+        QRawFont sized = QRawFont::fromFont(QFont(colourEmojiFamily()));
+        sized.setPixelSize(pixelSize);
+        font = fonts.insert(pixelSize, sized);
+    }
+    return *font;
+}
+
+int trials = 0;
+
+// Whether Qt draws the character, set in the font, from the colour font:
+// tried once for each character and font, in a line of its own.
+bool drawnInColour(const QFont &font, char32_t character)
+{
+    if (character < 0x80 || !colourFont(16).supportsCharacter(character))
+        return false;
+    static QHash<QString, QHash<char32_t, bool>> known;
+    QHash<char32_t, bool> &inFont = known[font.key()];
+    const auto found = inFont.constFind(character);
+    if (found != inFont.cend())
+        return *found;
+    ++trials;
+    QTextLayout line(QString::fromUcs4(&character, 1), font);
+    line.beginLayout();
+    line.createLine();
+    line.endLayout();
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    const bool colour =
+        !runs.isEmpty() && runs.front().rawFont().familyName() == colourEmojiFamily();
+    inFont.insert(character, colour);
+    return colour;
+}
+
+// The font's families with the stand-in in place of the colour font, or
+// after them where Qt only falls back to the colour font: the line keeps the
+// height that its own font gives it.
+QTextCharFormat standInFormat(const QFont &font, const QString &standIn)
+{
+    QStringList families = font.families();
+    families.replaceInStrings(colourEmojiFamily(), standIn);
+    if (!families.contains(standIn))
+        families.append(standIn);
+    QTextCharFormat format;
+    format.setFontFamilies(families);
+    return format;
+}
+
+// The stretches of the line that Qt would draw from the colour font, each
+// character whole (an emoji sequence, a flag, a skin tone), in the stand-in.
+QList<QTextLayout::FormatRange> standInRanges(const QTextBlock &block, const QString &standIn)
+{
+    QList<QTextLayout::FormatRange> ranges;
+    const QString text = block.text();
+    const QFont documentFont = block.document()->defaultFont();
+    std::optional<QTextBoundaryFinder> characters;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QFont font = fragment.charFormat().font().resolve(documentFont);
+        const int end = fragment.position() + fragment.length() - block.position();
+        for (int i = fragment.position() - block.position(); i < end;) {
+            const bool pair = i + 1 < end && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate();
+            const char32_t code = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+            if (!drawnInColour(font, code)) {
+                i += pair ? 2 : 1;
+                continue;
+            }
+            if (!characters)
+                characters.emplace(QTextBoundaryFinder::Grapheme, text);
+            characters->setPosition(i);
+            const int next = std::clamp(int(characters->toNextBoundary()), i + (pair ? 2 : 1), end);
+            const QTextCharFormat format = standInFormat(font, standIn);
+            if (!ranges.isEmpty() && ranges.back().start + ranges.back().length == i &&
+                ranges.back().format == format)
+                ranges.back().length += next - i;
+            else
+                ranges.append({i, next - i, format});
+            i = next;
+        }
+    }
+    return ranges;
+}
+
+// Gives the line's emoji the stand-in; true when that changed its formats.
+// While an input method composes in the line, its own formats stand.
+bool layOutInStandIn(const QTextBlock &block)
+{
+    const QString standIn = emojiStandInFamily();
+    QTextLayout *layout = block.layout();
+    if (standIn.isEmpty() || !layout->preeditAreaText().isEmpty())
+        return false;
+    const QList<QTextLayout::FormatRange> ranges = standInRanges(block, standIn);
+    if (ranges == layout->formats())
+        return false;
+    layout->setFormats(ranges);
+    return true;
+}
+
+} // namespace
+
+QString emojiStandInFamily()
+{
+    static const QString family = [] {
+        const QString colour = colourEmojiFamily();
+        const QByteArray font =
+            colour.isEmpty() ? QByteArray() : standInFont(QRawFont::fromFont(QFont(colour)));
+        if (font.isEmpty())
+            return QString();
+        const int id = QFontDatabase::addApplicationFontFromData(font);
+        // Qt hands the font to fontconfig too, which would then offer it to
+        // every text of the program as a font for emoji, one that draws
+        // nothing. The stand-in is asked for by name alone, and the program
+        // has no other font of its own.
+        FcConfigAppFontClear(nullptr);
+        return QFontDatabase::applicationFontFamilies(id).value(0);
+    }();
+    return family;
+}
+
+EmojiTextLayout::EmojiTextLayout(QTextDocument *document)
+    : QPlainTextDocumentLayout(document)
+{
+}
+
+QRectF EmojiTextLayout::blockBoundingRect(const QTextBlock &block) const
+{
+    // A line about to be laid out: its emoji in the stand-in first. The
+    // change of formats is the document's to report, or the next edit would
+    // report it as its own; reported now, it asks the views to paint again.
+    if (block.isValid() && block.layout()->lineCount() == 0 && layOutInStandIn(block))
+        document()->markContentsDirty(block.position(), block.length());
+    return QPlainTextDocumentLayout::blockBoundingRect(block);
+}
+
+void EmojiTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
+{
+    // An edit within a line: its emoji where the edit has moved them, before
+    // Qt lays it out again. (Lines an edit makes or joins are laid out, and
+    // so given the stand-in, when shown.)
+    const QTextBlock block = document()->findBlock(from);
+    if (block.isValid() && block == document()->findBlock(std::max(0, from + charsAdded - 1)))
+        layOutInStandIn(block);
+    QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+}
+
+int EmojiTextLayout::characterTrials()
+{
+    return trials;
+}
+
+bool drawColourEmoji(QPainter *painter, const QTextLayout *layout, const QPointF &offset,
+                     const QRectF &clip)
+{
+    const QString standIn = emojiStandInFamily();
+    if (standIn.isEmpty() || layout->formats().isEmpty())
+        return false;
+    bool drawn = false;
+    const QPointF origin = offset + layout->position();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const QRectF place = line.rect().translated(origin);
+        if (place.bottom() < clip.top() || place.top() > clip.bottom())
+            continue;
+        // The characters that the clip shows of the line, however long it is.
+        const int a = line.xToCursor(clip.left() - origin.x(), QTextLine::CursorOnCharacter);
+        const int b = line.xToCursor(clip.right() - origin.x(), QTextLine::CursorOnCharacter);
+        const int from = std::min(a, b);
+        for (QGlyphRun run : layout->glyphRuns(from, std::max(a, b) - from + 1)) {
+            if (run.rawFont().familyName() != standIn)
+                continue;
+            run.setRawFont(colourFont(run.rawFont().pixelSize()));
+            painter->drawGlyphRun(origin, run);
+            drawn = true;
+        }
+    }
+    return drawn;
+}
