@@ -47,11 +47,10 @@ void PageView::paintEvent(QPaintEvent *event)
 {
     // A page of emoji in their colours is drawn from glyphs shaped once.
     const QTextBlock first = firstVisibleBlock();
-    const QPointF topLeft = blockBoundingGeometry(first).translated(contentOffset()).topLeft();
-    m_linesInView.keep(this, first, topLeft.y());
+    m_linesInView.keep(this, first, blockBoundingGeometry(first).translated(contentOffset()).top());
     QPlainTextEdit::paintEvent(event);
     QPainter painter(viewport());
-    m_linesInView.drawEmoji(painter, this, topLeft, event->rect(), -1, 0);
+    m_linesInView.drawEmoji(painter, this, contentOffset(), event->rect(), -1, 0);
     if (m_marks.isEmpty())
         return;
     painter.setRenderHint(QPainter::Antialiasing);

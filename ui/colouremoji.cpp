@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QHash>
 #include <QMap>
@@ -65,14 +66,14 @@ const QString &standInName()
     return name;
 }
 
-// A name table that gives the stand-in a family of its own, so that no
-// window ever asks for it by the colour font's name.
-QByteArray nameTable()
+// A name table that gives a stand-in a family of its own, so that no window
+// ever asks for it by the colour font's name.
+QByteArray nameTable(const QString &family)
 {
-    const std::pair<quint16, QString> names[] = {{1, standInName()},
+    const std::pair<quint16, QString> names[] = {{1, family},
                                                  {2, QStringLiteral("Regular")},
-                                                 {4, standInName()},
-                                                 {6, QStringLiteral("QuorvaneEmojiLayout")}};
+                                                 {4, family},
+                                                 {6, QString(family).remove(u' ')}};
     QByteArray records;
     QByteArray strings;
     for (const auto &[id, name] : names) {
@@ -92,40 +93,101 @@ QByteArray nameTable()
     return table + records + strings;
 }
 
-// The colour font without its pictures, as an outline font whose every glyph
-// is empty: its characters (cmap), its sequences of them (GSUB, GPOS, GDEF)
-// and its advances (hmtx) as they are. Qt scales a picture by the font's
-// pixel size over the height of the pictures' strike, so the stand-in's em
-// is that height in the font's own units, and its advances and line heights
-// come out as the pictures' do.
-QByteArray standInFont(const QRawFont &colour)
+// The pictures' strike as Qt sizes them: a picture's advance and the line's
+// ascent and descent in the strike's pixels, scaled by the font's pixel size
+// over the strike's height.
+struct Strike {
+    int ascent = 0;
+    int descent = 0; // below the baseline, positive
+    int ppem = 0;
+    int height() const { return ascent + descent; }
+};
+
+// The first strike of the colour font's bitmaps (CBLC); none when it has
+// none that Qt unpacks for its metrics.
+std::optional<Strike> strikeOf(const QRawFont &colour)
 {
     const QByteArray strikes = colour.fontTable("CBLC");
-    QByteArray head = colour.fontTable("head");
-    const QByteArray maxp = colour.fontTable("maxp");
-    if (strikes.size() < 8 + 48 || head.size() < 54 || maxp.size() < 6)
-        return {};
-    // The first strike's line metrics and size.
+    if (strikes.size() < 8 + 48)
+        return std::nullopt;
     const char *strike = strikes.constData() + 8;
-    const int height = qint8(strike[16]) - qint8(strike[17]);
-    const int ppem = quint8(strike[45]);
-    const int unitsPerEm = qFromBigEndian<quint16>(head.constData() + 18);
-    const long em = std::lround(double(unitsPerEm) * height / std::max(ppem, 1));
-    if (height <= 0 || em < 16 || em > 16384)
-        return {};
+    const Strike first{qint8(strike[16]), std::abs(int(qint8(strike[17]))), quint8(strike[45])};
+    if (first.ascent <= 0 || first.height() > 1024 || first.ppem == 0)
+        return std::nullopt;
+    return first;
+}
 
-    QMap<QByteArray, QByteArray> tables;
-    for (const char *tag : {"cmap", "GSUB", "GPOS", "GDEF", "hhea", "hmtx", "OS/2", "post"}) {
+// The stand-in's units to the strike's pixel: its em is the strike's height.
+constexpr int Units = 16;
+
+// A line's height above and below the baseline and its gap, in the
+// stand-in's units.
+struct LineHeight {
+    int ascent = 0;
+    int descent = 0;
+    int gap = 0;
+    friend bool operator==(const LineHeight &, const LineHeight &) = default;
+};
+
+size_t qHash(const LineHeight &line, size_t seed = 0)
+{
+    return qHashMulti(seed, line.ascent, line.descent, line.gap);
+}
+
+// The colour font without its pictures, as an outline font whose every glyph
+// is empty: its characters (cmap) and its sequences of them (GSUB, GPOS,
+// GDEF) as they are, and the metrics that Qt gives its pictures, the line's
+// at least as high as line, so that a line of emoji alone stands as high as
+// one of the text's own font.
+QByteArray standInFont(const QRawFont &colour, const Strike &strike, LineHeight line,
+                       const QString &family)
+{
+    QByteArray head = colour.fontTable("head");
+    QByteArray hhea = colour.fontTable("hhea");
+    QByteArray hmtx = colour.fontTable("hmtx");
+    QByteArray os2 = colour.fontTable("OS/2");
+    const QByteArray maxp = colour.fontTable("maxp");
+    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6)
+        return {};
+    const int unitsPerEm = qFromBigEndian<quint16>(head.constData() + 18);
+    const int metrics = qFromBigEndian<quint16>(hhea.constData() + 34);
+    if (unitsPerEm == 0 || hmtx.size() < 4 * qsizetype(metrics))
+        return {};
+    // A picture's advance, in the strike's pixels, is its advance in the
+    // font's units at the strike's size, as the font's maker rounded it.
+    for (int i = 0; i < metrics; ++i) {
+        char *advance = hmtx.data() + 4 * i;
+        const long pixels =
+            std::lround(double(qFromBigEndian<quint16>(advance)) * strike.ppem / unitsPerEm);
+        qToBigEndian<quint16>(quint16(std::min(pixels * Units, 0xffffL)), advance);
+    }
+    line.ascent = std::clamp(line.ascent, strike.ascent * Units, 0x7fff);
+    line.descent = std::clamp(line.descent, strike.descent * Units, 0x7fff);
+    line.gap = std::clamp(line.gap, 0, 0x7fff);
+    qToBigEndian<qint16>(qint16(line.ascent), hhea.data() + 4);
+    qToBigEndian<qint16>(qint16(-line.descent), hhea.data() + 6);
+    qToBigEndian<qint16>(qint16(line.gap), hhea.data() + 8);
+    if (os2.size() >= 78) {
+        qToBigEndian<qint16>(qint16(line.ascent), os2.data() + 68); // typographic
+        qToBigEndian<qint16>(qint16(-line.descent), os2.data() + 70);
+        qToBigEndian<qint16>(qint16(line.gap), os2.data() + 72);
+        qToBigEndian<quint16>(quint16(line.ascent), os2.data() + 74); // Windows'
+        qToBigEndian<quint16>(quint16(line.descent), os2.data() + 76);
+    }
+    qToBigEndian<quint32>(0, head.data() + 8); // no checksum to keep
+    qToBigEndian<quint16>(quint16(strike.height() * Units), head.data() + 18);
+    qToBigEndian<qint16>(0, head.data() + 50); // short offsets in loca
+
+    QMap<QByteArray, QByteArray> tables{{"head", head}, {"hhea", hhea}, {"hmtx", hmtx}};
+    if (!os2.isEmpty())
+        tables.insert("OS/2", os2);
+    for (const char *tag : {"cmap", "GSUB", "GPOS", "GDEF", "post"}) {
         const QByteArray table = colour.fontTable(tag);
         if (!table.isEmpty())
             tables.insert(tag, table);
     }
-    if (!tables.contains("cmap") || !tables.contains("hhea") || !tables.contains("hmtx"))
+    if (!tables.contains("cmap"))
         return {};
-    qToBigEndian<quint32>(0, head.data() + 8); // no checksum to keep
-    qToBigEndian<quint16>(quint16(em), head.data() + 18);
-    qToBigEndian<qint16>(0, head.data() + 50); // short offsets in loca
-    tables.insert("head", head);
     const quint16 glyphs = qFromBigEndian<quint16>(maxp.constData() + 4);
     QByteArray outlines; // maxp of an outline font: the glyphs, one zone
     append32(outlines, 0x00010000);
@@ -136,7 +198,7 @@ QByteArray standInFont(const QRawFont &colour)
     tables.insert("maxp", outlines);
     tables.insert("glyf", QByteArray(4, '\0'));
     tables.insert("loca", QByteArray(2 * (glyphs + 1), '\0')); // every glyph empty
-    tables.insert("name", nameTable());
+    tables.insert("name", nameTable(family));
 
     // The table directory, the tags in order, each table on four bytes.
     const auto count = quint16(tables.size());
@@ -202,28 +264,75 @@ bool drawnInColour(const QFont &font, char32_t character)
     return colour;
 }
 
-// The font's families with the stand-in in place of the colour font, or
-// after them where Qt only falls back to the colour font: the line keeps the
-// height that its own font gives it.
-QTextCharFormat standInFormat(const QFont &font, const QString &standIn)
+// The stand-in whose lines stand at least as high as line, made and added
+// to the program's fonts when first asked for; empty without one.
+QString standInFor(const LineHeight &line)
 {
-    QStringList families = font.families();
-    families.replaceInStrings(colourEmojiFamily(), standIn);
-    if (!families.contains(standIn))
-        families.append(standIn);
+    static QHash<LineHeight, QString> families;
+    const auto known = families.constFind(line);
+    if (known != families.cend())
+        return *known;
+    QString family;
+    const QString colour = colourEmojiFamily();
+    const QRawFont colourFont = QRawFont::fromFont(QFont(colour));
+    if (const std::optional<Strike> strike = colour.isEmpty() ? std::nullopt : strikeOf(colourFont)) {
+        const QString name = families.isEmpty()
+                                 ? standInName()
+                                 : standInName() + QStringLiteral(" %1").arg(families.size());
+        const int id = QFontDatabase::addApplicationFontFromData(
+            standInFont(colourFont, *strike, line, name));
+        // Qt hands the font to fontconfig too, which would then offer it to
+        // every text of the program as a font for emoji, one that draws
+        // nothing. The stand-ins are asked for by name alone, and the program
+        // has no other font of its own.
+        FcConfigAppFontClear(nullptr);
+        family = QFontDatabase::applicationFontFamilies(id).value(0);
+    }
+    families.insert(line, family);
+    return family;
+}
+
+bool isStandIn(const QString &family)
+{
+    return family.startsWith(standInName());
+}
+
+// The format of the font's emoji: the stand-in in place of the colour font.
+// Qt makes a line as high as the fonts it draws the line from and as the
+// font of the text's script around the emoji, whose glyphs a line of emoji
+// alone has none of: for such a line the stand-in stands as high as that
+// font too, where it is not the colour font itself.
+QTextCharFormat standInFormat(const QFont &font, bool alone)
+{
+    static QHash<std::pair<QString, bool>, QTextCharFormat> formats;
+    const auto known = formats.constFind({font.key(), alone});
+    if (known != formats.cend())
+        return *known;
+    LineHeight line;
+    if (alone && QFontInfo(font).family() != colourEmojiFamily()) {
+        // The font at the size at which one of its pixels is a stand-in unit.
+        QRawFont text = QRawFont::fromFont(font);
+        text.setPixelSize(emojiStandInEm());
+        line = {int(std::ceil(text.ascent())), int(std::ceil(text.descent())),
+                int(std::ceil(text.leading()))};
+    }
     QTextCharFormat format;
-    format.setFontFamilies(families);
+    const QString standIn = standInFor(line);
+    if (!standIn.isEmpty())
+        format.setFontFamilies({standIn});
+    formats.insert({font.key(), alone}, format);
     return format;
 }
 
 // The stretches of the line that Qt would draw from the colour font, each
 // character whole (an emoji sequence, a flag, a skin tone), in the stand-in.
-QList<QTextLayout::FormatRange> standInRanges(const QTextBlock &block, const QString &standIn)
+QList<QTextLayout::FormatRange> standInRanges(const QTextBlock &block)
 {
     QList<QTextLayout::FormatRange> ranges;
     const QString text = block.text();
     const QFont documentFont = block.document()->defaultFont();
     std::optional<QTextBoundaryFinder> characters;
+    QFont firstFont;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const QFont font = fragment.charFormat().font().resolve(documentFont);
@@ -239,15 +348,19 @@ QList<QTextLayout::FormatRange> standInRanges(const QTextBlock &block, const QSt
                 characters.emplace(QTextBoundaryFinder::Grapheme, text);
             characters->setPosition(i);
             const int next = std::clamp(int(characters->toNextBoundary()), i + (pair ? 2 : 1), end);
-            const QTextCharFormat format = standInFormat(font, standIn);
+            const QTextCharFormat format = standInFormat(font, false);
             if (!ranges.isEmpty() && ranges.back().start + ranges.back().length == i &&
                 ranges.back().format == format)
                 ranges.back().length += next - i;
             else
                 ranges.append({i, next - i, format});
+            if (ranges.size() == 1)
+                firstFont = font;
             i = next;
         }
     }
+    if (ranges.size() == 1 && ranges.front().length == text.size())
+        ranges.front().format = standInFormat(firstFont, true);
     return ranges;
 }
 
@@ -259,7 +372,7 @@ bool layOutInStandIn(const QTextBlock &block)
     QTextLayout *layout = block.layout();
     if (standIn.isEmpty() || !layout->preeditAreaText().isEmpty())
         return false;
-    const QList<QTextLayout::FormatRange> ranges = standInRanges(block, standIn);
+    const QList<QTextLayout::FormatRange> ranges = standInRanges(block);
     if (ranges == layout->formats())
         return false;
     layout->setFormats(ranges);
@@ -270,21 +383,16 @@ bool layOutInStandIn(const QTextBlock &block)
 
 QString emojiStandInFamily()
 {
-    static const QString family = [] {
-        const QString colour = colourEmojiFamily();
-        const QByteArray font =
-            colour.isEmpty() ? QByteArray() : standInFont(QRawFont::fromFont(QFont(colour)));
-        if (font.isEmpty())
-            return QString();
-        const int id = QFontDatabase::addApplicationFontFromData(font);
-        // Qt hands the font to fontconfig too, which would then offer it to
-        // every text of the program as a font for emoji, one that draws
-        // nothing. The stand-in is asked for by name alone, and the program
-        // has no other font of its own.
-        FcConfigAppFontClear(nullptr);
-        return QFontDatabase::applicationFontFamilies(id).value(0);
+    return standInFor({});
+}
+
+int emojiStandInEm()
+{
+    static const int em = [] {
+        const std::optional<Strike> strike = strikeOf(QRawFont::fromFont(QFont(colourEmojiFamily())));
+        return strike ? strike->height() * Units : 0;
     }();
-    return family;
+    return em;
 }
 
 EmojiTextLayout::EmojiTextLayout(QTextDocument *document)
@@ -321,8 +429,7 @@ int EmojiTextLayout::characterTrials()
 bool drawColourEmoji(QPainter *painter, const QTextLayout *layout, const QPointF &offset,
                      const QRectF &clip)
 {
-    const QString standIn = emojiStandInFamily();
-    if (standIn.isEmpty() || layout->formats().isEmpty())
+    if (layout->formats().isEmpty() || emojiStandInFamily().isEmpty())
         return false;
     bool drawn = false;
     const QPointF origin = offset + layout->position();
@@ -336,7 +443,7 @@ bool drawColourEmoji(QPainter *painter, const QTextLayout *layout, const QPointF
         const int b = line.xToCursor(clip.right() - origin.x(), QTextLine::CursorOnCharacter);
         const int from = std::min(a, b);
         for (QGlyphRun run : layout->glyphRuns(from, std::max(a, b) - from + 1)) {
-            if (run.rawFont().familyName() != standIn)
+            if (!isStandIn(run.rawFont().familyName()))
                 continue;
             run.setRawFont(colourFont(run.rawFont().pixelSize()));
             painter->drawGlyphRun(origin, run);

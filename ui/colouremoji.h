@@ -27,8 +27,12 @@ QString colourEmojiFamily();
 // The stand-in's family, made and added to the program's fonts the first
 // time it is asked for; empty when the colour font is none whose pictures Qt
 // unpacks for its metrics (no CBDT bitmaps), and then Qt lays its emoji out
-// itself.
+// itself. Text whose own font is not the colour font lays its emoji out in a
+// stand-in of the same name with a number after it, whose lines stand as
+// high as those of the text's font.
 QString emojiStandInFamily();
+// The stand-in's em in its units, sixteen to a pixel of the pictures' strike.
+int emojiStandInEm();
 
 // A plain text view's layout that lays the emoji of each line out in the
 // stand-in, just before Qt lays the line out: lazily, a line when it is

@@ -41,7 +41,7 @@ void LinesInView::keep(const QPlainTextEdit *view, QTextBlock first, qreal top)
         m_kept.append(QTextCursor(line));
 }
 
-void LinesInView::drawEmoji(QPainter &painter, const QPlainTextEdit *view, QPointF topLeft,
+void LinesInView::drawEmoji(QPainter &painter, const QPlainTextEdit *view, QPointF offset,
                             const QRect &clip, int cursorPosition, int cursorWidth) const
 {
     QAbstractTextDocumentLayout *layout = view->document()->documentLayout();
@@ -49,10 +49,15 @@ void LinesInView::drawEmoji(QPainter &painter, const QPlainTextEdit *view, QPoin
         const QTextBlock line = kept.block();
         if (kept.document() != view->document() || !line.isValid())
             continue;
-        const bool drawn = drawColourEmoji(&painter, line.layout(), topLeft, clip);
+        // Qt draws the cursor by inverting what lies under it: the view's
+        // is inverted back before the emoji are drawn, and then drawn anew.
         const int inLine = cursorPosition - line.position();
-        if (drawn && inLine >= 0 && inLine < line.length())
-            line.layout()->drawCursor(&painter, topLeft, inLine, cursorWidth);
-        topLeft.ry() += layout->blockBoundingRect(line).height();
+        const bool cursor = inLine >= 0 && inLine < line.length() && !line.layout()->formats().isEmpty();
+        if (cursor)
+            line.layout()->drawCursor(&painter, offset, inLine, cursorWidth);
+        drawColourEmoji(&painter, line.layout(), offset, clip);
+        if (cursor)
+            line.layout()->drawCursor(&painter, offset, inLine, cursorWidth);
+        offset.ry() += layout->blockBoundingRect(line).height();
     }
 }

@@ -196,8 +196,7 @@ void TextBox::insertFromMimeData(const QMimeData *source)
 void TextBox::paintEvent(QPaintEvent *event)
 {
     const QTextBlock first = firstVisibleBlock();
-    const QPointF topLeft = blockBoundingGeometry(first).translated(contentOffset()).topLeft();
-    m_linesInView.keep(this, first, topLeft.y());
+    m_linesInView.keep(this, first, blockBoundingGeometry(first).translated(contentOffset()).top());
     QPlainTextEdit::paintEvent(event);
     // Colour emoji over the stand-in's glyphs, and the cursor, as Qt draws
     // it, over them: only where and when the box drew it.
@@ -206,7 +205,7 @@ void TextBox::paintEvent(QPaintEvent *event)
                              !overwriteMode();
     QPainter painter(viewport());
     painter.setPen(context.palette.text().color());
-    m_linesInView.drawEmoji(painter, this, topLeft, event->rect(),
+    m_linesInView.drawEmoji(painter, this, contentOffset(), event->rect(),
                             cursorShown ? context.cursorPosition : -1, cursorWidth());
 }
 
