@@ -370,6 +370,31 @@ void registerIdleBenchmarks()
         }
     }
 
+    // A keystroke at the end of the first line of a file at the size limit in
+    // lines of prose as long as the quick length and beyond it: every line
+    // the box shows is such a line. The bare box beside the quick length.
+    for (const qsizetype length : {QuickLineLength, qsizetype(40'000), qsizetype(50'000)}) {
+        const std::string text =
+            "a file at the size limit in lines of " + std::to_string(length) + " characters";
+        const QString path = file(QStringLiteral("lines%1.txt").arg(length), [length] {
+            return linesOf(Prose, length, MaxSourceFileSize);
+        });
+        const std::string ours = "long lines/Quorvane/" + text;
+        registerTimed(ours, [path](benchmark::State &s) {
+            loadOrType(s, {quorvaneProgram(), 'r', false}, path, true);
+        });
+        compare("a keystroke at the end of the first line, " + text, ours, "100 ms", "100 ms",
+                Comparison::AtMost);
+        if (length != QuickLineLength)
+            continue;
+        const std::string bare = "long lines/bare box/" + text;
+        registerTimed(bare, [path](benchmark::State &s) {
+            loadOrType(s, {bareBoxProgram("load", sourceBoxSize(), path), 0, false}, path, true);
+        });
+        compare("a keystroke at the end of the first line, " + text, ours, bare,
+                "the same in a bare box", Comparison::Shown);
+    }
+
     // Lines of colour emoji: a file at the size limit in lines of 500 and of
     // 2,500 of them, loaded and typed in, beside the same file in lines of
     // kana, and beside the peers showing it in the box's face and size.

@@ -93,7 +93,8 @@ std::vector<std::string> environmentWithFont(const QFont &font)
                              "use-default-monospace-font=false\nfont-name='%1 %2'\n")
                   .arg(family)
                   .arg(points));
-        write(".config/gtk-3.0/settings.ini", QStringLiteral("[Settings]\ngtk-cursor-blink=false\n"));
+        write(".config/gtk-3.0/settings.ini",
+              QStringLiteral("[Settings]\ngtk-cursor-blink=false\n"));
     }
     std::vector<std::string> environment;
     for (const std::string &variable : benchEnvironment()) {

@@ -275,12 +275,13 @@ QString standInFor(const LineHeight &line)
     QString family;
     const QString colour = colourEmojiFamily();
     const QRawFont colourFont = QRawFont::fromFont(QFont(colour));
-    if (const std::optional<Strike> strike = colour.isEmpty() ? std::nullopt : strikeOf(colourFont)) {
+    if (const std::optional<Strike> strike =
+            colour.isEmpty() ? std::nullopt : strikeOf(colourFont)) {
         const QString name = families.isEmpty()
                                  ? standInName()
                                  : standInName() + QStringLiteral(" %1").arg(families.size());
-        const int id = QFontDatabase::addApplicationFontFromData(
-            standInFont(colourFont, *strike, line, name));
+        const int id =
+            QFontDatabase::addApplicationFontFromData(standInFont(colourFont, *strike, line, name));
         // Qt hands the font to fontconfig too, which would then offer it to
         // every text of the program as a font for emoji, one that draws
         // nothing. The stand-ins are asked for by name alone, and the program
@@ -338,8 +339,10 @@ QList<QTextLayout::FormatRange> standInRanges(const QTextBlock &block)
         const QFont font = fragment.charFormat().font().resolve(documentFont);
         const int end = fragment.position() + fragment.length() - block.position();
         for (int i = fragment.position() - block.position(); i < end;) {
-            const bool pair = i + 1 < end && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate();
-            const char32_t code = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+            const bool pair =
+                i + 1 < end && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate();
+            const char32_t code =
+                pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
             if (!drawnInColour(font, code)) {
                 i += pair ? 2 : 1;
                 continue;
@@ -389,7 +392,8 @@ QString emojiStandInFamily()
 int emojiStandInEm()
 {
     static const int em = [] {
-        const std::optional<Strike> strike = strikeOf(QRawFont::fromFont(QFont(colourEmojiFamily())));
+        const std::optional<Strike> strike =
+            strikeOf(QRawFont::fromFont(QFont(colourEmojiFamily())));
         return strike ? strike->height() * Units : 0;
     }();
     return em;
@@ -397,8 +401,7 @@ int emojiStandInEm()
 
 EmojiTextLayout::EmojiTextLayout(QTextDocument *document)
     : QPlainTextDocumentLayout(document)
-{
-}
+{}
 
 QRectF EmojiTextLayout::blockBoundingRect(const QTextBlock &block) const
 {

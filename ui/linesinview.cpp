@@ -52,7 +52,8 @@ void LinesInView::drawEmoji(QPainter &painter, const QPlainTextEdit *view, QPoin
         // Qt draws the cursor by inverting what lies under it: the view's
         // is inverted back before the emoji are drawn, and then drawn anew.
         const int inLine = cursorPosition - line.position();
-        const bool cursor = inLine >= 0 && inLine < line.length() && !line.layout()->formats().isEmpty();
+        const bool cursor =
+            inLine >= 0 && inLine < line.length() && !line.layout()->formats().isEmpty();
         if (cursor)
             line.layout()->drawCursor(&painter, offset, inLine, cursorWidth);
         drawColourEmoji(&painter, line.layout(), offset, clip);

@@ -31,8 +31,8 @@ public:
     // the stand-in's glyphs, which draw nothing (ui/colouremoji.h), and then
     // the text cursor over them where the view drew it, at cursorPosition in
     // the document (none when it is negative).
-    void drawEmoji(QPainter &painter, const QPlainTextEdit *view, QPointF offset,
-                   const QRect &clip, int cursorPosition, int cursorWidth) const;
+    void drawEmoji(QPainter &painter, const QPlainTextEdit *view, QPointF offset, const QRect &clip,
+                   int cursorPosition, int cursorWidth) const;
     // The view shows another document: nothing of the old one is kept.
     void forget() { m_kept.clear(); }
     // The lines keeping their glyphs, for the tests.

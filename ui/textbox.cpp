@@ -201,8 +201,9 @@ void TextBox::paintEvent(QPaintEvent *event)
     // Colour emoji over the stand-in's glyphs, and the cursor, as Qt draws
     // it, over them: only where and when the box drew it.
     const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
-    const bool cursorShown = (!isReadOnly() || textInteractionFlags() & Qt::TextSelectableByKeyboard) &&
-                             !overwriteMode();
+    const bool cursorShown =
+        (!isReadOnly() || textInteractionFlags() & Qt::TextSelectableByKeyboard) &&
+        !overwriteMode();
     QPainter painter(viewport());
     painter.setPen(context.palette.text().color());
     m_linesInView.drawEmoji(painter, this, contentOffset(), event->rect(),

@@ -108,8 +108,7 @@ void tst_ColourEmoji::drawnInTheirColours_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("a man") << u"a"_s + Man + u"b"_s;
-    QTest::newRow("a rainbow flag, a sequence joined")
-        << u"a\U0001F3F3\uFE0F\u200D\U0001F308b"_s;
+    QTest::newRow("a rainbow flag, a sequence joined") << u"a\U0001F3F3\uFE0F\u200D\U0001F308b"_s;
     QTest::newRow("a flag") << u"\U0001F1EF\U0001F1F5"_s;
     QTest::newRow("a skin tone") << u"\U0001F44B\U0001F3FD"_s;
     QTest::newRow("among Japanese") << u"あ"_s + Man + u"い"_s + Man;
@@ -242,7 +241,8 @@ void tst_ColourEmoji::otherTextKeepsTheColourFont()
     // The stand-in draws nothing: no other text of the program falls back
     // to it, whatever its font.
     QVERIFY(!emojiStandInFamily().isEmpty());
-    for (const QString &family : {u"DejaVu Serif"_s, u"IPAPGothic"_s, QApplication::font().family()}) {
+    for (const QString &family :
+         {u"DejaVu Serif"_s, u"IPAPGothic"_s, QApplication::font().family()}) {
         QTextLayout line(u"a"_s + Man, QFont(family));
         line.beginLayout();
         line.createLine();
