@@ -4,10 +4,12 @@
 #include "app/sourceload.h"
 #include "colour/colourfield.h"
 #include "colour/colourpicker.h"
+#include "core/backgroundjob.h"
 #include "core/colourtext.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "dialogs/form4.h"
+#include "files/filemessages.h"
 #include "files/filename.h"
 #include "files/htmlfile.h"
 #include "gradient/gradient.h"
@@ -18,6 +20,9 @@
 #include "ui/clicklabel.h"
 #include "ui/commondialog.h"
 #include "ui/design.h"
+#include "ui/filteredlineedit.h"
+#include "ui/jobprogress.h"
+#include "ui/owncopy.h"
 #include "ui/pushbutton.h"
 #include "ui/textbox.h"
 #include "ui/warningbox.h"
@@ -76,19 +81,21 @@ protected:
 
     void dropEvent(QDropEvent *event) override
     {
-        const QString path = droppedFile(event->mimeData());
-        if (path.isEmpty()) {
-            QPlainTextEdit::dropEvent(event);
-            return;
-        }
-        // Ended as a drag that left, so the box draws no drop position.
-        QDragLeaveEvent leave;
-        QPlainTextEdit::dragLeaveEvent(&leave);
-        event->acceptProposedAction();
-        // Once the drop is over: the file manager waits for it to end, and
-        // a failed load shows a modal message.
-        QMetaObject::invokeMethod(
-            this, [this, path] { m_fileDrop(path); }, Qt::QueuedConnection);
+        dropOwnCopy(event, [this](QDropEvent *copy) {
+            const QString path = droppedFile(copy->mimeData());
+            if (path.isEmpty()) {
+                QPlainTextEdit::dropEvent(copy);
+                return;
+            }
+            // Ended as a drag that left, so the box draws no drop position.
+            QDragLeaveEvent leave;
+            QPlainTextEdit::dragLeaveEvent(&leave);
+            copy->acceptProposedAction();
+            // Once the drop is over: the file manager waits for it to end, and
+            // a failed load shows a modal message.
+            QMetaObject::invokeMethod(
+                this, [this, path] { m_fileDrop(path); }, Qt::QueuedConnection);
+        });
     }
 
 private:
@@ -120,13 +127,13 @@ public:
     {}
 
 protected:
-    QMimeData *createMimeDataFromSelection() const override
+    QMimeData *selectionMimeData() const override
     {
         const QString markup = textCursor().selection().toPlainText();
-        auto *data = new QMimeData;
+        auto data = std::make_unique<QMimeData>();
         data->setText(markup);
         data->setHtml(clipboardHtml(markup, m_formOfText()));
-        return data;
+        return data.release();
     }
 
 private:
@@ -239,9 +246,8 @@ void Form1::buildControls()
     // Text3, Text4 and back.
     Label1 = label("Label1", QStringLiteral("■ 元文字列"), sourceCaptionPlace());
     const auto refused = [this](const QString &message) { showError(message, QString()); };
-    Text1 =
-        makeTextBox(new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client),
-                    refused);
+    Text1 = makeTextBox(
+        new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client), refused);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(fromTwips(210, 585, 7080, 2295));
     Text2 = makeTextBox(new ResultBox([this] { return m_resultForm; }, m_client), refused);
@@ -392,7 +398,8 @@ void Form1::fitBoxCaptions()
     // design height raises their tops, and they never run into the boxes.
     const QRect design = sourceCaptionPlace();
     const QSize source = fittedSize(Label1, design.size());
-    Label1->setGeometry(QRect(QPoint(design.left(), design.bottom() + 1 - source.height()), source));
+    Label1->setGeometry(
+        QRect(QPoint(design.left(), design.bottom() + 1 - source.height()), source));
     Label2->resize(fittedSize(Label2, resultCaptionPlace().size()));
 }
 
@@ -466,13 +473,19 @@ void Form1::HelpAbout_Click()
 
 void Form1::preview_Click()
 {
-    if (!m_preview) {
-        m_preview = new PreviewWindow(
-            *CommonDialog1, [this] { return previewResult(); }, this);
-        // Whatever changes the result, 実行, typing, a paste or an undo.
-        connect(Text2, &TextBox::contentsChanged, m_preview, &PreviewWindow::resultChanged);
+    // The window, its fonts and its first page take memory, which may run
+    // short: nothing else changes then.
+    try {
+        if (!m_preview) {
+            m_preview = new PreviewWindow(
+                *CommonDialog1, [this] { return previewResult(); }, this);
+            // Whatever changes the result, 実行, typing, a paste or an undo.
+            connect(Text2, &TextBox::contentsChanged, m_preview, &PreviewWindow::resultChanged);
+        }
+        m_preview->showBeside(this);
+    } catch (const std::bad_alloc &) {
+        showError(QStringLiteral("プレヴューを開けませんでした。\nメモリが足りません。"), QString());
     }
-    m_preview->showBeside(this);
 }
 
 PreviewResult Form1::previewResult() const
@@ -515,7 +528,11 @@ template <typename Act> void actOnFocusedText(QWidget *focus, Act act)
 
 void Form1::EditPaste_Click()
 {
-    actOnFocusedText(focusWidget(), [](auto *text) { text->paste(); });
+    // A field holds what is pasted to its own rule, as Ctrl+V there does.
+    if (auto *field = qobject_cast<FilteredLineEdit *>(focusWidget()))
+        field->pasteHeld();
+    else
+        actOnFocusedText(focusWidget(), [](auto *text) { text->paste(); });
 }
 
 void Form1::EditAll_Click()
@@ -539,19 +556,36 @@ void Form1::showNotice(const QString &message, const QString &path)
     showError(message, path);
 }
 
+bool Form1::isRunningCommand() const
+{
+    return m_command && m_command->isRunning();
+}
+
+void Form1::watchCommand(BackgroundJob *job, const QString &label)
+{
+    m_command = job;
+    if (job)
+        JobProgress::watch(job, this, label, {MenuQuit});
+}
+
 void Form1::loadSource(const QString &path)
 {
-    SourceLoad load(Text1, this);
-    load.whileReading = whileReading;
-    const FileResult loaded = load.run(path);
-    if (!loaded.ok && !loaded.error.isEmpty()) // a cancel says nothing
-        showError(loaded.error, path);
-    if (loaded.ok && !loaded.notice.isEmpty())
-        showNotice(loaded.notice, path);
+    watchCommand(startSourceLoad(
+                     Text1, path,
+                     [this, path](const FileResult &loaded) {
+                         if (!loaded.ok && !loaded.error.isEmpty()) // a cancel says nothing
+                             showError(loaded.error, path);
+                         if (loaded.ok && !loaded.notice.isEmpty())
+                             showNotice(loaded.notice, path);
+                     },
+                     whileReading),
+                 QStringLiteral("ファイルを読み込んでいます…"));
 }
 
 void Form1::FileRead_Click()
 {
+    if (isRunningCommand())
+        return;
     CommonDialog1->Filter = QStringLiteral("All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
     CommonDialog1->FilterIndex = 2;
     if (!CommonDialog1->ShowOpen())
@@ -561,6 +595,9 @@ void Form1::FileRead_Click()
 
 void Form1::Text1_FileDrop(const QString &path)
 {
+    // A drop that came just before a command began waits for no one.
+    if (isRunningCommand())
+        return;
     // As if chosen in the open dialog, which starts on it next time.
     CommonDialog1->FileName = path;
     loadSource(path);
@@ -568,7 +605,17 @@ void Form1::Text1_FileDrop(const QString &path)
 
 void Form1::FileSave_Click()
 {
-    const QString result = boxText(Text2);
+    if (isRunningCommand())
+        return;
+    // The box's text is copied for the save's job; memory that runs short
+    // for the copy leaves everything as it was.
+    QString result;
+    try {
+        result = boxText(Text2);
+    } catch (const std::bad_alloc &) {
+        showError(outOfMemory(FileCommand::Save, QString()).error, QString());
+        return;
+    }
     if (result.isEmpty())
         return;
     // The HTML forms as designed: framed, offered as .htm, the name taken as
@@ -588,14 +635,26 @@ void Form1::FileSave_Click()
     if (!CommonDialog1->ShowSave())
         return;
     // The code page and its declaration change the file, not the text: the
-    // ones chosen now apply.
+    // ones chosen now apply. The file is written off the window's thread; a
+    // cancel stops the waiting, not a write once begun, which ends with the
+    // old file or the new one whole.
+    const QString path = CommonDialog1->FileName;
     const SaveFormat &format = m_state.Format;
     const char *codePage = format.Encoding == SaveEncoding::ShiftJis ? JapaneseCodePage : "UTF-8";
-    const FileResult saved =
-        html ? saveHtmlFile(CommonDialog1->FileName, result, codePage, format.DeclareEncoding)
-             : saveTextFile(CommonDialog1->FileName, result);
-    if (!saved.ok)
-        showError(saved.error, CommonDialog1->FileName);
+    auto save = [path, result = std::move(result), html, codePage,
+                 declare = format.DeclareEncoding](const BackgroundJob::Control &) {
+        return html ? saveHtmlFile(path, result, codePage, declare) : saveTextFile(path, result);
+    };
+    auto saved = [this, path](BackgroundJob::Outcome<FileResult> &&outcome) {
+        const FileResult told =
+            outcome.end == BackgroundJob::End::Done
+                ? *outcome.value
+                : unfinishedCommand(FileCommand::Save, path, outcome.end, outcome.failure);
+        if (!told.ok && !told.error.isEmpty())
+            showError(told.error, path);
+    };
+    watchCommand(BackgroundJob::start(this, std::move(save), std::move(saved)),
+                 QStringLiteral("ファイルを保存しています…"));
 }
 
 void Form1::Command1_Click()
@@ -626,8 +685,8 @@ void Form1::Command1_Click()
         std::unique_ptr<QTextDocument> shown = textDocument(result.text);
         std::optional<LastConversion> conversion;
         if (!result.overflow)
-            conversion =
-                LastConversion{std::move(gradient.runs), m_state.Format.markupOptions(), result.text};
+            conversion = LastConversion{std::move(gradient.runs), m_state.Format.markupOptions(),
+                                        result.text};
         // From here on nothing allocates much: the runs and the document are made.
         m_lastConversion = std::move(conversion);
         setFieldColours(Text2, Qt::white, toQColor(splitColourValue(qint32(result.textColour))));

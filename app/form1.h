@@ -7,12 +7,14 @@
 #include "ui/textbox.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 struct AppState;
+class BackgroundJob;
 class ClickLabel;
 class ColourField;
 class QAction;
@@ -68,9 +70,13 @@ public:
     QAction *HelpUsage; // 使い方: the help window
     QAction *HelpAbout; // このソフトについて: the About box
 
-    // Runs on the worker thread of 読み込み once the file is read and made
+    // Runs on the thread of 読み込み's job once the file is read and made
     // into the box's next document; tests make a load slow with it.
     std::function<void()> whileReading;
+
+    // Whether a load or a save runs: the window takes no input meanwhile,
+    // but for 終了 and its close box.
+    bool isRunningCommand() const;
 
 protected:
     // Ends the whole program; tests override it to stay alive.
@@ -117,8 +123,14 @@ private:
 
     PreviewResult previewResult() const;
 
+    // Watches the job of a load or a save: no input reaches the window until it
+    // ends, and a job that takes its time shows its progress.
+    void watchCommand(BackgroundJob *job, const QString &label);
+
     AppState &m_state;
     QWidget *m_client;
+    // The job of the load or the save that runs; one at a time.
+    QPointer<BackgroundJob> m_command;
     PreviewWindow *m_preview = nullptr;
     // The form of the text that the last 実行 wrote into Text2, which its
     // copy, its save and the preview follow; the design's until the first.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/backgroundjob.h"
 #include "files/fileresult.h"
 
 #include <QString>
@@ -7,30 +8,15 @@
 #include <functional>
 
 class TextBox;
-class QWidget;
 
-// Loads a source file into the box as 読み込み does. The file is read,
-// decoded and made into the box's next document on a worker thread, since
-// none of that touches a widget or shared state; the window's thread then
-// shows that document at once, one step for Ctrl+Z. A load that takes longer
-// than 0.3 s shows its progress in a modal dialog, whose cancel leaves the box
-// as it was; until the load is done no input reaches the window, so no
-// command runs meanwhile, while the window keeps painting. On failure the box
-// is not touched.
-class SourceLoad
-{
-public:
-    SourceLoad(TextBox *box, QWidget *owner);
-
-    // Runs on the worker thread once the file has been read, decoded and made
-    // into the box's next document, the last moment a cancel can come; tests
-    // make a load slow with it.
-    std::function<void()> whileReading;
-
-    // The error is empty for a cancel.
-    FileResult run(const QString &path);
-
-private:
-    TextBox *m_box;
-    QWidget *m_owner;
-};
+// Loads a source file into the box as 読み込み does, as a job of the box's: the
+// file is read, decoded and made into the box's next document off the
+// window's thread, since none of that touches a widget or shared state; the
+// window's thread then shows that document at once, one step for Ctrl+Z. On
+// failure or a cancel the box is not touched. done is told what the load came
+// to, with an empty error for a cancel. whileReading runs on the job's thread
+// once the file is read and made into the box's next document, the last
+// moment a cancel can come; tests make a load slow with it.
+BackgroundJob *startSourceLoad(TextBox *box, const QString &path,
+                               std::function<void(const FileResult &loaded)> done,
+                               std::function<void()> whileReading = {});

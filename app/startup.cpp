@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "core/backgroundjob.h"
 #include "ui/accessibility.h"
 #include "ui/version.h"
 
@@ -39,6 +40,7 @@ void setUpApplication()
     installFontSubstitutions();
     installQtTranslations();
     installAccessibility();
+    BackgroundJob::prepareThreads();
 
     // Qt's own dialogs remember things in QtProject.conf in the user's
     // settings folder (the colour chooser its custom colours, the file dialog

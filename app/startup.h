@@ -2,8 +2,8 @@
 
 // What the program sets up once it has its application object and before it
 // opens a window: its names, the design's fonts, Japanese for Qt's own
-// dialogs, what screen readers are told, no settings file, and memory that
-// large texts give back. The tests start as the program does.
+// dialogs, what screen readers are told, no settings file, memory that large
+// texts give back, and the threads of its background jobs. The tests start as the program does.
 void setUpApplication();
 
 // Maps the design's font names onto faces that a Debian desktop has installed

@@ -2,6 +2,7 @@
 
 #include "files/textlimits.h"
 #include "gradient/gradient.h"
+#include "gradient/outputform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +91,34 @@ void generator(benchmark::State &state, const QString &source, qint16 perLine)
     state.SetBytesProcessed(state.iterations() * check.text.size() * qsizetype(sizeof(QChar)));
 }
 
+// The heaviest mix there is: OKLCH through six stops whose mixes leave sRGB
+// on the way, so that most units go through the gamut mapping's search.
+GradientSettings oklchSixStops(qint16 perLine)
+{
+    GradientSettings settings{{0, 0, 0}, {255, 255, 255}, 0, 0, perLine};
+    settings.space = MixSpace::Oklch;
+    settings.hue = HueArc::Longer;
+    settings.stops = {{{255, 0, 0}, 10}, {{0, 255, 255}, 25}, {{255, 255, 0}, 40},
+                      {{0, 0, 255}, 55}, {{0, 255, 0}, 70},   {{255, 0, 255}, 85}};
+    return settings;
+}
+
+// The conversion as 実行 makes it with the settings, in the design's form.
+void mixedGenerator(benchmark::State &state, const QString &source,
+                    const GradientSettings &settings)
+{
+    const GradientMarkup check = generateMarkup(source, settings, OutputForm::FontTags, {});
+    if (check.overflow) {
+        state.SkipWithError("the source was refused");
+        return;
+    }
+    for (auto _ : state) {
+        GradientMarkup result = generateMarkup(source, settings, OutputForm::FontTags, {});
+        benchmark::DoNotOptimize(result.text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * check.text.size() * qsizetype(sizeof(QChar)));
+}
+
 void refusal(benchmark::State &state, qsizetype characters, qint16 perLine)
 {
     const QString &source = refusedSource(characters);
@@ -141,6 +170,29 @@ void registerGeneratorBenchmarks()
         })->UseRealTime();
         addComparison({"GenerateGradientMarkup " + std::string(source.name), name, Felt, "10 ms", 1,
                        "under 10 ms"});
+    }
+
+    // The same sources in OKLCH through six stops, held to the sRGB mix of the
+    // design above: the colours are computed once a unit, at most 200 times,
+    // so beside the largest results they should not show at all.
+    // Of 200 letters the colours are most of the work: that ratio is shown.
+    // The two largest results, the longest lines and the most line breaks,
+    // are held to within 5 % of the sRGB mix, or its spread; every conversion
+    // to 10 ms.
+    const struct {
+        const Source *source;
+        bool largest;
+    } mixed[] = {{&sources[0], false}, {&sources[4], true}, {&sources[5], true}};
+    for (const auto &[source, largest] : mixed) {
+        const std::string name = "generator/OKLCH, six stops/" + std::string(source->name);
+        const std::string label = "generator in OKLCH, six stops, " + std::string(source->name);
+        benchmark::RegisterBenchmark(name.c_str(), [source](benchmark::State &state) {
+            mixedGenerator(state, source->text, oklchSixStops(source->perLine));
+        })->UseRealTime();
+        addComparison({label, name, "generator/" + std::string(source->name), "the sRGB mix",
+                       largest ? 1.05 : 0, "", "", "",
+                       largest ? Comparison::WithinSpread : Comparison::Shown});
+        addComparison({label, name, Felt, "10 ms", 1, "under 10 ms"});
     }
 
     // A refusal is told at once, however large the source.

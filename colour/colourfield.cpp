@@ -20,6 +20,7 @@ ColourField::ColourField(const QString &text, QWidget *parent)
     : FilteredLineEdit(text, admitsTypedCharacter, parent)
 {
     setMaxLength(std::numeric_limits<int>::max());
+    setHold(&ColourField::heldPaste);
     // Nested inside every write, so a writer goes on only once the colour is stored.
     connect(this, &QLineEdit::textChanged, this, &ColourField::Change);
 }
@@ -30,6 +31,34 @@ void ColourField::bind(qint16 &red, qint16 &green, qint16 &blue, QLabel *swatch)
     m_green = &green;
     m_blue = &blue;
     m_swatch = swatch;
+}
+
+QString ColourField::heldPaste(QStringView pasted)
+{
+    // The change handling reads a text of exactly six characters, and the
+    // clean-up the first six digits: what a paste leaves after its sixth
+    // digit and the one character that keeps the text longer than six, and
+    // its other characters beyond a few dozen, can change neither.
+    constexpr int Digits = 6;
+    constexpr int Others = 64;
+    QString kept;
+    int digits = 0;
+    int others = 0;
+    for (QChar c : pasted) {
+        if (digits == Digits) {
+            kept += c;
+            break;
+        }
+        // The digits the clean-up collects: ASCII's, of either case.
+        if (c != u'\b' && admitsTypedCharacter(c)) {
+            ++digits;
+            kept += c;
+        } else if (others < Others) {
+            ++others;
+            kept += c;
+        }
+    }
+    return kept;
 }
 
 QSize ColourField::sizeHint() const
@@ -45,8 +74,8 @@ QSize ColourField::sizeHint() const
     // Qt's field keeps 2 pixels each side of its text, and one for the cursor.
     const int textMargin = 2;
     const int cursor = style()->pixelMetric(QStyle::PM_TextCursorWidth, &option, this);
-    return QSize(6 * widest + 2 * textMargin + cursor + margins.left() + margins.right() +
-                     width() - inside.width(),
+    return QSize(6 * widest + 2 * textMargin + cursor + margins.left() + margins.right() + width() -
+                     inside.width(),
                  metrics.height() + margins.top() + margins.bottom() + height() - inside.height());
 }
 
@@ -102,7 +131,7 @@ void ColourField::keyPressEvent(QKeyEvent *event)
 
 void ColourField::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu *menu = createStandardContextMenu();
+    QMenu *menu = createHeldContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
     QAction *choose = menu->addAction(QStringLiteral("色の選択..."));

@@ -76,6 +76,15 @@ QString formatColourText(const ColourComponents &colour)
     return text;
 }
 
+QString formatShortColourText(const ColourComponents &colour)
+{
+    // A component whose two hexadecimal digits are the same is a multiple of 0x11.
+    if (colour.red % 17 != 0 || colour.green % 17 != 0 || colour.blue % 17 != 0)
+        return formatColourText(colour);
+    const QString digits = formatColourText(colour);
+    return QString(digits[0]) + digits[2] + digits[4];
+}
+
 ColourComponents splitColourValue(qint32 value)
 {
     const int red = value % 256;

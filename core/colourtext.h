@@ -37,6 +37,11 @@ std::optional<ColourComponents> readColourText(QStringView text);
 // hexadecimal digits. The one place where the program writes a colour.
 QString formatColourText(const ColourComponents &colour);
 
+// The colour in CSS's short form where it has one: RGB when each
+// component's two digits are the same (FF0000 as F00, 336699 as 369), the
+// six digits RRGGBB otherwise.
+QString formatShortColourText(const ColourComponents &colour);
+
 // The colour value red + 256 * green + 65536 * blue, as the colour chooser
 // answers and the result's text colour is given.
 ColourComponents splitColourValue(qint32 value);

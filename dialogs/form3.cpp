@@ -14,10 +14,14 @@
 #include <QMessageBox>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
+
+// What the step field keeps of a pasted or dropped text, in characters.
+constexpr qsizetype MaxPastedStepText = 32;
 
 // The character code that a typed backspace carries.
 constexpr int Backspace = 8;
@@ -81,6 +85,11 @@ void Form3::buildControls()
     font.setPointSizeF(9.75);
     Text1->setFont(font);
     Text1->setMaxLength(std::numeric_limits<int>::max()); // no limit of its own
+    // A paste is held to more than any step count takes with blanks around
+    // it, so that no flood can stall the field.
+    Text1->setHold([](QStringView pasted) {
+        return pasted.first(std::min<qsizetype>(pasted.size(), MaxPastedStepText)).toString();
+    });
 
     Label1 = new QLabel(QStringLiteral("段階"), Frame2);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -33,7 +33,7 @@ Form4::Form4(AppState &state, QWidget *parent)
     // The mode dialog's look; what cannot be chosen for the form is greyed.
     setBackgroundColour(this, Background);
     QPalette greyed = palette();
-    greyed.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    greyed.setColor(QPalette::Disabled, QPalette::WindowText, DisabledText);
     setPalette(greyed);
 
     // Placed as the mode dialog is, a little above and to the left of it,

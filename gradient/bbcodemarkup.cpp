@@ -15,10 +15,12 @@ constexpr QStringView LineBreak = u"\r\n";
 class BBCodeSyntax : public MarkupSyntax
 {
 public:
+    using MarkupSyntax::MarkupSyntax;
+
     void openElement(QString &out, const ColourComponents &colour) const override
     {
         out += ColorTag;
-        out += formatColourText(colour);
+        out += colourText(colour);
         out += u']';
     }
     void closeElement(QString &out) const override { out += ColorTail; }
@@ -48,7 +50,7 @@ public:
 
 QString writeBBCode(const QList<GradientRun> &runs, const MarkupOptions &options)
 {
-    return writeWithSyntax(runs, options, BBCodeSyntax());
+    return writeWithSyntax(runs, options, BBCodeSyntax(options.shortColours));
 }
 
 namespace {

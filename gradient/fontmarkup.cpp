@@ -37,10 +37,12 @@ GradientRun lineBreak(QStringView characters)
 class FontSyntax : public MarkupSyntax
 {
 public:
+    using MarkupSyntax::MarkupSyntax;
+
     void openElement(QString &out, const ColourComponents &colour) const override
     {
         out += FontTag;
-        out += formatColourText(colour);
+        out += colourText(colour);
         out += u'>';
     }
     void closeElement(QString &out) const override { out += FontTail; }
@@ -70,7 +72,7 @@ QString writeFontMarkup(const QList<GradientRun> &runs)
 
 QString writeFontMarkup(const QList<GradientRun> &runs, const MarkupOptions &options)
 {
-    return writeWithSyntax(runs, options, FontSyntax());
+    return writeWithSyntax(runs, options, FontSyntax(options.shortColours));
 }
 
 std::optional<QList<GradientRun>> readFontMarkup(QStringView markup)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -31,10 +32,20 @@ int roundHalfEven(double value)
 }
 
 // Counting per character: one less than the number of characters other than CR
-// and LF. Counting stops at the first character beyond the limit.
-qsizetype characterSpan(QStringView source)
+// and LF (and blanks, when they take no step). Counting stops at the first
+// character beyond the limit.
+qsizetype characterSpan(QStringView source, bool withoutBlanks)
 {
-    return countCharacters(source, SpanLimit + 1) - 1;
+    return countCharacters(source, SpanLimit + 1, withoutBlanks) - 1;
+}
+
+// A line of nothing but blanks and CRs, or none at all: with blanks left
+// without a colour, a line that shows nothing.
+bool isBlankLine(QStringView line)
+{
+    return std::all_of(line.begin(), line.end(), [](QChar c) {
+        return c == u'\r' || c == u' ' || c == u'\t' || c == u'\u3000';
+    });
 }
 
 // Counting per line: one less than the number of lines, and never below 1. Every
@@ -48,6 +59,18 @@ qsizetype lineSpan(QStringView source)
         ++counter;
     if (!source.isEmpty() && !isLineBreak(source.back()))
         ++counter;
+    return std::max<qsizetype>(counter, 1);
+}
+
+// The same with blank lines left without a colour: only the lines that show
+// something count.
+qsizetype shownLineSpan(QStringView source)
+{
+    qsizetype counter = -1;
+    for (QStringView line : source.tokenize(u'\n')) {
+        if (!isBlankLine(line) && ++counter >= SpanLimit)
+            break;
+    }
     return std::max<qsizetype>(counter, 1);
 }
 
@@ -121,11 +144,44 @@ struct Walk {
     }
 };
 
-// Adds a unit in the colour of the walk's position, then the walk moves on.
-void appendUnit(QList<GradientRun> &runs, const Gradient &gradient, Walk &walk, QString text)
+// The colour of each position of the walk: the design's arithmetic, or the
+// mix of the settings' space and stops at the position's share of the top.
+class UnitColours
 {
-    runs.append({std::move(text), gradient.colourAt(walk.position), false});
+public:
+    UnitColours(const GradientSettings &settings, int top)
+        : m_design(settings.colour1, settings.colour2, top)
+        , m_top(top)
+    {
+        if (settings.space != MixSpace::Srgb || !settings.stops.isEmpty())
+            m_mix.emplace(settings.colour1, settings.colour2, settings.stops, settings.space,
+                          settings.hue);
+    }
+
+    ColourComponents colourAt(int position) const
+    {
+        if (m_mix)
+            return m_mix->colourAt(double(position) / double(m_top));
+        return m_design.colourAt(position);
+    }
+
+private:
+    Gradient m_design;
+    std::optional<ColourMix> m_mix;
+    int m_top;
+};
+
+// Adds a unit in the colour of the walk's position, then the walk moves on.
+void appendUnit(QList<GradientRun> &runs, const UnitColours &colours, Walk &walk, QString text)
+{
+    runs.append({std::move(text), colours.colourAt(walk.position), false});
     walk.advance();
+}
+
+// Adds a blank, which takes no colour and leaves the walk where it is.
+void appendBlank(QList<GradientRun> &runs, QString text)
+{
+    runs.append({std::move(text), {}, false, true});
 }
 
 void appendLineBreak(QList<GradientRun> &runs, const QString &characters)
@@ -143,9 +199,10 @@ QString withoutCrs(QStringView line)
     return text;
 }
 
-// Every character other than CR and LF is a unit; a CR and the LF right after
-// it are one line break.
-QList<GradientRun> characterRuns(QStringView source, const Gradient &gradient, Walk walk)
+// Every character other than CR and LF is a unit, or a blank; a CR and the
+// LF right after it are one line break.
+QList<GradientRun> characterRuns(QStringView source, const UnitColours &colours, Walk walk,
+                                 bool blanks)
 {
     QList<GradientRun> runs;
     Characters characters(source);
@@ -157,37 +214,51 @@ QList<GradientRun> characterRuns(QStringView source, const Gradient &gradient, W
                 runs.back().text = CrLf;
             else
                 appendLineBreak(runs, Lf);
+        } else if (blanks && isBlank(c)) {
+            appendBlank(runs, c.toString());
         } else {
-            appendUnit(runs, gradient, walk, c.toString());
+            appendUnit(runs, colours, walk, c.toString());
         }
     }
     return runs;
 }
 
-// Every LF ends a line unit. What follows the last LF is a last line unless it
-// holds nothing but CRs.
-QList<GradientRun> lineRuns(QStringView source, qsizetype span, const Gradient &gradient, Walk walk)
+// Every LF ends a line unit, or a blank line. What follows the last LF is a
+// last line unless it holds nothing but CRs.
+QList<GradientRun> lineRuns(QStringView source, qsizetype span, const UnitColours &colours,
+                            Walk walk, bool blanks)
 {
     QList<GradientRun> runs;
-    // The lines are at most the LFs and one more: span + 2, each with its break.
-    runs.reserve(2 * (span + 2));
+    // The lines are at most the LFs and one more: span + 2, each with its
+    // break; blank lines are not counted in the span.
+    if (!blanks)
+        runs.reserve(2 * (span + 2));
+    const auto appendLine = [&](QStringView line) {
+        if (blanks && isBlankLine(line))
+            appendBlank(runs, withoutCrs(line));
+        else
+            appendUnit(runs, colours, walk, withoutCrs(line));
+        appendLineBreak(runs, CrLf);
+    };
     qsizetype start = 0;
     for (qsizetype lf = source.indexOf(u'\n'); lf >= 0; lf = source.indexOf(u'\n', start)) {
-        appendUnit(runs, gradient, walk, withoutCrs(source.sliced(start, lf - start)));
-        appendLineBreak(runs, CrLf);
+        appendLine(source.sliced(start, lf - start));
         start = lf + 1;
     }
     const QStringView last = source.sliced(start);
-    if (last.count(u'\r') < last.size()) {
-        appendUnit(runs, gradient, walk, withoutCrs(last));
-        appendLineBreak(runs, CrLf);
-    }
+    if (last.count(u'\r') < last.size())
+        appendLine(last);
     return runs;
 }
 
 } // namespace
 
-qsizetype countCharacters(QStringView source, qsizetype atMost)
+bool isBlank(QStringView character)
+{
+    return character == u" " || character == u"\t" || character == u"\u3000";
+}
+
+qsizetype countCharacters(QStringView source, qsizetype atMost, bool withoutBlanks)
 {
     // ICU reads at most 2^31 - 1 code units; a longer source counts as many
     // as it is asked about, unread.
@@ -196,7 +267,7 @@ qsizetype countCharacters(QStringView source, qsizetype atMost)
     qsizetype count = 0;
     Characters characters(source);
     for (QStringView c = characters.next(); !c.isEmpty() && count < atMost; c = characters.next()) {
-        if (!isLineBreak(c.front()))
+        if (!isLineBreak(c.front()) && !(withoutBlanks && isBlank(c)))
             ++count;
     }
     return count;
@@ -205,19 +276,22 @@ qsizetype countCharacters(QStringView source, qsizetype atMost)
 GradientRuns gradientRuns(QStringView source, const GradientSettings &settings)
 {
     const bool lines = settings.perLine != 0;
+    const bool blanks = settings.blanksUncoloured;
 
     // Count, and refuse more than 200 units.
-    const qsizetype span = lines ? lineSpan(source) : characterSpan(source);
+    const qsizetype span = lines ? (blanks ? shownLineSpan(source) : lineSpan(source))
+                                 : characterSpan(source, blanks);
     if (span >= SpanLimit)
         return {{}, true};
 
-    // The top position and the steps of the colours.
+    // The top position and the colours of its positions.
     const int top = topPosition(span, settings.foldBack, settings.stepCount);
-    const Gradient gradient(settings.colour1, settings.colour2, top);
+    const UnitColours colours(settings, top);
 
     // Walk the units.
     const Walk walk{top, settings.foldBack == 1};
-    return {lines ? lineRuns(source, span, gradient, walk) : characterRuns(source, gradient, walk),
+    return {lines ? lineRuns(source, span, colours, walk, blanks)
+                  : characterRuns(source, colours, walk, blanks),
             false};
 }
 

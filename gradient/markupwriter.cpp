@@ -13,23 +13,31 @@ QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &opt
     out.reserve(size);
 
     // The colour of the element that is open, and, while merging, the line
-    // breaks after its last unit: they go inside it if the next unit joins
-    // it, after it otherwise.
+    // breaks and blanks after its last unit: they go inside it if the next
+    // unit joins it, after it otherwise.
     bool open = false;
     ColourComponents openColour;
-    QList<QStringView> pendingBreaks;
-    auto flushBreaks = [&] {
-        for (QStringView characters : pendingBreaks)
-            syntax.appendLineBreak(out, characters);
+    QList<const GradientRun *> pendingBreaks;
+    auto appendUncoloured = [&](const GradientRun &run, bool inside) {
+        if (run.lineBreak)
+            syntax.appendLineBreak(out, run.text);
+        else if (inside)
+            syntax.appendText(out, run.text, openColour, options.escape);
+        else
+            out += run.text; // blanks are markup in no form
+    };
+    auto flushBreaks = [&](bool inside) {
+        for (const GradientRun *run : pendingBreaks)
+            appendUncoloured(*run, inside);
         pendingBreaks.clear();
     };
 
     for (const GradientRun &run : runs) {
-        if (run.lineBreak) {
+        if (run.lineBreak || run.blank) {
             if (open)
-                pendingBreaks.append(run.text);
+                pendingBreaks.append(&run);
             else
-                syntax.appendLineBreak(out, run.text);
+                appendUncoloured(run, false);
             continue;
         }
         if (run.text.isEmpty() && !syntax.keepsEmptyUnits())
@@ -37,12 +45,12 @@ QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &opt
         if (!open || openColour != run.colour) {
             if (open)
                 syntax.closeElement(out);
-            flushBreaks();
+            flushBreaks(false);
             syntax.openElement(out, run.colour);
             open = true;
             openColour = run.colour;
         }
-        flushBreaks();
+        flushBreaks(true);
         syntax.appendText(out, run.text, run.colour, options.escape);
         if (!options.mergeSameColours) {
             syntax.closeElement(out);
@@ -51,8 +59,13 @@ QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &opt
     }
     if (open)
         syntax.closeElement(out);
-    flushBreaks();
+    flushBreaks(false);
     return out;
+}
+
+QString MarkupSyntax::colourText(const ColourComponents &colour) const
+{
+    return m_shortColours ? formatShortColourText(colour) : formatColourText(colour);
 }
 
 void appendHtmlText(QString &out, QStringView text, bool escape)

@@ -22,6 +22,9 @@ struct MarkupOptions {
     // nothing but line breaks between them are neighbours, and the breaks
     // between them go inside the element, those after its last unit after it.
     bool mergeSameColours = false;
+    // 短い色コード: a colour whose digits pair up is written in three, #F00
+    // for #FF0000, as every form's readers take it.
+    bool shortColours = false;
     friend bool operator==(const MarkupOptions &, const MarkupOptions &) = default;
 };
 
@@ -29,6 +32,9 @@ struct MarkupOptions {
 class MarkupSyntax
 {
 public:
+    explicit MarkupSyntax(bool shortColours = false)
+        : m_shortColours(shortColours)
+    {}
     virtual ~MarkupSyntax() = default;
 
     virtual void openElement(QString &out, const ColourComponents &colour) const = 0;
@@ -46,9 +52,18 @@ public:
     // break, to reserve the markup's size at once.
     virtual qsizetype elementSize() const = 0;
     virtual qsizetype lineBreakSize() const = 0;
+
+protected:
+    // The digits of an element's colour: RRGGBB, or RGB where the short
+    // colours are asked for and the colour has them.
+    QString colourText(const ColourComponents &colour) const;
+
+private:
+    bool m_shortColours;
 };
 
-// The runs written in the syntax with the options.
+// The runs written in the syntax with the options. A blank goes between the
+// elements as it stands, or inside the one it stands in when merging.
 QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &options,
                         const MarkupSyntax &syntax);
 

@@ -16,10 +16,12 @@ constexpr QStringView LineBreak = u"\r\n";
 class MfmSyntax : public MarkupSyntax
 {
 public:
+    using MarkupSyntax::MarkupSyntax;
+
     void openElement(QString &out, const ColourComponents &colour) const override
     {
         out += FnTag;
-        out += formatColourText(colour);
+        out += colourText(colour);
         out += u' ';
     }
     void closeElement(QString &out) const override { out += u']'; }
@@ -61,7 +63,7 @@ QString mfmPlainText(QStringView text)
 
 QString writeMfm(const QList<GradientRun> &runs, const MarkupOptions &options)
 {
-    return writeWithSyntax(runs, options, MfmSyntax());
+    return writeWithSyntax(runs, options, MfmSyntax(options.shortColours));
 }
 
 namespace {

@@ -12,10 +12,12 @@ constexpr QStringView LineBreak = u"<br>\r\n";
 class SpanSyntax : public MarkupSyntax
 {
 public:
+    using MarkupSyntax::MarkupSyntax;
+
     void openElement(QString &out, const ColourComponents &colour) const override
     {
         out += SpanTag;
-        out += formatColourText(colour);
+        out += colourText(colour);
         out += SpanTagEnd;
     }
     void closeElement(QString &out) const override { out += SpanTail; }
@@ -36,7 +38,7 @@ public:
 
 QString writeSpanMarkup(const QList<GradientRun> &runs, const MarkupOptions &options)
 {
-    return writeWithSyntax(runs, options, SpanSyntax());
+    return writeWithSyntax(runs, options, SpanSyntax(options.shortColours));
 }
 
 QString writeSpanPieces(const QList<MarkupPiece> &pieces)

@@ -1,5 +1,6 @@
 #include "preview/previewwindow.h"
 
+#include "core/backgroundjob.h"
 #include "core/contrast.h"
 #include "files/filemessages.h"
 #include "files/filename.h"
@@ -7,6 +8,7 @@
 #include "preview/emoji.h"
 #include "ui/commondialog.h"
 #include "ui/design.h"
+#include "ui/jobprogress.h"
 #include "ui/pushbutton.h"
 #include "ui/warningbox.h"
 
@@ -20,6 +22,7 @@
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -29,12 +32,12 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -160,12 +163,16 @@ PreviewWindow::PreviewWindow(CommonDialog &dialog, ResultSource result, QWidget 
     resize(480, 440);
 }
 
-PreviewWindow::~PreviewWindow()
-{
-    m_cancel = true;
-    if (m_builder)
-        m_builder->wait();
-}
+// A page built off the window's thread, its document handed over to the
+// window's.
+struct PreviewWindow::BuiltPage {
+    HandedOver<QTextDocument> document;
+    QList<QList<PageInk>> units;
+};
+
+// A page being built goes with the window, its job with it: nothing waits
+// for the work, whose page is dropped.
+PreviewWindow::~PreviewWindow() = default;
 
 void PreviewWindow::buildControls()
 {
@@ -243,8 +250,15 @@ void PreviewWindow::buildControls()
 void PreviewWindow::buildKeys()
 {
     auto keys = [this](const QList<QKeySequence> &shortcuts, auto handler) {
+        // Each key once: a key that two of the window's shortcuts hold is
+        // ambiguous, and Qt then runs neither.
+        QList<QKeySequence> once;
+        for (const QKeySequence &key : shortcuts) {
+            if (!key.isEmpty() && !once.contains(key))
+                once << key;
+        }
         auto *action = new QAction(this);
-        action->setShortcuts(shortcuts);
+        action->setShortcuts(once);
         addAction(action);
         connect(action, &QAction::triggered, this, handler);
     };
@@ -259,7 +273,8 @@ void PreviewWindow::buildKeys()
     keys({QKeySequence::Copy}, [this] { copyImage(); });
     // Ctrl+W as on every Linux desktop, whichever keys the platform's own
     // closing has.
-    keys({QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); });
+    keys(QKeySequence::keyBindings(QKeySequence::Close) << QKeySequence(Qt::CTRL | Qt::Key_W),
+         [this] { close(); });
 }
 
 void PreviewWindow::showBeside(const QWidget *window)
@@ -295,7 +310,17 @@ void PreviewWindow::resultChanged()
 
 bool PreviewWindow::isUpToDate() const
 {
-    return !m_rest->isActive() && !m_builder;
+    return !m_rest->isActive() && !isBuilding();
+}
+
+bool PreviewWindow::isBuilding() const
+{
+    return m_builder && m_builder->isRunning();
+}
+
+bool PreviewWindow::isExporting() const
+{
+    return m_export && m_export->isRunning();
 }
 
 void PreviewWindow::showEvent(QShowEvent *event)
@@ -308,58 +333,68 @@ void PreviewWindow::showEvent(QShowEvent *event)
 void PreviewWindow::build()
 {
     m_rest->stop();
-    if (m_builder) {
-        // The page being built is out of date: it is given up, and built anew
-        // once its thread has ended.
-        m_cancel = true;
-        m_buildAgain = true;
+    // The page being built is out of date: it is given up at once, and its
+    // work stops where it next looks.
+    if (m_builder)
+        m_builder->cancel();
+    PreviewResult result;
+    try {
+        result = m_result();
+    } catch (const std::bad_alloc &) {
+        pageNotMade();
         return;
     }
-    m_cancel = false;
-    m_buildAgain = false;
-    auto page = std::make_shared<PreviewPage>();
-    m_builder.reset(QThread::create([this, page, result = m_result(), family = m_emojiFamily,
-                                     font = m_page->font(), target = thread()] {
-        *page = buildPreviewPage(result, family, font, m_cancel);
+    auto work = [result = std::move(result), family = m_emojiFamily, font = m_page->font(),
+                 target = thread()](const BackgroundJob::Control &control) {
+        PreviewPage page = buildPreviewPage(result, family, font, control.cancelled());
+        BuiltPage built{HandedOver<QTextDocument>(page.document.release()), std::move(page.units)};
         // Each line's layout object made here, where half a million of them
         // hold no window; the view lays them out in the window's thread.
-        for (QTextBlock block = page->document->begin(); block.isValid(); block = block.next())
+        for (QTextBlock block = built.document->begin(); block.isValid() && !control.isCancelled();
+             block = block.next())
             block.layout();
-        page->document->moveToThread(target);
-    }));
-    connect(m_builder.get(), &QThread::finished, this, [this, page] { takePage(page); });
-    m_builder->start();
+        built.document->moveToThread(target);
+        return built;
+    };
+    m_builder = BackgroundJob::start(this, std::move(work),
+                                     [this](BackgroundJob::Outcome<BuiltPage> &&built) {
+                                         if (built.end == BackgroundJob::End::Done)
+                                             takePage(*built.value);
+                                         else if (built.end != BackgroundJob::End::Cancelled)
+                                             pageNotMade();
+                                     });
 }
 
-void PreviewWindow::takePage(const std::shared_ptr<PreviewPage> &page)
+void PreviewWindow::takePage(BuiltPage &page)
 {
-    m_builder->wait();
-    m_builder.reset();
-    if (m_buildAgain) {
-        build();
-        return;
-    }
+    // Zoomed while it was built, the page is laid out once more. The view's
+    // layout is made here, not on the building thread: it may lay out a line
+    // at once, with fonts that would go with that thread. What may run short
+    // of memory comes before the old page goes.
+    if (page.document->defaultFont() != m_page->font())
+        page.document->setDefaultFont(m_page->font());
+    page.document->setDocumentLayout(new EmojiTextLayout(page.document.get()));
 
     // The new page, with the scroll bar where it was, so that editing a
     // line far down keeps it in view.
     const int scrolled = m_page->verticalScrollBar()->value();
     // The marks point into the old page, which goes.
     m_page->setMarks({}, {});
-    // Zoomed while it was built, the page is laid out once more.
-    if (page->document->defaultFont() != m_page->font())
-        page->document->setDefaultFont(m_page->font());
-    // The view's layout is made here, not on the building thread: it may lay
-    // out a line at once, with fonts that would go with that thread.
-    page->document->setDocumentLayout(new EmojiTextLayout(page->document.get()));
-    m_page->setDocument(page->document.get());
-    m_document = std::move(page->document);
-    m_units = std::move(page->units);
+    m_page->setDocument(page.document.get());
+    m_document.reset(page.document.release());
+    m_units = std::move(page.units);
     m_page->verticalScrollBar()->setValue(scrolled);
     const bool empty = m_document->isEmpty();
     m_saveImage->setEnabled(!empty);
     m_copyImage->setEnabled(!empty);
     markHardToRead();
     emit pageShown();
+}
+
+void PreviewWindow::pageNotMade()
+{
+    m_hardToReadLabel->setText(
+        QStringLiteral("プレヴューを作れませんでした。メモリが足りません。"));
 }
 
 ColourComponents PreviewWindow::background() const
@@ -429,7 +464,7 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-QImage PreviewWindow::pageImage() const
+QImage PreviewWindow::pageImage(NoPicture *why) const
 {
     // Every line laid out at the page's width, as the page lays it out on
     // screen; the measuring stops at the first line beyond the limit, so a
@@ -441,12 +476,21 @@ QImage PreviewWindow::pageImage() const
     qreal height = document->documentMargin();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         height += layout->blockBoundingRect(block).height();
-        if (std::ceil(height * scale) > MaxImageSide)
+        if (std::ceil(height * scale) > MaxImageSide) {
+            if (why)
+                *why = NoPicture::TooTall;
             return {};
+        }
     }
 
     QImage image(QSize(int(std::ceil(width * scale)), int(std::ceil(height * scale))),
                  QImage::Format_RGB32);
+    // Qt gives a null picture where it cannot have the memory for one.
+    if (image.isNull()) {
+        if (why)
+            *why = NoPicture::ShortOfMemory;
+        return {};
+    }
     image.setDevicePixelRatio(scale);
     image.setDotsPerMeterX(int(std::lround(logicalDpiX() * scale / devicePixelRatioF() / 0.0254)));
     image.setDotsPerMeterY(int(std::lround(logicalDpiY() * scale / devicePixelRatioF() / 0.0254)));
@@ -486,17 +530,27 @@ void PreviewWindow::chooseBackground()
 
 QImage PreviewWindow::imageOrSayWhyNot()
 {
-    const QImage image = pageImage();
-    if (image.isNull())
+    NoPicture why = NoPicture::ShortOfMemory;
+    QImage image;
+    try {
+        image = pageImage(&why);
+    } catch (const std::bad_alloc &) {
+        image = QImage();
+    }
+    if (!image.isNull())
+        return image;
+    if (why == NoPicture::TooTall)
         showError(QStringLiteral("プレヴューが長すぎて画像にできません（高さ %L1 ピクセルまで）。")
                       .arg(MaxImageSide),
                   QString());
-    return image;
+    else
+        showError(QStringLiteral("画像を作れませんでした。\nメモリが足りません。"), QString());
+    return {};
 }
 
 void PreviewWindow::saveImage()
 {
-    if (m_page->document()->isEmpty())
+    if (isExporting() || m_page->document()->isEmpty())
         return;
     const QImage image = imageOrSayWhyNot();
     if (image.isNull())
@@ -512,20 +566,54 @@ void PreviewWindow::saveImage()
         path = dialog->FileName;
     }
     m_lastImagePath = path;
-    const std::optional<QByteArray> bytes = encodePng(image);
-    const FileResult saved =
-        bytes ? saveFile(path, *bytes)
-              : commandFailure(FileCommand::Save, path,
-                               QStringLiteral("画像を PNG にできませんでした。"));
-    if (!saved.ok)
-        showError(saved.error, path);
+    // Encoded and written off the window's thread, which neither a large
+    // picture nor a share that hangs holds.
+    auto save = [image, path](const BackgroundJob::Control &) {
+        const std::optional<QByteArray> bytes = encodePng(image);
+        return bytes ? saveFile(path, *bytes)
+                     : commandFailure(FileCommand::Save, path,
+                                      QStringLiteral("画像を PNG にできませんでした。"));
+    };
+    auto saved = [this, path](BackgroundJob::Outcome<FileResult> &&outcome) {
+        const FileResult told =
+            outcome.end == BackgroundJob::End::Done
+                ? *outcome.value
+                : unfinishedCommand(FileCommand::Save, path, outcome.end, outcome.failure);
+        if (!told.ok && !told.error.isEmpty())
+            showError(told.error, path);
+    };
+    m_export = BackgroundJob::start(this, std::move(save), std::move(saved));
+    if (m_export)
+        JobProgress::watch(m_export, this, QStringLiteral("画像を保存しています…"));
 }
 
 void PreviewWindow::copyImage()
 {
-    if (m_page->document()->isEmpty())
+    if (isExporting() || m_page->document()->isEmpty())
         return;
     const QImage image = imageOrSayWhyNot();
-    if (!image.isNull())
-        QGuiApplication::clipboard()->setImage(image);
+    if (image.isNull())
+        return;
+    // The PNG that other programs ask for is made here, off the window's
+    // thread, rather than by the clipboard on the window's thread at the
+    // moment another program pastes.
+    auto encode = [image](const BackgroundJob::Control &) { return encodePng(image); };
+    auto copied = [this, image](BackgroundJob::Outcome<std::optional<QByteArray>> &&outcome) {
+        if (outcome.end == BackgroundJob::End::Cancelled)
+            return;
+        if (outcome.end != BackgroundJob::End::Done || !*outcome.value) {
+            showError(outcome.end == BackgroundJob::End::ShortOfMemory
+                          ? QStringLiteral("画像をコピーできませんでした。\nメモリが足りません。")
+                          : QStringLiteral("画像をコピーできませんでした。"),
+                      QString());
+            return;
+        }
+        auto *data = new QMimeData;
+        data->setImageData(image);
+        data->setData(QStringLiteral("image/png"), **outcome.value);
+        QGuiApplication::clipboard()->setMimeData(data);
+    };
+    m_export = BackgroundJob::start(this, std::move(encode), std::move(copied));
+    if (m_export)
+        JobProgress::watch(m_export, this, QStringLiteral("画像をコピーしています…"));
 }

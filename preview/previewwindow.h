@@ -5,17 +5,18 @@
 #include "preview/previewpage.h"
 
 #include <QImage>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
+class BackgroundJob;
 class CommonDialog;
 class PushButton;
 class QLabel;
 class QRadioButton;
-class QThread;
 class QTimer;
 
 // The preview: the result as the page it goes on shows it, beside the main
@@ -24,9 +25,11 @@ class QTimer;
 // own colours; on a white or black background or one of the user's choice,
 // with every unit that is hard to read on it marked and counted. It follows
 // the result by itself: a change rests for a moment, then the page is built
-// on a thread of its own and replaces the old one, so the window answers
-// all the while. The page goes out as a PNG file or on the clipboard, at
-// twice the screen's pixel density. Escape closes it as its close box does;
+// off the window's thread (a background job) and replaces the old one, so
+// the window answers all the while; a page for which memory runs short
+// leaves the old one, and the line under it says so. The page goes out as a
+// PNG file or on the clipboard, at twice the screen's pixel density, encoded
+// off the window's thread as well. Escape closes it as its close box does;
 // nothing of it is kept beyond the run.
 class PreviewWindow : public QMainWindow
 {
@@ -49,11 +52,17 @@ public:
     // Whether the page shows the result as it is: no change waits to be
     // followed and no page is being built.
     bool isUpToDate() const;
-    bool isBuilding() const { return bool(m_builder); }
+    bool isBuilding() const;
+    // Whether a picture of the page is being saved or put on the clipboard.
+    bool isExporting() const;
 
+    // Why the page gives no picture.
+    enum class NoPicture { TooTall, ShortOfMemory };
     // The whole page as a picture, without the marks, at twice the screen's
-    // pixel density; null when it would be taller than MaxImageSide pixels.
-    QImage pageImage() const;
+    // pixel density; null when it would be taller than MaxImageSide pixels,
+    // or when memory is short for it (why then tells which). Memory that runs
+    // short while it is drawn throws std::bad_alloc.
+    QImage pageImage(NoPicture *why = nullptr) const;
     static constexpr int MaxImageSide = 32767;
 
     PageView *page() const { return m_page; }
@@ -88,8 +97,12 @@ private:
     void buildControls();
     void buildKeys();
 
+    struct BuiltPage;
     void build();
-    void takePage(const std::shared_ptr<PreviewPage> &page);
+    void takePage(BuiltPage &page);
+    // The page could not follow the result for want of memory: the old one
+    // stays, and the line under it says so.
+    void pageNotMade();
     void markHardToRead();
     void setZoom(int level);
     void setBackgroundColour(const ColourComponents &colour);
@@ -115,9 +128,8 @@ private:
     PushButton *m_copyImage;
 
     QTimer *m_rest;
-    std::unique_ptr<QThread> m_builder;
-    std::atomic<bool> m_cancel = false;
-    bool m_buildAgain = false;
+    QPointer<BackgroundJob> m_builder;
+    QPointer<BackgroundJob> m_export;
     bool m_placed = false;
 
     std::unique_ptr<QTextDocument> m_document;

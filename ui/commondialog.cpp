@@ -9,9 +9,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -132,6 +134,49 @@ HelpViewer *CommonDialog::helpViewer() const
 
 namespace {
 
+// The types and icons of Qt's own file dialog, told by the names alone. Qt's
+// own provider reads the first bytes of a file whose name does not say its
+// type, for each file the dialog lists and, on the window's thread, for the
+// file it starts on or is given: a file on a share that has stopped
+// answering would hold the window for good.
+class NameOnlyIconProvider : public QFileIconProvider
+{
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::icon(QAbstractFileIconProvider::Folder);
+        const QMimeType type = mimeType(info);
+        const QIcon fallback = QFileIconProvider::icon(QAbstractFileIconProvider::File);
+        return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
+    }
+
+    QString type(const QFileInfo &info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::type(info); // a drive, a folder: no content is read
+        const QMimeType type = mimeType(info);
+        return type.comment().isEmpty() ? type.name() : type.comment();
+    }
+
+    // Used by the dialogs' reading threads as well; the database is safe there.
+    static NameOnlyIconProvider &instance()
+    {
+        static NameOnlyIconProvider provider;
+        return provider;
+    }
+
+private:
+    QMimeType mimeType(const QFileInfo &info) const
+    {
+        return m_types.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    }
+
+    QMimeDatabase m_types;
+};
+
 // Qt's own file dialog, where the desktop offers none, opened wide enough to
 // show its columns: size, type and date whole, and the name as wide as its
 // names need, up to 40 average characters. Fitted again whenever its rows
@@ -211,6 +256,7 @@ std::optional<QString> CommonDialog::askFileName(bool save, const QStringList &f
 {
     // The desktop's own file chooser where its platform theme offers one.
     QFileDialog dialog(m_owner);
+    dialog.setIconProvider(&NameOnlyIconProvider::instance());
     new FileDialogFit(&dialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (save) {

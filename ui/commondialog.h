@@ -15,7 +15,8 @@
 // the open dialog starts on the last path and the chooser on the last colour.
 //
 // The Show* methods return true when the user confirmed and false on a
-// cancel; a caller that gets false ends its command with no effect.
+// cancel; a caller that gets false ends its command with no effect. The file
+// dialogs tell a file's type by its name alone: they read no file.
 // Tests replace the ask* hooks with answers from a queue.
 class CommonDialog
 {

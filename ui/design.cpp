@@ -40,8 +40,8 @@ QPoint dialogPlace(int left, int top, const QRect &ownerFrame, const QSize &fram
     const QRect design = fromTwips(left, top, 0, 0);
     QPoint place = ownerFrame.topLeft() + design.topLeft() - mainWindowDesignPlace().topLeft();
     // Whole on the screen where it can be; its top-left first where it cannot.
-    place.setX(std::max(available.left(),
-                        std::min(place.x(), available.right() + 1 - frameSize.width())));
+    place.setX(
+        std::max(available.left(), std::min(place.x(), available.right() + 1 - frameSize.width())));
     place.setY(std::max(available.top(),
                         std::min(place.y(), available.bottom() + 1 - frameSize.height())));
     return place;
@@ -87,6 +87,11 @@ void setIndicatorColours(QWidget *control, const QColor &background)
     palette.setColor(QPalette::WindowText, Qt::black);
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
+    // Greyed where it cannot be chosen, as a frame's caption is: the caption
+    // and the mark grey, the indicator on the background.
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, DisabledText);
+    palette.setColor(QPalette::Disabled, QPalette::Text, DisabledText);
+    palette.setColor(QPalette::Disabled, QPalette::Base, background);
     control->setPalette(palette);
 }
 

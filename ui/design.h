@@ -47,11 +47,15 @@ void setBackgroundColour(QWidget *control, const QColor &colour, const QColor &t
 // background with a fixed text colour on it.
 void setFieldColours(QWidget *field, const QColor &base, const QColor &text = Qt::black);
 
+// The grey of a caption that cannot be chosen, on a design background.
+inline const QColor DisabledText{0x80, 0x80, 0x80};
+
 // An option button or a check box on a design background: drawn in the
 // design's fixed colours whatever the desktop's theme, a white indicator
 // with a black mark and a black caption, so that a dark theme can neither
 // fill the indicator dark, as if checked, nor write a light caption on the
-// light background.
+// light background. Disabled, its caption and mark are DisabledText and its
+// indicator takes the background.
 void setIndicatorColours(QWidget *control, const QColor &background);
 
 // Keeps a control's text whole in whatever font the desktop gives it: a

@@ -2,11 +2,13 @@
 
 #include "ui/boxtext.h"
 #include "ui/colouremoji.h"
+#include "ui/owncopy.h"
 
 #include "files/textlimits.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -178,10 +180,16 @@ void TextBox::contextMenuEvent(QContextMenuEvent *event)
 
 void TextBox::insertFromMimeData(const QMimeData *source)
 {
+    // The clipboard's data and a drag's belong to Qt and to the program that
+    // offered them, which may answer once and go, or never answer: the text
+    // is asked for once, and only the box's own copy is read after that.
+    QString text;
     QString reason;
     try {
-        if (source->hasText())
-            reason = refusedInsertion(textCursor(), source->text());
+        text = source->text();
+        if (text.isEmpty()) // no text among what is offered: the box stays as it was
+            return;
+        reason = refusedInsertion(textCursor(), text);
     } catch (const std::bad_alloc &) {
         reason = QStringLiteral("メモリが足りません。");
     }
@@ -190,7 +198,14 @@ void TextBox::insertFromMimeData(const QMimeData *source)
             m_refused(QStringLiteral("貼り付けられませんでした。\n") + reason);
         return;
     }
-    QPlainTextEdit::insertFromMimeData(source);
+    QMimeData own;
+    own.setText(text);
+    QPlainTextEdit::insertFromMimeData(&own);
+}
+
+void TextBox::dropEvent(QDropEvent *event)
+{
+    dropOwnCopy(event, [this](QDropEvent *copy) { QPlainTextEdit::dropEvent(copy); });
 }
 
 void TextBox::paintEvent(QPaintEvent *event)
@@ -208,6 +223,22 @@ void TextBox::paintEvent(QPaintEvent *event)
     painter.setPen(context.palette.text().color());
     m_linesInView.drawEmoji(painter, this, contentOffset(), event->rect(),
                             cursorShown ? context.cursorPosition : -1, cursorWidth());
+}
+
+QMimeData *TextBox::createMimeDataFromSelection() const
+{
+    try {
+        return selectionMimeData();
+    } catch (const std::bad_alloc &) {
+        if (m_refused)
+            m_refused(QStringLiteral("コピーできませんでした。\nメモリが足りません。"));
+        return nullptr;
+    }
+}
+
+QMimeData *TextBox::selectionMimeData() const
+{
+    return QPlainTextEdit::createMimeDataFromSelection();
 }
 
 void setBoxText(TextBox *box, const QString &text)

@@ -19,7 +19,9 @@ QString refusedInsertion(const QTextCursor &cursor, QStringView text);
 
 // The source and the result box: a multi-line box in which a paste or a
 // dropped text is held to the limits of a load, and whose whole text a load
-// or a conversion replaces as one step of Ctrl+Z.
+// or a conversion replaces as one step of Ctrl+Z. A paste or a drop asks the
+// clipboard or the drag for its text once and inserts the box's own copy
+// (ui/owncopy.h); where nothing offered is text, the box stays as it was.
 class TextBox : public QPlainTextEdit
 {
     Q_OBJECT
@@ -30,8 +32,8 @@ public:
     ~TextBox() override;
 
     // Where the box tells why it refused a paste that would go beyond the
-    // limits, or a paste or an undo across a replace for want of memory; the
-    // box is unchanged either way.
+    // limits, or a paste, a copy or an undo across a replace for want of
+    // memory; the box is unchanged either way.
     void setRefusal(Refusal refused) { m_refused = std::move(refused); }
 
     // Shows the document, made apart from the box (on any thread, without a
@@ -57,6 +59,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    // The selection for a copy or a drag: where memory runs short for it, the
+    // box tells why and gives nothing, and the box is unchanged.
+    QMimeData *createMimeDataFromSelection() const final;
+    // What the selection gives; a box of another kind may offer more.
+    virtual QMimeData *selectionMimeData() const;
+    void dropEvent(QDropEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -24,8 +24,28 @@
 // generator's parameters, then one byte whose lowest bit tells how the rest is
 // read, 0 as UTF-8 and 1 as UTF-16 little-endian (any code units, lone
 // surrogates too), then the source. A shorter input reads as if padded with zeros.
+//
+// The other bits of that byte choose the settings beyond the design's: bits 1
+// and 2 the mix (0 the design's sRGB, 1 OKLab, 2 OKLCH, 3 OKLCH the longer
+// way round), bit 3 blanks without a colour, bits 4 to 6 a number of stops,
+// whose four bytes each (red, green, blue, a place of 0 to 255 percent) come
+// before the source, and bit 7 the writers' short colours and merging. With
+// any of them the runs are checked instead, against what holds for them:
+// - exactly the sources of more than 200 units are refused, blanks not counted;
+// - the runs hold the source's characters (per line its lines), each a unit
+//   or, with blanks left without a colour, a blank exactly when it is one;
+// - each unit's colour is that of its position in the walk, the same for the
+//   same position: with the design's mix the design's colours for as many
+//   units, otherwise colour 1 at position 0 (or the last stop placed at 0)
+//   and colour 2 at the top, and in sRGB between the two stops around it;
+// - BBCode and MFM, escaped, read back as the runs show, a blank in whatever
+//   colour the element around it has (for a source of well-formed UTF-16).
 
+#include "gradient/bbcodemarkup.h"
 #include "gradient/gradient.h"
+#include "gradient/mfmmarkup.h"
+#include "gradient/outputform.h"
+#include "formtests.h"
 
 #include <QList>
 #include <QString>
@@ -40,6 +60,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace {
@@ -57,12 +78,19 @@ struct Settings {
 struct Input {
     Settings settings;
     QString source;
+    // Beyond the design's settings.
+    MixSpace space = MixSpace::Srgb;
+    HueArc hue = HueArc::Shorter;
+    bool blanks = false;
+    QList<ColourStop> stops = {};
+    bool writerOptions = false;
+    bool beyondDesign = false;
 };
 
 Input readInput(const uint8_t *data, size_t size)
 {
     std::array<uint8_t, 19> header{};
-    const size_t headerSize = std::min(size, header.size());
+    size_t headerSize = std::min(size, header.size());
     std::copy_n(data, headerSize, header.begin());
     qint16 values[9];
     for (int i = 0; i < 9; ++i)
@@ -74,6 +102,20 @@ Input readInput(const uint8_t *data, size_t size)
                  values[7],
                  values[8]},
                 {}};
+    const uint8_t beyond = header[18] >> 1;
+    input.beyondDesign = beyond != 0;
+    const int mix = beyond & 3;
+    input.space = mix == 0 ? MixSpace::Srgb : mix == 1 ? MixSpace::Oklab : MixSpace::Oklch;
+    input.hue = mix == 3 ? HueArc::Longer : HueArc::Shorter;
+    input.blanks = (beyond >> 2) & 1;
+    input.writerOptions = (beyond >> 6) & 1;
+    for (int i = 0; i < ((beyond >> 3) & 7); ++i) {
+        std::array<uint8_t, 4> stop{};
+        const size_t taken = std::min<size_t>(size - headerSize, stop.size());
+        std::copy_n(data + headerSize, taken, stop.begin());
+        headerSize += taken;
+        input.stops.append({{stop[0], stop[1], stop[2]}, double(stop[3])});
+    }
     const uint8_t *text = data + headerSize;
     const size_t textSize = size - headerSize;
     if (header[18] & 1) {
@@ -97,6 +139,14 @@ Input readInput(const uint8_t *data, size_t size)
                  static_cast<long long>(input.source.size()),
                  input.source.left(300).toUtf8().toHex(' ').constData(),
                  result.text.left(600).toUtf8().constData());
+    if (input.beyondDesign) {
+        std::fprintf(stderr, "  mix %d, longer %d, blanks %d, writer options %d, stops:",
+                     int(input.space), int(input.hue == HueArc::Longer), int(input.blanks),
+                     int(input.writerOptions));
+        for (const ColourStop &stop : input.stops)
+            std::fprintf(stderr, " %s at %g", qPrintable(formatColourText(stop.colour)), stop.place);
+        std::fprintf(stderr, "\n");
+    }
     std::abort();
 }
 
@@ -303,6 +353,19 @@ int roundHalfEvenByHand(double value)
     return std::fmod(below, 2) == 0 ? int(below) : int(below) + 1;
 }
 
+// The top position; the program divides by 1 for a fold-back of -1, and
+// raises a top position below 1 to 1.
+int plainTop(int span, const Settings &s)
+{
+    const int divisor = s.foldBack + 1 == 0 ? 1 : s.foldBack + 1;
+    int top = roundHalfEvenByHand(double(span) / double(divisor));
+    if (s.stepCount >= 2)
+        top = s.stepCount - 1;
+    if (top < 1)
+        top = 1;
+    return top;
+}
+
 GradientMarkup plainGenerator(const Input &input)
 {
     const Settings &s = input.settings;
@@ -328,14 +391,8 @@ GradientMarkup plainGenerator(const Input &input)
     if (span >= 200)
         return {OverflowMessage, true, 255};
 
-    // Top position; the program divides by 1 for a fold-back of -1, and raises
-    // a top position below 1 to 1.
-    const int divisor = s.foldBack + 1 == 0 ? 1 : s.foldBack + 1;
-    int top = roundHalfEvenByHand(double(span) / double(divisor));
-    if (s.stepCount >= 2)
-        top = s.stepCount - 1;
-    if (top < 1)
-        top = 1;
+    // Top position.
+    const int top = plainTop(span, s);
 
     // Increments: both operands are exact in single precision, so the division
     // there is the quotient rounded to the nearest single-precision value.
@@ -413,6 +470,236 @@ GradientMarkup plainGenerator(const Input &input)
     return {result, false, 0};
 }
 
+GradientSettings gradientSettingsOf(const Input &input)
+{
+    const Settings &s = input.settings;
+    GradientSettings settings{{s.color1[0], s.color1[1], s.color1[2]},
+                              {s.color2[0], s.color2[1], s.color2[2]},
+                              s.foldBack,
+                              s.stepCount,
+                              s.perLine};
+    settings.space = input.space;
+    settings.hue = input.hue;
+    settings.stops = input.stops;
+    settings.blanksUncoloured = input.blanks;
+    return settings;
+}
+
+bool isBlankCharacter(QStringView c)
+{
+    return c == u" " || c == u"\t" || c == u"\u3000";
+}
+
+bool isBlankLine(QStringView line)
+{
+    return std::all_of(line.begin(), line.end(),
+                       [](QChar c) { return isBlankCharacter(QStringView(&c, 1)); });
+}
+
+ColourComponents clamped(const qint16 (&colour)[3])
+{
+    return {clampComponent(colour[0]), clampComponent(colour[1]), clampComponent(colour[2])};
+}
+
+// The positions of the units in turn, walked as the design walks them.
+QList<int> plainPositions(qsizetype units, int top, bool foldBack)
+{
+    QList<int> positions;
+    int position = 0;
+    int direction = 1;
+    for (qsizetype i = 0; i < units; ++i) {
+        positions << position;
+        position += direction;
+        if (position == -1) {
+            direction = 1;
+            position = 1;
+        }
+        if (position == top + 1) {
+            if (foldBack) {
+                direction = -1;
+                position -= 2;
+            } else {
+                position = 0;
+            }
+        }
+    }
+    return positions;
+}
+
+// The colours of the font elements of design markup, in order.
+QStringList fontColours(const QString &markup)
+{
+    QStringList colours;
+    constexpr QStringView Tag = u"<font color=#";
+    for (qsizetype at = markup.indexOf(Tag); at >= 0; at = markup.indexOf(Tag, at + 1))
+        colours << markup.mid(at + Tag.size(), 6);
+    return colours;
+}
+
+void checkBeyondDesign(const Input &input)
+{
+    const Settings &s = input.settings;
+    const GradientRuns runs = gradientRuns(input.source, gradientSettingsOf(input));
+    const GradientMarkup shown{
+        runs.overflow ? OverflowMessage : writeMarkup(runs.runs, OutputForm::FontTags, {}),
+        runs.overflow, 0};
+    const auto failRuns = [&](const char *property) { fail(property, input, shown); };
+    const bool perLine = s.perLine != 0;
+
+    // What the runs must hold besides the line breaks: the units and the
+    // blanks in order.
+    struct Piece {
+        QString text;
+        bool blank;
+    };
+    QList<Piece> expected;
+    if (!perLine) {
+        for (const QString &c : plainCharacters(input.source)) {
+            if (c != u"\r" && c != u"\n")
+                expected.append({c, input.blanks && isBlankCharacter(c)});
+        }
+    } else {
+        const QString withoutCr = QString(input.source).remove(u'\r');
+        for (QStringView line : expectedLines(withoutCr))
+            expected.append({line.toString(), input.blanks && isBlankLine(line)});
+    }
+    const qsizetype units =
+        std::count_if(expected.begin(), expected.end(), [](const Piece &p) { return !p.blank; });
+    // Per line the design does not count a last line that ends in a CR, yet
+    // gives it a unit; with blanks left out every line that shows counts.
+    const qsizetype counted = perLine && !input.blanks ? countedLines(input.source) : units;
+    if (runs.overflow != (counted > UnitLimit))
+        failRuns("refused other than exactly the sources of more than 200 units");
+    if (runs.overflow) {
+        if (!runs.runs.isEmpty())
+            failRuns("a refusal has runs");
+        return;
+    }
+
+    QString joined;
+    QList<const GradientRun *> pieces;
+    for (qsizetype i = 0; i < runs.runs.size(); ++i) {
+        const GradientRun &run = runs.runs[i];
+        joined += run.text;
+        if (run.lineBreak)
+            continue;
+        pieces.append(&run);
+        if (perLine && (i + 1 == runs.runs.size() || runs.runs[i + 1].text != u"\r\n" ||
+                        !runs.runs[i + 1].lineBreak))
+            failRuns("a line is not followed by its break");
+    }
+    if (!perLine && joined != input.source)
+        failRuns("the runs do not hold the source");
+    if (pieces.size() != expected.size())
+        failRuns("the runs are not the source's units and blanks");
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (pieces[i]->text != expected[i].text || pieces[i]->blank != expected[i].blank)
+            failRuns("a unit or a blank is not the source's");
+    }
+
+    // The colours, by the positions of the walk.
+    const int span = perLine ? int(std::max<qsizetype>(counted - 1, 1)) : int(units - 1);
+    const int top = plainTop(span, s);
+    const QList<int> positions = plainPositions(units, top, s.foldBack == 1);
+    const bool design = input.space == MixSpace::Srgb && input.stops.isEmpty();
+    QStringList designColours;
+    if (design) {
+        // The source itself, its "<" made letters so that the units' tags are
+        // all the markup has, or with blanks left out as many letters or lines.
+        Input letters = input;
+        letters.source = input.blanks ? perLine ? QStringLiteral("x\n").repeated(units)
+                                                : QString(units, u'x')
+                                      : QString(input.source).replace(u'<', u'x');
+        designColours = fontColours(plainGenerator(letters).text);
+        if (designColours.size() != units) {
+            std::fprintf(stderr, "fuzz_gradient: %lld units, the design %lld\n",
+                         static_cast<long long>(units), static_cast<long long>(designColours.size()));
+            failRuns("the design's mix has other units than the design");
+        }
+    }
+    // The stops laid out: in order of place, held within 0..100.
+    QList<ColourStop> layout{{clamped(s.color1), 0}};
+    for (const ColourStop &stop : input.stops)
+        layout.append({stop.colour, std::min(stop.place, 100.0)});
+    std::stable_sort(layout.begin() + 1, layout.end(),
+                     [](const ColourStop &a, const ColourStop &b) { return a.place < b.place; });
+    layout.append({clamped(s.color2), 100});
+
+    std::map<int, ColourComponents> byPosition;
+    qsizetype unit = 0;
+    for (const GradientRun *piece : pieces) {
+        if (piece->blank)
+            continue;
+        const int p = positions[unit];
+        const ColourComponents &colour = piece->colour;
+        if (const auto seen = byPosition.find(p); seen != byPosition.end() && seen->second != colour)
+            failRuns("one position of the walk has two colours");
+        byPosition[p] = colour;
+        if (design) {
+            if (formatColourText(colour) != designColours[unit])
+                failRuns("the design's mix differs from the design's colours");
+        } else {
+            const double t = double(p) / top;
+            qsizetype i = 0;
+            while (i + 1 < layout.size() && layout[i + 1].place / 100 <= t)
+                ++i;
+            if ((p == 0 || p == top) && colour != layout[i].colour) {
+                std::fprintf(stderr, "fuzz_gradient: unit %lld at %d of %d: %s, not %s\n",
+                             static_cast<long long>(unit), p, top,
+                             qPrintable(formatColourText(colour)),
+                             qPrintable(formatColourText(layout[i].colour)));
+                failRuns("an end of the walk is not colour 1 (or the stop at 0) or colour 2");
+            }
+            if (input.space == MixSpace::Srgb && i + 1 < layout.size()) {
+                const ColourComponents &a = layout[i].colour;
+                const ColourComponents &b = layout[i + 1].colour;
+                const auto between = [](int v, int x, int y) {
+                    return v >= std::min(x, y) && v <= std::max(x, y);
+                };
+                if (!between(colour.red, a.red, b.red) || !between(colour.green, a.green, b.green) ||
+                    !between(colour.blue, a.blue, b.blue))
+                    failRuns("an sRGB colour lies outside the stops around it");
+            }
+        }
+        ++unit;
+    }
+
+    // The writers: BBCode and MFM read back as the runs show, a blank's
+    // characters in any colour. The readers' regular expressions read only
+    // well-formed UTF-16: a lone surrogate is written, never read.
+    const MarkupOptions options{true, input.writerOptions, input.writerOptions};
+    for (OutputForm form : {OutputForm::FontTags, OutputForm::SpanStyles})
+        (void)writeMarkup(runs.runs, form, options);
+    if (!QStringView(input.source).isValidUtf16())
+        return;
+    QStringList show;
+    QList<bool> blankCharacter;
+    for (const GradientRun &run : runs.runs) {
+        if (run.lineBreak) {
+            show << QStringLiteral("\n");
+            blankCharacter << false;
+            continue;
+        }
+        for (QChar c : run.text) {
+            show << QString(c) + u' ' + formatColourText(run.colour);
+            blankCharacter << run.blank;
+        }
+    }
+    for (OutputForm form : {OutputForm::BBCode, OutputForm::Mfm}) {
+        const QString markup = writeMarkup(runs.runs, form, options);
+        const QStringList read = shownByPieces(form == OutputForm::BBCode ? readBBCode(markup)
+                                                                          : readMfm(markup));
+        bool same = read.size() == show.size();
+        for (qsizetype i = 0; same && i < read.size(); ++i)
+            same = blankCharacter[i] ? read[i].front() == show[i].front() : read[i] == show[i];
+        if (!same) {
+            std::fprintf(stderr, "fuzz_gradient: written: %s\n", markup.left(600).toUtf8().constData());
+            failRuns(form == OutputForm::BBCode ? "BBCode does not read back as the runs show"
+                                                : "MFM does not read back as the runs show");
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -442,5 +729,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkPerCharacter(input, result);
     else
         checkPerLine(input, result);
+    if (input.beyondDesign)
+        checkBeyondDesign(input);
     return 0;
 }

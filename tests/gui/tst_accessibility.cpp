@@ -301,7 +301,10 @@ void tst_Accessibility::warningsAreReadWithoutTheMarks()
     QStringList texts;
     QString label;
     QVERIFY(actOnModalDialog<QMessageBox>(
-        [&] { m_form->FileRead->trigger(); },
+        [&] {
+            m_form->FileRead->trigger();
+            m_form->waitForCommand();
+        },
         [&](QMessageBox *box) {
             walk(accessibleOf(box), [&](QAccessibleInterface *node) {
                 for (QAccessible::Text t :

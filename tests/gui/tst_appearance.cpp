@@ -3,6 +3,7 @@
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "dialogs/form4.h"
+#include "gradient/outputform.h"
 #include "guitest.h"
 #include "testform1.h"
 #include "ui/appstate.h"
@@ -11,11 +12,9 @@
 #include "ui/pushbutton.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QFontDatabase>
 #include <QGlyphRun>
-#include <QRawFont>
-#include <QTextLayout>
-#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,14 +22,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTest>
+#include <QTextLayout>
 
 #include <cmath>
 #include <memory>
+
+Q_DECLARE_METATYPE(OutputForm)
 
 // What the windows draw on a desktop with a dark theme or larger fonts: every
 // caption, field and box keeps its text readable and whole.
@@ -195,6 +198,8 @@ private slots:
     void nothingRunsIntoAnother();
     void indicatorsReadInEveryState_data();
     void indicatorsReadInEveryState();
+    void disabledControlsLookDisabled_data();
+    void disabledControlsLookDisabled();
     void markupInOneFace_data();
     void markupInOneFace();
 
@@ -454,8 +459,8 @@ void tst_Appearance::captionsStayWholeInLargerFont()
     if (ownFont) {
         // Drawn over the picture in the design's own font, which stays.
         QCOMPARE(widget->font().pointSizeF(), 9.0);
-        QVERIFY(widget->width() >= widget->fontMetrics().horizontalAdvance(
-                                       widget->property("text").toString()));
+        QVERIFY(widget->width() >=
+                widget->fontMetrics().horizontalAdvance(widget->property("text").toString()));
         return;
     }
     const bool framed = qobject_cast<QPushButton *>(widget) || qobject_cast<QLineEdit *>(widget);
@@ -566,8 +571,9 @@ void tst_Appearance::indicatorsReadInEveryState()
             if (control == QLatin1String("Check1"))
                 button->setChecked(checked);
             else // one of the two is always selected
-                (checked ? button : control == QLatin1String("Option1") ? dialog.Option2
-                                                                         : dialog.Option1)
+                (checked                               ? button
+                 : control == QLatin1String("Option1") ? dialog.Option2
+                                                       : dialog.Option1)
                     ->setChecked(true);
             QCOMPARE(button->isChecked(), checked);
             dialog.Command1->setFocus(); // no focus frame on it
@@ -601,6 +607,61 @@ void tst_Appearance::indicatorsReadInEveryState()
     const int mark = markOf(drawn[true][true]);
     QVERIFY2(mark * 8 >= inside.width() * inside.height(),
              qPrintable(QStringLiteral("a mark of %1 pixels").arg(mark)));
+}
+
+void tst_Appearance::disabledControlsLookDisabled_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<OutputForm>("form");
+    QTest::addColumn<QString>("control");
+    for (bool dark : {false, true}) {
+        for (OutputForm form : {OutputForm::BBCode, OutputForm::Mfm}) {
+            for (const char *control : {"Option5", "Option6", "Check3"})
+                QTest::addRow("%s %s %s", dark ? "dark" : "light",
+                              form == OutputForm::BBCode ? "BBCode" : "MFM", control)
+                    << dark << form << QString::fromLatin1(control);
+        }
+    }
+}
+
+// The save format dialog's code page, greyed for BBCode and MFM: its option
+// buttons and check box are drawn greyed as the frame's caption is, under a
+// light and a dark theme, and black where an HTML form makes them choosable.
+void tst_Appearance::disabledControlsLookDisabled()
+{
+    QFETCH(bool, dark);
+    QFETCH(OutputForm, form);
+    QFETCH(QString, control);
+
+    QApplication::setPalette(dark ? darkPalette() : m_lightPalette);
+    auto inkIn = [&](OutputForm shown, const QString &name) {
+        m_state = std::make_unique<AppState>();
+        m_state->Format.Form = shown;
+        Form4 dialog(*m_state);
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            return Drawn{};
+        auto *widget = dialog.findChild<QWidget *>(name);
+        if (!widget)
+            return Drawn{};
+        dialog.Command1->setFocus(); // no focus frame on it
+        const QImage image = dialog.grab().toImage();
+        return drawnIn(image,
+                       shownTextArea(widget).translated(widget->mapTo(&dialog, QPoint(0, 0))));
+    };
+    const Drawn enabled = inkIn(OutputForm::FontTags, control);
+    const Drawn disabled = inkIn(form, control);
+    const Drawn frame = inkIn(form, QStringLiteral("Frame2"));
+    const auto seen = [](const Drawn &d) {
+        return QStringLiteral("%1 on %2, %3:1")
+            .arg(d.text.name(), d.background.name())
+            .arg(d.ratio);
+    };
+    QVERIFY2(enabled.ratio >= 4.5, qPrintable(seen(enabled)));
+    QVERIFY2(disabled.ratio < 4.5 && disabled.ratio >= 2, qPrintable(seen(disabled)));
+    QVERIFY2(contrast(disabled.text, frame.text) < 1.2,
+             qPrintable(seen(disabled) + QStringLiteral(", the frame's caption ") + seen(frame)));
+    QCOMPARE(disabled.background, enabled.background);
 }
 
 void tst_Appearance::markupInOneFace_data()

@@ -1,11 +1,13 @@
 #include "app/startup.h"
 #include "colour/colourfield.h"
+#include "core/colourtext.h"
 #include "guitest.h"
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
+#include "ui/design.h"
 #include "ui/pushbutton.h"
 
 #include <QAction>
@@ -13,11 +15,13 @@
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDropEvent>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -26,6 +30,8 @@
 #include <QTest>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -66,6 +72,10 @@ private slots:
     void pastedTextPassesUntilLeaving_data();
     void pastedTextPassesUntilLeaving();
     void pasteThroughTheContextMenu();
+    void pasteIsHeldToWhatTheFieldReads_data();
+    void pasteIsHeldToWhatTheFieldReads();
+    void everyWayOfPastingIsHeld_data();
+    void everyWayOfPastingIsHeld();
     void executeCompletesTheFieldFirst();
     void inputMethodIsOff();
     void realKeyPressesThroughTheXServer();
@@ -161,7 +171,7 @@ void tst_ColourFields::fieldsAndSwatchesAsDesigned()
     QCOMPARE(f.Label5->focusPolicy(), Qt::NoFocus);
     QCOMPARE(f.Label6->focusPolicy(), Qt::NoFocus);
 
-    // No limit on the length: a long paste arrives whole.
+    // No limit on the length of the text itself (a paste is held: below).
     const QString longText(40000, QLatin1Char('1'));
     f.Text3->setText(longText);
     QCOMPARE(f.Text3->text(), longText);
@@ -544,6 +554,133 @@ void tst_ColourFields::pasteThroughTheContextMenu()
     QCOMPARE(stateColour(f), QColor(Qt::white));
     QTest::keyClick(f, Qt::Key_Tab, Qt::ShiftModifier);
     QCOMPARE(f->text(), QStringLiteral("FF8000"));
+    QCOMPARE(stateColour(f), QColor(255, 128, 0));
+}
+
+void tst_ColourFields::pasteIsHeldToWhatTheFieldReads_data()
+{
+    QTest::addColumn<QString>("before"); // the field's text, the cursor at its end
+    QTest::addColumn<QString>("pasted");
+
+    // The design's cases, whole.
+    for (const char *pasted : {"#FF8000", "12 34 56", "GHIJKL", "1G0000", " 1 2 3"})
+        QTest::addRow("%s", pasted) << QString() << QString::fromLatin1(pasted);
+    QTest::newRow("seven digits") << QString() << u"1234567"_s;
+    QTest::newRow("a letter after six digits") << QString() << u"123456G"_s;
+    QTest::newRow("digits after a hundred letters") << QString() << QString(100, u'G') + u"12"_s;
+    QTest::newRow("blanks before a colour") << QString() << QString(70, u' ') + u"ABCDEF"_s;
+    QTest::newRow("letters between digits")
+        << QString() << u"abc"_s + QString(100, u'x') + u"def1234"_s;
+    QTest::newRow("10 MB of digits") << QString() << QString(10'000'000, u'F');
+    QTest::newRow("10 MB of letters") << QString() << QString(10'000'000, u'G');
+    QTest::newRow("10 MB of digits after 12") << u"12"_s << QString(10'000'000, u'F');
+    QTest::newRow("the rest of a colour after 12") << u"12"_s << u"34 56"_s;
+    QTest::newRow("six digits after 12") << u"12"_s << u"345678"_s;
+}
+
+// Whatever is pasted, the field keeps what it can read of it (never more
+// than 71 characters of a paste), and its colour while the focus stays, and
+// its text and colour once it leaves, are the ones the whole text gives.
+void tst_ColourFields::pasteIsHeldToWhatTheFieldReads()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, pasted);
+
+    ColourField *f = m_form->Text4;
+    replaceText(f, before);
+    f->end(false);
+    const QColor white(Qt::white);
+    QCOMPARE(stateColour(f), white);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keySequence(f, QKeySequence::Paste);
+
+    const QString whole = before + pasted;
+    QCOMPARE(f->text(), before + ColourField::heldPaste(pasted));
+    QVERIFY(f->text().size() <= before.size() + std::min<qsizetype>(pasted.size(), 71));
+    const std::optional<ColourComponents> read = readColourText(whole);
+    const QColor whilePasted = read ? toQColor(*read) : white;
+    QCOMPARE(stateColour(f), whilePasted);
+    QCOMPARE(swatchColour(m_form->Label6), whilePasted);
+
+    QTest::keyClick(f, Qt::Key_Tab);
+    const QString cleaned = cleanColourText(whole);
+    QCOMPARE(f->text(), cleaned);
+    QCOMPARE(stateColour(f), toQColor(*readColourText(cleaned)));
+}
+
+void tst_ColourFields::everyWayOfPastingIsHeld_data()
+{
+    QTest::addColumn<QString>("how");
+    for (const char *how :
+         {"Ctrl+V", "Shift+Insert", "context menu", "編集", "Alt+E P", "middle button", "drop"})
+        QTest::newRow(how) << QString::fromUtf8(how);
+}
+
+// The same hold, however the text arrives: over the selected 000000 of
+// colour 1, as typing there would replace it.
+void tst_ColourFields::everyWayOfPastingIsHeld()
+{
+    QFETCH(QString, how);
+
+    ColourField *f = m_form->Text3;
+    const QString pasted = u"#ff8000 "_s + QString(100'000, u'0');
+    const QString held = ColourField::heldPaste(pasted);
+    QCOMPARE(held, u"#ff8000 "_s);
+    focusInto(f);
+    f->selectAll();
+    if (how == u"middle button") {
+        if (!QGuiApplication::clipboard()->supportsSelection())
+            QSKIP("no selection to paste on this platform");
+        QGuiApplication::clipboard()->setText(pasted, QClipboard::Selection);
+        f->clear();
+        QTest::mouseClick(f, Qt::MiddleButton, {}, f->rect().center());
+    } else if (how == u"drop") {
+        f->clear();
+        QMimeData data;
+        data.setText(pasted);
+        const QPoint at = f->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(f, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(f, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(f, &drop);
+        QVERIFY(drop.isAccepted());
+    } else {
+        QGuiApplication::clipboard()->setText(pasted);
+        if (how == u"Ctrl+V") {
+            QTest::keySequence(f, QKeySequence(u"Ctrl+V"_s));
+        } else if (how == u"Shift+Insert") {
+            QTest::keySequence(f, QKeySequence(u"Shift+Ins"_s));
+        } else if (how == u"編集") {
+            m_form->EditPaste->trigger();
+        } else if (how == u"Alt+E P") {
+            QTest::keyClick(f, Qt::Key_E, Qt::AltModifier);
+            QTRY_VERIFY(m_form->MenuEdit->isVisible());
+            QTest::keyClick(m_form->MenuEdit, Qt::Key_P);
+            QTRY_VERIFY(!m_form->MenuEdit->isVisible());
+        } else {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, f->rect().center(),
+                                    f->mapToGlobal(f->rect().center()));
+            QApplication::sendEvent(f, &event);
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QAction *paste = nullptr;
+            // Found by its shortcut, whatever the language of its caption.
+            const QString pasteKeys =
+                u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+            for (QAction *a : QApplication::activePopupWidget()->actions()) {
+                if (a->text().endsWith(pasteKeys))
+                    paste = a;
+            }
+            QVERIFY(paste);
+            paste->trigger();
+            QApplication::activePopupWidget()->close();
+        }
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), f);
+    QCOMPARE(f->text(), held);
+    QTest::keyClick(f, Qt::Key_Tab);
+    QCOMPARE(f->text(), u"FF8000"_s);
     QCOMPARE(stateColour(f), QColor(255, 128, 0));
 }
 

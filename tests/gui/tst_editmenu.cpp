@@ -75,6 +75,8 @@ private slots:
     void itemsActOnTheFocusedControl_data();
     void itemsActOnTheFocusedControl();
     void itemsChosenInTheOpenMenu();
+    void itemsByAccessKeyActOnTheSelection_data();
+    void itemsByAccessKeyActOnTheSelection();
     void withoutAFocusedBoxNothingHappens();
     void copyFromTheResultBoxHasTwoFlavours_data();
     void copyFromTheResultBoxHasTwoFlavours();
@@ -149,6 +151,60 @@ void tst_EditMenu::itemsChosenInTheOpenMenu()
     }
     QCOMPARE(selectionOf(m_form->Text1), u"abc"_s);
     QCOMPARE(QGuiApplication::clipboard()->text(), u"abc"_s);
+}
+
+void tst_EditMenu::itemsByAccessKeyActOnTheSelection_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QChar>("item"); // its access key
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("result"); // the control's text afterwards
+    QTest::addColumn<QString>("copied"); // the clipboard's afterwards
+
+    for (const char *name : {"Text1", "Text2", "Text3", "Text4"}) {
+        QTest::addRow("%s paste", name) << QString::fromLatin1(name) << u"000000"_s << QChar(u'P')
+                                        << u"ABCDEF"_s << u"ABCDEF"_s << u"ABCDEF"_s;
+        QTest::addRow("%s copy", name) << QString::fromLatin1(name) << u"000000"_s << QChar(u'C')
+                                       << u"ABCDEF"_s << u"000000"_s << u"000000"_s;
+    }
+    // The field's own hold, as Ctrl+V there: up to the digit after the sixth.
+    QTest::newRow("colour 1 paste held")
+        << u"Text3"_s << u"000000"_s << QChar(u'P') << u"12345678"_s.repeated(1000) << u"1234567"_s
+        << u"12345678"_s.repeated(1000);
+}
+
+// Alt+E, then the item's access key, with the whole text selected: the menu
+// bar takes the focus for the keys, and the selection stays for the item,
+// as it does when the menu is opened with the mouse.
+void tst_EditMenu::itemsByAccessKeyActOnTheSelection()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QChar, item);
+    QFETCH(QString, pasted);
+    QFETCH(QString, result);
+    QFETCH(QString, copied);
+
+    auto *control = m_form->findChild<QWidget *>(name);
+    QVERIFY(control);
+    if (auto *box = qobject_cast<TextBox *>(control)) {
+        setBoxText(box, text);
+        box->selectAll();
+    } else {
+        auto *field = static_cast<QLineEdit *>(control);
+        field->setText(text);
+        field->selectAll();
+    }
+    focus(control);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(control, Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(m_form->MenuEdit->isVisible());
+    QTest::keyClick(m_form->MenuEdit, Qt::Key(item.unicode()));
+    QTRY_VERIFY(!m_form->MenuEdit->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QCOMPARE(textOf(control), result);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 
 void tst_EditMenu::withoutAFocusedBoxNothingHappens()

@@ -1,8 +1,10 @@
+#include "core/backgroundjob.h"
 #include "files/codepage.h"
 #include "files/sourcefile.h"
 #include "files/textlimits.h"
 #include "fixturefiles.h"
 #include "guitest.h"
+#include "hungshare.h"
 #include "modaldialog.h"
 #include "testform1.h"
 #include "ui/appstate.h"
@@ -26,6 +28,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressDialog>
@@ -67,6 +70,10 @@ private slots:
     void boxKeepsTheGlyphsOfTheLinesInView();
     void slowLoadShowsProgressAndRunsNoCommand();
     void cancelledSlowLoadKeepsTheSource();
+    void inputWhileALoadRuns_data();
+    void inputWhileALoadRuns();
+    void readThatHangsLeavesTheWindowAnswering();
+    void fileDialogsReadNoFile();
     void loadKeepsOnlyTheLastReplaceForUndo();
     void pasteHeldToTheLoadLimits_data();
     void pasteHeldToTheLoadLimits();
@@ -131,6 +138,9 @@ void tst_FileCommands::run(QAction *command, const QKeySequence &keys)
     m_form->Text1->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
     QTest::keySequence(m_form->Text1, keys);
+    // The file is read or written off the window's thread; the command ends
+    // once the window has what it came to.
+    QVERIFY(m_form->waitForCommand());
 }
 
 QList<qint16> tst_FileCommands::values(const AppState &s)
@@ -345,7 +355,7 @@ void tst_FileCommands::slowLoadShowsProgressAndRunsNoCommand()
     QCOMPARE(boxText(m_form->Text1), u"the new source\r\n"_s);
     QCOMPARE(m_form->dialog().shown.size(), 1);        // no second open dialog
     QCOMPARE(boxText(m_form->Text2), u"the result"_s); // 実行 did not run
-    QVERIFY(!m_form->findChild<QProgressDialog *>());
+    QTRY_VERIFY(!m_form->findChild<QProgressDialog *>());
     QCOMPARE(m_form->errors, QStringList());
 
     // One step undoes the load.
@@ -378,6 +388,205 @@ void tst_FileCommands::cancelledSlowLoadKeepsTheSource()
     m_form->Text1->setFocus();
     QTest::keySequence(m_form->Text1, QKeySequence::Undo);
     QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+}
+
+void tst_FileCommands::inputWhileALoadRuns_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("progressShown"); // given once the progress dialog is up
+    QTest::addColumn<QString>("outcome");    // "loaded", "cancelled" or "ended"
+
+    for (bool shown : {false, true}) {
+        const char *when = shown ? "with the progress shown" : "before the progress shows";
+        auto row = [&](const char *input, const char *outcome) {
+            QTest::addRow("%s, %s", input, when)
+                << QString::fromUtf8(input) << shown << QString::fromLatin1(outcome);
+        };
+        row("a second drop", "loaded");
+        row("Ctrl+S", "loaded");
+        row("実行", "loaded");
+        row("typing", "loaded");
+        row("Ctrl+R", "loaded");
+        row("Ctrl+Q", "ended");
+        if (shown)
+            row("Esc", "cancelled");
+        else
+            row("closing the window", "ended");
+    }
+}
+
+// While a load runs nothing else starts, whatever the user does: a second
+// drop is refused, the other commands' keys and clicks and typing reach
+// nothing; Ctrl+Q and the window's close box end the program at once. Then
+// the load ends as it would have, and the window is as it was: the focus in
+// the source box, and every command working again.
+void tst_FileCommands::inputWhileALoadRuns()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, progressShown);
+    QFETCH(QString, outcome);
+
+    const QString file = writeFile(m_dir->filePath(u"source.txt"_s), "the new source"_ba);
+    const QString other = writeFile(m_dir->filePath(u"other.txt"_s), "the other source"_ba);
+    const QString saved = m_dir->filePath(u"saved.htm"_s);
+    FakeCommonDialog &dialog = m_form->dialog();
+    dialog.answerFile(file);
+    dialog.answerFile(saved); // for a second command, should one start
+    QSemaphore reading;
+    m_form->whileReading = [&reading] { reading.tryAcquire(1, 20'000); };
+    m_form->Text1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
+    QWindow *window = m_form->windowHandle();
+    QTest::keySequence(window, QKeySequence(u"Ctrl+R"_s));
+    QVERIFY(m_form->isRunningCommand());
+    QCOMPARE(dialog.shown.size(), 1);
+
+    QProgressDialog *progress = nullptr;
+    if (progressShown) {
+        QTRY_VERIFY((progress = m_form->findChild<QProgressDialog *>()) && progress->isVisible());
+        QVERIFY(progress->isModal());
+    } else {
+        QVERIFY(!m_form->findChild<QProgressDialog *>());
+    }
+    // Keys go where the user's keys go: to the dialog once it is up.
+    QWindow *keys = progress ? progress->windowHandle() : window;
+    if (input == u"a second drop"_s) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(other)});
+        QWidget *target = m_form->Text1->viewport();
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(!enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        QVERIFY(!dropped.isAccepted());
+    } else if (input == u"実行"_s) {
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          m_form->Command1->mapTo(m_form.get(), m_form->Command1->rect().center()));
+    } else if (input == u"typing"_s) {
+        QTest::keyClick(keys, Qt::Key_X);
+    } else if (input == u"closing the window"_s) {
+        m_form->close();
+    } else if (input == u"Esc"_s) {
+        QTest::keyClick(keys, Qt::Key_Escape);
+    } else {
+        QTest::keySequence(keys, QKeySequence(input));
+    }
+    QCoreApplication::processEvents();
+
+    QCOMPARE(m_form->endCount, outcome == u"ended"_s ? 1 : 0);
+    QCOMPARE(m_form->isRunningCommand(), outcome != u"cancelled"_s);
+    reading.release();
+    QVERIFY(m_form->waitForCommand());
+    QTRY_VERIFY(!m_form->findChild<QProgressDialog *>());
+    QCOMPARE(dialog.shown.size(), 1); // no second dialog
+    QCOMPARE(boxText(m_form->Text1),
+             outcome == u"cancelled"_s ? u"the old source\r\n"_s : u"the new source\r\n"_s);
+    QCOMPARE(boxText(m_form->Text2), u"the result"_s); // 実行 did not run
+    QVERIFY(!QFile::exists(saved));
+    QCOMPARE(m_form->errors, QStringList());
+    if (outcome != u"cancelled"_s) {
+        // Nothing typed came in before the load: one step back is the old text.
+        m_form->Text1->setFocus();
+        QTest::keySequence(m_form->Text1, QKeySequence::Undo);
+        QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+    }
+
+    // The window takes input again, and the focus is where it was.
+    if (input == u"closing the window"_s) // in the program, nothing is left
+        QVERIFY(showActive(m_form.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
+    QTest::keySequence(window, QKeySequence(u"Ctrl+S"_s));
+    QVERIFY(m_form->waitForCommand());
+    QCOMPARE(dialog.shown.size(), 2);
+    QCOMPARE(readFile(saved), "<html>\r\nthe result\r\n</html>\r\n"_ba);
+}
+
+// A file on a share whose server has stopped answering: the load shows its
+// progress, and its キャンセル ends it at once though the read still hangs;
+// the window goes on, and a save runs meanwhile. When the share answers,
+// what the cancelled load read is dropped.
+void tst_FileCommands::readThatHangsLeavesTheWindowAnswering()
+{
+    QString why;
+    const std::unique_ptr<HungShare> share =
+        HungShare::mount(m_dir->filePath(u"share"_s), u"hung.txt"_s, &why);
+    if (!share)
+        QSKIP(qPrintable(why));
+    writeFile(share->backing(u"hung.txt"_s), "from the share\r\n"_ba);
+    // Should anything wait for the read, the test ends rather than hangs.
+    share->answerAfter(60);
+    m_form->dialog().answerFile(share->path(u"hung.txt"_s));
+    m_form->Text1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
+    QTest::keySequence(m_form->windowHandle(), QKeySequence(u"Ctrl+R"_s));
+    QVERIFY(m_form->isRunningCommand());
+
+    QProgressDialog *progress = nullptr;
+    QTRY_VERIFY((progress = m_form->findChild<QProgressDialog *>()) && progress->isVisible());
+    auto *cancel = progress->findChild<QPushButton *>();
+    QVERIFY(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!m_form->isRunningCommand());
+    QVERIFY(!share->watchdogAnswered());
+    QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+    QCOMPARE(m_form->errors, QStringList());
+    QCOMPARE(BackgroundJob::unfinishedWorks(), 1); // the read hangs on
+
+    const QString saved = m_dir->filePath(u"saved.htm"_s);
+    m_form->dialog().answerFile(saved);
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
+    QTest::keySequence(m_form->windowHandle(), QKeySequence(u"Ctrl+S"_s));
+    QVERIFY(m_form->waitForCommand());
+    QCOMPARE(readFile(saved), "<html>\r\nthe result\r\n</html>\r\n"_ba);
+    QVERIFY(!share->watchdogAnswered());
+
+    share->answer();
+    QTRY_COMPARE(BackgroundJob::unfinishedWorks(), 0);
+    QTest::qWait(50);
+    QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
+    QCOMPARE(m_form->errors, QStringList());
+}
+
+// Qt's own open and save dialogs, started on a file of a share that has
+// stopped answering, answer at once: they tell the file's type by its name
+// (which here says nothing), not by its first bytes.
+void tst_FileCommands::fileDialogsReadNoFile()
+{
+    QString why;
+    const std::unique_ptr<HungShare> share =
+        HungShare::mount(m_dir->filePath(u"share"_s), u"notes"_s, &why);
+    if (!share)
+        QSKIP(qPrintable(why));
+    writeFile(share->backing(u"notes"_s), "<html><body>a page</body></html>\r\n"_ba);
+    const QString notes = share->path(u"notes"_s);
+    share->answerAfter(30);
+    const QMimeType byName =
+        QMimeDatabase().mimeTypeForFile(notes, QMimeDatabase::MatchExtension);
+
+    CommonDialog dialog(m_form.get());
+    for (bool save : {false, true}) {
+        dialog.Filter = save ? SaveFilter : LoadFilter;
+        dialog.FilterIndex = 1;
+        dialog.FileName = notes;
+        bool answered = false;
+        QString type;
+        QVERIFY(actOnModalDialog<QFileDialog>(
+            [&] { save ? dialog.ShowSave() : dialog.ShowOpen(); },
+            [&](QFileDialog *shown) {
+                answered = !share->watchdogAnswered();
+                auto *model = shown->findChild<QFileSystemModel *>();
+                QVERIFY(model);
+                QTRY_VERIFY(model->index(notes).isValid());
+                QTRY_VERIFY(!model->type(model->index(notes)).isEmpty());
+                type = model->type(model->index(notes));
+                shown->reject();
+            }));
+        QVERIFY2(answered, save ? "save" : "open");
+        QCOMPARE(type, byName.comment().isEmpty() ? byName.name() : byName.comment());
+    }
+    QVERIFY(!share->watchdogAnswered());
 }
 
 // Ctrl+Z takes back the last load, and nothing before it is kept: however
@@ -490,59 +699,107 @@ void tst_FileCommands::pasteHeldToTheLoadLimits()
 void tst_FileCommands::shortOfMemoryTellsAndKeepsBothBoxes_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<qint64>("extra");    // bytes the window may take once it is up
-    QTest::addColumn<QString>("message"); // empty: the command succeeds
+    QTest::addColumn<qint64>("extra");        // bytes the window may take once it is up
+    QTest::addColumn<QString>("message");     // in the one message told; empty: none
+    QTest::addColumn<QStringList>("changed"); // of the source, the result and the file
 
     constexpr qint64 MiB = 1024 * 1024;
     const QString loading = u"を読み込めませんでした。 メモリが足りません。"_s;
     // The file is 24 MiB of code page 932: its text takes 48 MiB as it is
     // decoded, its document some more.
-    QTest::newRow("loading, short while reading") << u"load"_s << 8 * MiB << loading;
-    QTest::newRow("loading, short while decoding") << u"load"_s << 40 * MiB << loading;
-    QTest::newRow("loading, short for the document") << u"load"_s << 110 * MiB << loading;
-    QTest::newRow("loading with enough") << u"load"_s << 2048 * MiB << QString();
-    QTest::newRow("converting, short")
-        << u"convert"_s << 1 * MiB << u"変換できませんでした。 メモリが足りません。"_s;
-    QTest::newRow("converting with enough") << u"convert"_s << 2048 * MiB << QString();
+    QTest::newRow("loading, short while reading")
+        << u"load"_s << 8 * MiB << loading << QStringList();
+    QTest::newRow("loading, short while decoding")
+        << u"load"_s << 40 * MiB << loading << QStringList();
+    QTest::newRow("loading, short for the document")
+        << u"load"_s << 110 * MiB << loading << QStringList();
+    QTest::newRow("loading with enough")
+        << u"load"_s << 2048 * MiB << QString() << QStringList{u"source"_s};
+    QTest::newRow("converting, short") << u"convert"_s << 1 * MiB
+                                       << u"変換できませんでした。 メモリが足りません。"_s
+                                       << QStringList();
+    QTest::newRow("converting with enough")
+        << u"convert"_s << 2048 * MiB << QString() << QStringList{u"result"_s};
+    // The result is 31.7 MB: 63 MB as the box's text copied for the save,
+    // and as much again while it is copied.
+    const QString saving = u"ファイルを保存できませんでした。 メモリが足りません。"_s;
+    QTest::newRow("saving, short") << u"save"_s << 64 * MiB << saving << QStringList();
+    QTest::newRow("saving, short with more") << u"save"_s << 128 * MiB << saving << QStringList();
+    QTest::newRow("saving with enough")
+        << u"save"_s << 256 * MiB << QString() << QStringList{u"file"_s};
+    const QString copying = u"コピーできませんでした。 メモリが足りません。"_s;
+    QTest::newRow("copying, short") << u"copy"_s << 64 * MiB << copying << QStringList();
+    QTest::newRow("copying, short with more") << u"copy"_s << 128 * MiB << copying << QStringList();
+    QTest::newRow("copying with enough")
+        << u"copy"_s << 2048 * MiB << QString() << QStringList{u"clipboard"_s};
+    // Short for the window or for its page, whichever comes first.
+    QTest::newRow("the preview, short")
+        << u"preview"_s << 32 * MiB << u"メモリが足りません。"_s << QStringList();
+    QTest::newRow("the preview, short for the page")
+        << u"preview"_s << 100 * MiB << u"メモリが足りません。"_s << QStringList();
+    QTest::newRow("the preview with enough")
+        << u"preview"_s << 2048 * MiB << u"page: 背景に対して読みにくい文字: 0"_s << QStringList();
+    // The page's picture is about 100 MB.
+    const QString picture = u"画像を作れませんでした。 メモリが足りません。"_s;
+    QTest::newRow("a picture, short") << u"picture"_s << 32 * MiB << picture << QStringList();
+    QTest::newRow("a picture with enough")
+        << u"picture"_s << 2048 * MiB << QString() << QStringList{u"file"_s};
+    QTest::newRow("a picture copied, short")
+        << u"copypicture"_s << 32 * MiB << picture << QStringList();
+    QTest::newRow("a picture copied with enough")
+        << u"copypicture"_s << 2048 * MiB << QString() << QStringList{u"clipboard"_s};
 }
 
-// With memory short, a load or a conversion says so, and both boxes stay as
-// they were: the main window in a child process, under a limit that it takes
-// once it is up.
+// With memory short, each command says so, and both boxes and the file stay
+// as they were: the main window in a child process, under a limit that it
+// takes once it is up.
 void tst_FileCommands::shortOfMemoryTellsAndKeepsBothBoxes()
 {
     QFETCH(QString, command);
     QFETCH(qint64, extra);
     QFETCH(QString, message);
+    QFETCH(QStringList, changed);
     if (!memoryCanBeLimited())
         QSKIP("AddressSanitizer cannot run under a limit on memory");
 
-    const QByteArray line =
-        QStringEncoder("windows-31j")
-            .encode(u"ホームページの文字に色のグラデーション"_s.repeated(5) + u"\r\n"_s);
-    const QString file = writeFile(m_dir->filePath(u"large932.txt"_s),
-                                   line.repeated(24 * 1024 * 1024 / line.size()));
+    QStringList arguments{command};
+    bool withFile = true;
+    if (command == u"load"_s) {
+        const QByteArray line =
+            QStringEncoder("windows-31j")
+                .encode(u"ホームページの文字に色のグラデーション"_s.repeated(5) + u"\r\n"_s);
+        arguments << writeFile(m_dir->filePath(u"large932.txt"_s),
+                               line.repeated(24 * 1024 * 1024 / line.size()));
+    } else if (command == u"save"_s) {
+        arguments << writeFile(m_dir->filePath(u"result.htm"_s), "the old file\r\n"_ba);
+    } else if (command == u"picture"_s) {
+        arguments << writeFile(m_dir->filePath(u"page.png"_s), "the old picture"_ba);
+    } else {
+        withFile = false;
+    }
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList arguments{command};
-    if (command == u"load"_s)
-        arguments << file;
     child.start(QStringLiteral(SHORT_OF_MEMORY_PROGRAM), arguments << QString::number(extra));
-    QVERIFY(child.waitForFinished(120'000));
+    QVERIFY(child.waitForFinished(300'000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     const QStringList told =
         QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 
-    const bool loading = command == u"load"_s;
-    QStringList expected{message.isEmpty() && loading ? u"source changed"_s : u"source kept"_s,
-                         message.isEmpty() && !loading ? u"result changed"_s : u"result kept"_s};
-    QCOMPARE(told.mid(told.size() - 2), expected);
+    QStringList expected;
+    for (const QString &what : QStringList{u"source"_s, u"result"_s, u"file"_s}) {
+        if (what != u"file"_s || withFile)
+            expected << what + (changed.contains(what) ? u" changed"_s : u" kept"_s);
+    }
+    if (command.startsWith(u"copy"_s))
+        expected << (changed.contains(u"clipboard"_s) ? u"clipboard has it"_s
+                                                      : u"clipboard has it not"_s);
+    QCOMPARE(told.mid(told.size() - expected.size()), expected);
     if (message.isEmpty()) {
-        QCOMPARE(told.size(), 2);
+        QCOMPARE(told.size(), expected.size());
     } else {
-        QCOMPARE(told.size(), 3);
-        QVERIFY2(told.first().endsWith(message), qPrintable(told.first()));
+        QCOMPARE(told.size(), expected.size() + 1);
+        QVERIFY2(told.first().contains(message), qPrintable(told.first()));
     }
 }
 

@@ -80,6 +80,8 @@ private slots:
     void inputMethodIsOff();
     void stepTextOnApply_data();
     void stepTextOnApply();
+    void pasteIsHeldToTheFieldsLimit_data();
+    void pasteIsHeldToTheFieldsLimit();
     void ctrlMOpensModalDialogBuiltAnew();
     void settingsTakeEffectAtNextConversion();
 
@@ -529,6 +531,33 @@ void tst_Form3::stepTextOnApply()
     QTest::mouseClick(d->Command1, Qt::LeftButton);
     QVERIFY(!d->isVisible());
     QCOMPARE(settingsOf(*m_state), (Settings{1, 7, -1}));
+}
+
+void tst_Form3::pasteIsHeldToTheFieldsLimit_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("a step count with blanks around") << " 12 "
+                                                     << " 12 ";
+    QTest::newRow("more digits than any integer") << "123456789012345678901234567890"
+                                                  << "123456789012345678901234567890";
+    QTest::newRow("10 MB of digits") << QString(10'000'000, u'9') << QString(32, u'9');
+    QTest::newRow("10 MB of letters") << QString(10'000'000, u'x') << QString(32, u'x');
+}
+
+// A paste keeps no more than 32 characters, more than any step count takes
+// with blanks around it.
+void tst_Form3::pasteIsHeldToTheFieldsLimit()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    Form3 *d = open();
+    QLineEdit *field = d->Text1;
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text(), kept);
 }
 
 void tst_Form3::ctrlMOpensModalDialogBuiltAnew()

@@ -67,18 +67,26 @@ int runEveryDialog(int argc, char *argv[], const QString &work)
                 QTest::keyClick(name, Qt::Key_Return);
             };
         };
+        // A load or a save ends off the window's thread, after its dialog.
+        auto ended = [&form] {
+            if (!QTest::qWaitFor([&form] { return !form.isRunningCommand(); }, 30000))
+                std::fprintf(stderr, "a command did not end\n");
+        };
         expect(actOnModalDialog<QFileDialog>([&] { form.FileRead->trigger(); }, pick(source)),
                "open");
+        ended();
         form.Command1->click();
         expect(actOnModalDialog<QFileDialog>([&] { form.FileSave->trigger(); },
                                              pick(work + QLatin1String("/result.htm"))),
                "save");
+        ended();
         // A load that fails, and says so in a message box.
         expect(actOnModalDialog<QMessageBox>(
                    [&] {
                        expect(actOnModalDialog<QFileDialog>([&] { form.FileRead->trigger(); },
                                                             pick(large)),
                               "open again");
+                       ended();
                    },
                    [](QMessageBox *box) { box->accept(); }),
                "message");

@@ -318,7 +318,7 @@ void tst_Preview::zoomKeys()
     QCOMPARE(preview->zoom(), 125);
     QGuiApplication::clipboard()->clear();
     QTest::keySequence(preview->page(), QKeySequence::Copy);
-    QVERIFY(!QGuiApplication::clipboard()->image().isNull());
+    QTRY_VERIFY(!QGuiApplication::clipboard()->image().isNull());
     QTest::keyClick(preview->page(), Qt::Key_Escape);
     QVERIFY(!preview->isVisible());
 }
@@ -462,6 +462,7 @@ void tst_Preview::followsTheResult()
     m_form->dialog().answerFile(writeFile(m_dir->filePath(u"source.txt"_s), "xyz\r\n"_ba));
     m_form->Text1->setFocus();
     QTest::keySequence(m_form->Text1, QKeySequence(u"Ctrl+R"_s));
+    QVERIFY(m_form->waitForCommand());
     QCOMPARE(boxText(m_form->Text1), u"xyz\r\n"_s);
     QVERIFY(preview->isUpToDate());
     QCOMPARE(preview->page()->document()->toPlainText(), u"ab"_s);
@@ -759,6 +760,8 @@ void tst_Preview::savedPictureReadsBack()
     const QString path = m_dir->filePath(u"preview.png"_s);
     dialog.answerFile(path);
     QTest::keySequence(preview, QKeySequence(u"Ctrl+S"_s));
+    // Encoded and written off the window's thread.
+    QTRY_VERIFY(!preview->isExporting());
     QCOMPARE(dialog.shown.size(), 1);
     QCOMPARE(dialog.shown.at(0).kind, FakeCommonDialog::Kind::Save);
     QCOMPARE(dialog.shown.at(0).Filter, u"PNG files (*.png)|*.png|All Files (*.*)|*.*"_s);
@@ -796,6 +799,7 @@ void tst_Preview::savedPictureReadsBack()
 
     // The same picture on the clipboard.
     QTest::keySequence(preview, QKeySequence::Copy);
+    QTRY_VERIFY(!preview->isExporting());
     QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     copied.setDevicePixelRatio(1);
     QCOMPARE(copied, saved.convertToFormat(QImage::Format_RGB32));
@@ -803,6 +807,7 @@ void tst_Preview::savedPictureReadsBack()
     // Saving again over the file replaces it, and the dialog starts on it.
     dialog.answerFile(path);
     preview->saveImageButton()->click();
+    QTRY_VERIFY(!preview->isExporting());
     QCOMPARE(dialog.shown.at(1).FileName, path);
     QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32),
              saved.convertToFormat(QImage::Format_RGB32));
@@ -816,7 +821,7 @@ void tst_Preview::failedSaveSaysWhy()
     const QString path = m_dir->filePath(u"missing/preview.png"_s);
     m_form->dialog().answerFile(path);
     preview->saveImageButton()->click();
-    QCOMPARE(m_errors.size(), 1);
+    QTRY_COMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.at(0).contains(QDir::toNativeSeparators(path)), qPrintable(m_errors.at(0)));
     QVERIFY2(m_errors.at(0).contains(u"フォルダーが見つかりません"_s), qPrintable(m_errors.at(0)));
     QVERIFY(!QFile::exists(path));

@@ -1,16 +1,26 @@
+#include "app/form1.h"
 #include "app/startup.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "guitest.h"
 #include "modaldialog.h"
 #include "testform1.h"
+#include "fixturefiles.h"
 #include "ui/appstate.h"
+#include "ui/boxtext.h"
 #include "ui/design.h"
+#include "ui/textbox.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QScreen>
+#include <QSemaphore>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -21,13 +31,13 @@
 
 namespace {
 
-// A property of a window as xprop prints it: its items, or the window id it
-// names. Empty when the window has no such property.
-QStringList propertyOf(WId window, const char *name)
+// A property of a window (or of the root window) as xprop prints it: its
+// items, or the window id it names. Empty when the window has no such property.
+QStringList propertyOf(const QStringList &window, const char *name)
 {
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-notype"), QStringLiteral("-id"),
-                                          QString::number(window), QString::fromLatin1(name)});
+    xprop.start(QStringLiteral("xprop"),
+                QStringList{QStringLiteral("-notype")} + window << QString::fromLatin1(name));
     if (!xprop.waitForFinished(10000))
         return {};
     const QString out = QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
@@ -37,6 +47,17 @@ QStringList propertyOf(WId window, const char *name)
     if (equals < 0)
         return {};
     return out.mid(equals + 3).split(QStringLiteral(", "), Qt::SkipEmptyParts);
+}
+
+QStringList propertyOf(WId window, const char *name)
+{
+    return propertyOf({QStringLiteral("-id"), QString::number(window)}, name);
+}
+
+// The window that the X server's window manager says is active.
+QString activeWindow()
+{
+    return propertyOf({QStringLiteral("-root")}, "_NET_ACTIVE_WINDOW").value(0);
 }
 
 // The Motif hints a window asks its frame for: flags, functions, decorations.
@@ -86,6 +107,7 @@ private slots:
     void mainWindowHasEveryBox();
     void dialogsStandBesideTheMainWindow_data();
     void dialogsStandBesideTheMainWindow();
+    void loadWithItsProgressLeavesTheWindowActive();
 
 private:
 };
@@ -229,6 +251,60 @@ void tst_WindowManager::dialogsStandBesideTheMainWindow()
         QCOMPARE(frame.topLeft(), mainAt + offset);
     QCOMPARE(frame.topLeft(),
              dialogPlace(design.x(), design.y(), m_form->frameGeometry(), frame.size(), screen));
+}
+
+// A file named in Qt's own open dialog and loaded slowly enough for its
+// progress to show (tst_dialogfocus has a quick load): once the dialog and
+// the progress have gone, the main window is the active window of the X
+// server, as the window manager says, and the caret is in ■ 元文字列, where
+// keys from outside arrive.
+void tst_WindowManager::loadWithItsProgressLeavesTheWindowActive()
+{
+    m_form->hide();
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath(QStringLiteral("source.txt")), "loaded\r\n");
+    AppState state;
+    Form1 form(state); // with the real dialogs
+    QVERIFY(showActive(&form));
+    form.Text1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form.Text1);
+    QSemaphore reading;
+    bool progressShown = false;
+    form.whileReading = [&reading] { reading.tryAcquire(1, 20'000); };
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &form, [&] {
+        auto *progress = form.findChild<QProgressDialog *>();
+        if (!progress || !progress->isVisible() || !progress->isActiveWindow())
+            return;
+        poll.stop();
+        progressShown = true;
+        reading.release();
+    });
+    poll.start(10);
+
+    QVERIFY(actOnModalDialog<QFileDialog>([&] { form.FileRead->trigger(); },
+                                          [&](QFileDialog *dialog) {
+                                              auto *name = dialog->findChild<QLineEdit *>(
+                                                  QStringLiteral("fileNameEdit"));
+                                              QVERIFY(name);
+                                              name->setText(file);
+                                              QTest::keyClick(name, Qt::Key_Return);
+                                          }));
+    QTRY_COMPARE(boxText(form.Text1), QStringLiteral("loaded\r\n"));
+    QVERIFY(progressShown);
+    QTRY_VERIFY(!form.findChild<QProgressDialog *>());
+
+    const QString main = hex(form.winId());
+    QTRY_COMPARE(activeWindow(), main);
+    QTRY_VERIFY(form.isActiveWindow());
+    QCOMPARE(QGuiApplication::focusWindow(), form.windowHandle());
+    QCOMPARE(QApplication::focusWidget(), form.Text1);
+    // Typed from outside, at the caret.
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("z")});
+    if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
+        QSKIP("needs xdotool (bash scripts/setup.sh test installs it)");
+    QTRY_COMPARE(boxText(form.Text1), QStringLiteral("zloaded\r\n"));
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_WindowManager)

@@ -19,6 +19,13 @@ public:
 
     FakeCommonDialog &dialog() const { return static_cast<FakeCommonDialog &>(*CommonDialog1); }
 
+    // Waits until the load or the save that runs has ended, as the window's
+    // events go on; false if it has not within 30 s.
+    bool waitForCommand()
+    {
+        return QTest::qWaitFor([this] { return !isRunningCommand(); }, 30000);
+    }
+
     int endCount = 0;
     QStringList errors;          // every message a command showed
     QStringList notices;         // every notice of a command that went through

@@ -1,20 +1,28 @@
-// A FUSE filesystem for the save tests: it passes everything through to a
+// A FUSE filesystem for the file tests: it passes everything through to a
 // folder of the real filesystem, as a network filesystem passes it to a
-// server, and fails on request where such filesystems fail:
+// server, and fails or hangs on request where such filesystems do:
 //
 //     quorvane_faultfs FOLDER MOUNTPOINT [--fail-fsync=NAME] [--fail-close=NAME]
+//                      [--hang-read=NAME]
 //
 // fsync, or the flush of a close, of a file whose name (without its folder)
 // is NAME fails with EIO, after the data has been passed on, as a disk or a
-// server that loses it reports. Like NFS v3 it has no fallocate, and like
-// many filesystems that are not a disk's own it has no O_TMPFILE. It runs in
-// the foreground, single-threaded, until it is unmounted.
+// server that loses it reports. A read of the file NAME hangs, as on a share
+// whose server has stopped answering, until the filesystem gets SIGUSR1 (the
+// server is back: every read answers from then on); like a hard NFS mount,
+// a fatal signal still ends the process that reads, whose read then fails
+// with EINTR; the file keeps its cached pages from one open to the next, so
+// that a second open of it waits no more than the read. Like NFS v3 it has no fallocate, and like many filesystems that
+// are not a disk's own it has no O_TMPFILE. It runs in the foreground until
+// it is unmounted: single-threaded, or with --hang-read on several threads,
+// so that everything else answers while reads hang.
 
 #define FUSE_USE_VERSION 31
 
 #include <fuse.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +39,17 @@ namespace {
 struct Options {
     const char *failFsync = nullptr;
     const char *failClose = nullptr;
+    const char *hangRead = nullptr;
 };
 
 std::string backing; // the folder that the mount point shows
 Options options;
+volatile std::sig_atomic_t answering = 0; // the hung share is back
+
+void shareAnswers(int)
+{
+    answering = 1;
+}
 
 std::string real(const char *path)
 {
@@ -79,6 +94,11 @@ int passOpen(const char *path, fuse_file_info *file)
     if (fd < 0)
         return -errno;
     file->fh = fd;
+    // The file whose reads hang keeps its cached pages from one open to the
+    // next, as NFS keeps them: FUSE would otherwise drop them at each open,
+    // waiting, past any signal, for the page that the hung read holds.
+    if (named(path, options.hangRead))
+        file->keep_cache = 1;
     return 0;
 }
 
@@ -91,8 +111,17 @@ int passCreate(const char *path, mode_t mode, fuse_file_info *file)
     return 0;
 }
 
-int passRead(const char *, char *buffer, size_t size, off_t offset, fuse_file_info *file)
+int passRead(const char *path, char *buffer, size_t size, off_t offset, fuse_file_info *file)
 {
+    if (named(path, options.hangRead)) {
+        while (!answering) {
+            // The kernel asks for the read back when the reader gets a
+            // fatal signal.
+            if (fuse_interrupted())
+                return -EINTR;
+            ::usleep(10'000);
+        }
+    }
     return result(int(::pread(int(file->fh), buffer, size, offset)));
 }
 
@@ -206,6 +235,8 @@ void *passInit(fuse_conn_info *, fuse_config *config)
     config->attr_timeout = 0;
     config->entry_timeout = 0;
     config->negative_timeout = 0;
+    // A read that hangs can be asked back.
+    config->intr = 1;
     return nullptr;
 }
 
@@ -214,7 +245,9 @@ void *passInit(fuse_conn_info *, fuse_config *config)
 int main(int argc, char *argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s FOLDER MOUNTPOINT [--fail-fsync=NAME] [--fail-close=NAME]\n",
+        std::fprintf(stderr,
+                     "usage: %s FOLDER MOUNTPOINT [--fail-fsync=NAME] [--fail-close=NAME] "
+                     "[--hang-read=NAME]\n",
                      argv[0]);
         return 2;
     }
@@ -229,6 +262,8 @@ int main(int argc, char *argv[])
             options.failFsync = argv[i] + 13;
         } else if (std::strncmp(argv[i], "--fail-close=", 13) == 0) {
             options.failClose = argv[i] + 13;
+        } else if (std::strncmp(argv[i], "--hang-read=", 12) == 0) {
+            options.hangRead = argv[i] + 12;
         } else {
             std::fprintf(stderr, "%s: unknown option %s\n", argv[0], argv[i]);
             return 2;
@@ -260,10 +295,19 @@ int main(int argc, char *argv[])
     operations.access = passAccess;
     operations.init = passInit;
 
-    // Foreground, one thread, the kernel checking permissions as for a disk.
-    char *fuseArguments[] = {argv[0], argv[2], const_cast<char *>("-f"), const_cast<char *>("-s"),
+    struct sigaction answer {};
+    answer.sa_handler = shareAnswers;
+    ::sigaction(SIGUSR1, &answer, nullptr);
+
+    // Foreground, the kernel checking permissions as for a disk; one thread,
+    // unless reads hang, when another must take the kernel's request to
+    // give one up.
+    char *fuseArguments[] = {argv[0],
+                             argv[2],
+                             const_cast<char *>("-f"),
                              const_cast<char *>("-o"),
                              const_cast<char *>("default_permissions,fsname=quorvane_faultfs"),
+                             const_cast<char *>("-s"),
                              nullptr};
-    return fuse_main(6, fuseArguments, &operations, nullptr);
+    return fuse_main(options.hangRead ? 5 : 6, fuseArguments, &operations, nullptr);
 }
