@@ -64,38 +64,38 @@ XDriver::Program bareBoxProgram(const char *mode, QSize size, const QString &fil
 namespace {
 
 // A home of its own in which featherpad (its QSettings file) and mousepad
-// (GSettings, from a key file instead of memory) show their text in the font.
+// (GSettings, from a key file instead of memory) show their text in the font;
+// made anew for each start, so that nothing a run leaves (mousepad keeps its
+// window's state in the key file) changes the next.
 std::vector<std::string> environmentWithFont(const QFont &font)
 {
     static std::map<QString, std::unique_ptr<QTemporaryDir>> homes;
     std::unique_ptr<QTemporaryDir> &home = homes[font.toString()];
-    if (!home) {
+    if (!home)
         home = std::make_unique<QTemporaryDir>();
-        QDir dir(home->path());
-        for (const char *folder : {".config/featherpad", ".config/glib-2.0/settings",
-                                   ".config/gtk-3.0", ".local/share", ".cache", "runtime"})
-            dir.mkpath(QString::fromLatin1(folder));
-        QFile::setPermissions(home->filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                  QFileDevice::ExeOwner);
-        auto write = [&](const char *name, const QString &text) {
-            QFile file(home->filePath(QString::fromLatin1(name)));
-            if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
-                qFatal("cannot write %s", name);
-        };
-        const QString family = font.family();
-        const double points = font.pointSizeF();
-        // featherpad is a Qt 5 program: its font as Qt 5 writes one.
-        write(".config/featherpad/fp.conf",
-              QStringLiteral("[text]\nfont=\"%1,%2,-1,5,50,0,0,0,0,0\"\n").arg(family).arg(points));
-        write(".config/glib-2.0/settings/keyfile",
-              QStringLiteral("[org/xfce/mousepad/preferences/view]\n"
-                             "use-default-monospace-font=false\nfont-name='%1 %2'\n")
-                  .arg(family)
-                  .arg(points));
-        write(".config/gtk-3.0/settings.ini",
-              QStringLiteral("[Settings]\ngtk-cursor-blink=false\n"));
-    }
+    QDir dir(home->path());
+    dir.removeRecursively();
+    for (const char *folder : {".config/featherpad", ".config/glib-2.0/settings", ".config/gtk-3.0",
+                               ".local/share", ".cache", "runtime"})
+        dir.mkpath(QString::fromLatin1(folder));
+    QFile::setPermissions(home->filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    auto write = [&](const char *name, const QString &text) {
+        QFile file(home->filePath(QString::fromLatin1(name)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+            qFatal("cannot write %s", name);
+    };
+    const QString family = font.family();
+    const double points = font.pointSizeF();
+    // featherpad is a Qt 5 program: its font as Qt 5 writes one.
+    write(".config/featherpad/fp.conf",
+          QStringLiteral("[text]\nfont=\"%1,%2,-1,5,50,0,0,0,0,0\"\n").arg(family).arg(points));
+    write(".config/glib-2.0/settings/keyfile",
+          QStringLiteral("[org/xfce/mousepad/preferences/view]\n"
+                         "use-default-monospace-font=false\nfont-name='%1 %2'\n")
+              .arg(family)
+              .arg(points));
+    write(".config/gtk-3.0/settings.ini", QStringLiteral("[Settings]\ngtk-cursor-blink=false\n"));
     std::vector<std::string> environment;
     for (const std::string &variable : benchEnvironment()) {
         if (variable.rfind("GSETTINGS_BACKEND=", 0) != 0)
