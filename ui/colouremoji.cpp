@@ -241,26 +241,36 @@ const QRawFont &colourFont(qreal pixelSize)
 
 int trials = 0;
 
+// What has been learnt of the characters in a font: whether Qt draws each
+// from the colour font.
+using Learnt = QHash<char32_t, bool>;
+
+Learnt &learntIn(const QFont &font)
+{
+    static QHash<QString, Learnt> fonts;
+    return fonts[font.key()];
+}
+
 // Whether Qt draws the character, set in the font, from the colour font:
 // tried once for each character and font, in a line of its own.
-bool drawnInColour(const QFont &font, char32_t character)
+bool drawnInColour(const QFont &font, Learnt &learnt, char32_t character)
 {
-    if (character < 0x80 || !colourFont(16).supportsCharacter(character))
+    if (character < 0x80)
         return false;
-    static QHash<QString, QHash<char32_t, bool>> known;
-    QHash<char32_t, bool> &inFont = known[font.key()];
-    const auto found = inFont.constFind(character);
-    if (found != inFont.cend())
+    const auto found = learnt.constFind(character);
+    if (found != learnt.cend())
         return *found;
-    ++trials;
-    QTextLayout line(QString::fromUcs4(&character, 1), font);
-    line.beginLayout();
-    line.createLine();
-    line.endLayout();
-    const QList<QGlyphRun> runs = line.glyphRuns();
-    const bool colour =
-        !runs.isEmpty() && runs.front().rawFont().familyName() == colourEmojiFamily();
-    inFont.insert(character, colour);
+    bool colour = false;
+    if (colourFont(16).supportsCharacter(character)) {
+        ++trials;
+        QTextLayout line(QString::fromUcs4(&character, 1), font);
+        line.beginLayout();
+        line.createLine();
+        line.endLayout();
+        const QList<QGlyphRun> runs = line.glyphRuns();
+        colour = !runs.isEmpty() && runs.front().rawFont().familyName() == colourEmojiFamily();
+    }
+    learnt.insert(character, colour);
     return colour;
 }
 
@@ -337,13 +347,14 @@ QList<QTextLayout::FormatRange> standInRanges(const QTextBlock &block)
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const QFont font = fragment.charFormat().font().resolve(documentFont);
+        Learnt &learnt = learntIn(font);
         const int end = fragment.position() + fragment.length() - block.position();
         for (int i = fragment.position() - block.position(); i < end;) {
             const bool pair =
                 i + 1 < end && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate();
             const char32_t code =
                 pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
-            if (!drawnInColour(font, code)) {
+            if (!drawnInColour(font, learnt, code)) {
                 i += pair ? 2 : 1;
                 continue;
             }
