@@ -28,6 +28,7 @@
 #include "ui/warningbox.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -116,6 +117,8 @@ private:
 // The result box: a copy puts the markup on the clipboard as text, for a
 // plain-text editor or a post box, and beside it as HTML in its colours, for
 // a word processor or a mail composer, which take the HTML when there is one.
+// Both keep every character of the box (Qt's own copy makes a no-break space
+// a blank), the text's lines ended by LF as the desktop's clipboard has them.
 class ResultBox : public TextBox
 {
 public:
@@ -129,10 +132,8 @@ public:
 protected:
     QMimeData *selectionMimeData() const override
     {
-        const QString markup = textCursor().selection().toPlainText();
-        auto data = std::make_unique<QMimeData>();
-        data->setText(markup);
-        data->setHtml(clipboardHtml(markup, m_formOfText()));
+        std::unique_ptr<QMimeData> data(TextBox::selectionMimeData());
+        data->setHtml(clipboardHtml(data->text(), m_formOfText()));
         return data.release();
     }
 
@@ -250,7 +251,8 @@ void Form1::buildControls()
         new SourceBox([this](const QString &path) { Text1_FileDrop(path); }, m_client), refused);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(fromTwips(210, 585, 7080, 2295));
-    Text2 = makeTextBox(new ResultBox([this] { return m_resultForm; }, m_client), refused);
+    Text2 =
+        makeTextBox(new ResultBox([this] { return writtenResult().form; }, m_client), refused);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setGeometry(fromTwips(210, 3465, 7080, 2295));
     // Its text is black by design, and the red message must read too: the
@@ -302,6 +304,7 @@ void Form1::buildControls()
     Label4->setBuddy(Text4);
 
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Text2, &TextBox::contentsChanged, this, &Form1::Text2_Change);
     connect(Label5, &ClickLabel::clicked, this, &Form1::Label5_Click);
     connect(Label6, &ClickLabel::clicked, this, &Form1::Label6_Click);
     // The keyboard's way to a swatch's chooser, from the field beside it.
@@ -332,6 +335,30 @@ void Form1::buildMenus()
     FileMenu = menu("FileMenu", QStringLiteral("ファイル(&F)"));
     FileRead =
         item(FileMenu, "FileRead", QStringLiteral("読み込み(&R)"), Qt::CTRL | Qt::Key_R, true);
+    // Built beyond the design, as other editors offer it: the last file read
+    // again in the encoding chosen, one step for Ctrl+Z.
+    FileReopen = FileMenu->addMenu(QStringLiteral("文字コードを指定して開き直す(&E)"));
+    FileReopen->setObjectName(QStringLiteral("FileReopen"));
+    FileReopen->setAccessibleName(QStringLiteral("文字コードを指定して開き直す"));
+    FileReopen->setEnabled(false);
+    FileReopenAuto = item(FileReopen, "FileReopenAuto", QStringLiteral("自動判定(&A)"),
+                          QKeySequence(), true);
+    FileReopen->addSeparator();
+    FileReopenEncodings = new QActionGroup(this);
+    const std::pair<SourceEncoding, const char *> encodings[] = {
+        {SourceEncoding::Utf8, "UTF-8(&U)"},
+        {SourceEncoding::ShiftJis, "Shift_JIS（コードページ 932）(&S)"},
+        {SourceEncoding::EucJp, "EUC-JP(&E)"},
+        {SourceEncoding::Iso2022Jp, "ISO-2022-JP(&J)"},
+        {SourceEncoding::Utf16Le, "UTF-16LE(&L)"},
+        {SourceEncoding::Utf16Be, "UTF-16BE(&B)"},
+    };
+    for (const auto &[encoding, caption] : encodings) {
+        QAction *action = FileReopen->addAction(QString::fromUtf8(caption));
+        action->setCheckable(true);
+        action->setData(int(encoding));
+        FileReopenEncodings->addAction(action);
+    }
     FileSave = item(FileMenu, "FileSave", QStringLiteral("名前をつけて保存(&S)"),
                     Qt::CTRL | Qt::Key_S, true);
     FileMenu->addSeparator()->setObjectName(QStringLiteral("FM_Bar0"));
@@ -367,6 +394,11 @@ void Form1::buildMenus()
                      Qt::CTRL | Qt::Key_G, true);
 
     connect(FileRead, &QAction::triggered, this, &Form1::FileRead_Click);
+    connect(FileReopenAuto, &QAction::triggered, this,
+            [this] { FileReopen_Click(SourceEncoding::Automatic); });
+    connect(FileReopenEncodings, &QActionGroup::triggered, this, [this](QAction *action) {
+        FileReopen_Click(SourceEncoding(action->data().toInt()));
+    });
     connect(FileSave, &QAction::triggered, this, &Form1::FileSave_Click);
     connect(preview, &QAction::triggered, this, &Form1::preview_Click);
     connect(MenuQuit, &QAction::triggered, this, &Form1::MenuQuit_Click);
@@ -488,16 +520,32 @@ void Form1::preview_Click()
     }
 }
 
+WrittenResult Form1::writtenResult() const
+{
+    const QVariant &meaning = Text2->meaning();
+    return meaning.canConvert<WrittenResult>() ? meaning.value<WrittenResult>() : WrittenResult{};
+}
+
 PreviewResult Form1::previewResult() const
 {
+    const WrittenResult written = writtenResult();
     PreviewResult result;
     result.text = boxText(Text2);
-    result.form = m_resultForm;
-    if (m_lastConversion && result.text == m_lastConversion->markup) {
-        result.runs = m_lastConversion->runs;
-        result.options = m_lastConversion->options;
+    result.form = written.form;
+    result.options = written.options;
+    if (result.text == written.text) {
+        result.overflow = written.overflow;
+        if (!written.overflow)
+            result.runs = written.runs;
     }
     return result;
+}
+
+void Form1::Text2_Change()
+{
+    const QColor colour = writtenResult().overflow ? QColor(255, 0, 0) : QColor(Qt::black);
+    if (Text2->palette().color(QPalette::Text) != colour)
+        setFieldColours(Text2, Qt::white, colour);
 }
 
 void Form1::SetMode_Click()
@@ -568,18 +616,48 @@ void Form1::watchCommand(BackgroundJob *job, const QString &label)
         JobProgress::watch(job, this, label, {MenuQuit});
 }
 
-void Form1::loadSource(const QString &path)
+void Form1::loadSource(const QString &path, SourceEncoding encoding)
 {
     watchCommand(startSourceLoad(
                      Text1, path,
-                     [this, path](const FileResult &loaded) {
+                     [this, path](const SourceFileResult &loaded) {
+                         // A file read whole may be read again in another
+                         // encoding, also one refused for what it read as; a
+                         // cancel or a file not read keeps the last.
+                         if (loaded.bytesRead) {
+                             m_sourcePath = path;
+                             m_sourceEncoding =
+                                 loaded.ok ? loaded.encoding : SourceEncoding::Automatic;
+                         }
+                         showSourceEncoding();
                          if (!loaded.ok && !loaded.error.isEmpty()) // a cancel says nothing
                              showError(loaded.error, path);
                          if (loaded.ok && !loaded.notice.isEmpty())
                              showNotice(loaded.notice, path);
                      },
-                     whileReading),
+                     whileReading, encoding),
                  QStringLiteral("ファイルを読み込んでいます…"));
+}
+
+void Form1::showSourceEncoding()
+{
+    FileReopen->setEnabled(!m_sourcePath.isEmpty());
+    for (QAction *action : FileReopenEncodings->actions())
+        action->setChecked(SourceEncoding(action->data().toInt()) == m_sourceEncoding);
+    // An exclusive group keeps one item checked: none is, where none is in use.
+    if (QAction *checked = FileReopenEncodings->checkedAction();
+        checked && SourceEncoding(checked->data().toInt()) != m_sourceEncoding)
+        checked->setChecked(false);
+}
+
+void Form1::FileReopen_Click(SourceEncoding encoding)
+{
+    // The item that a click checked shows what the text is read in until
+    // the load says otherwise; a failure leaves it as it was.
+    showSourceEncoding();
+    if (isRunningCommand() || m_sourcePath.isEmpty())
+        return;
+    loadSource(m_sourcePath, encoding);
 }
 
 void Form1::FileRead_Click()
@@ -620,7 +698,7 @@ void Form1::FileSave_Click()
         return;
     // The HTML forms as designed: framed, offered as .htm, the name taken as
     // it is. BBCode and MFM are text for a post box: offered and named .txt.
-    const bool html = isHtmlForm(m_resultForm);
+    const bool html = isHtmlForm(writtenResult().form);
     if (html) {
         CommonDialog1->Filter =
             QStringLiteral("All Files (*.*)|*.*|Text Files (*.txt)|*.txt|HTML files (*.htm)|*.htm");
@@ -683,15 +761,13 @@ void Form1::Command1_Click()
                 result = overflowMarkup();
         }
         std::unique_ptr<QTextDocument> shown = textDocument(result.text);
-        std::optional<LastConversion> conversion;
-        if (!result.overflow)
-            conversion = LastConversion{std::move(gradient.runs), m_state.Format.markupOptions(),
-                                        result.text};
-        // From here on nothing allocates much: the runs and the document are made.
-        m_lastConversion = std::move(conversion);
-        setFieldColours(Text2, Qt::white, toQColor(splitColourValue(qint32(result.textColour))));
-        m_resultForm = m_state.Format.Form;
-        Text2->replaceDocument(std::move(shown));
+        WrittenResult written{result.text, m_state.Format.Form, m_state.Format.markupOptions(),
+                              std::move(gradient.runs), result.overflow};
+        if (written.overflow)
+            written.runs.clear();
+        // From here on nothing allocates much: the runs and the document are
+        // made. The text's colour follows the result it holds (Text2_Change).
+        Text2->replaceDocument(std::move(shown), QVariant::fromValue(std::move(written)));
     } catch (const std::bad_alloc &) {
         showError(QStringLiteral("変換できませんでした。\nメモリが足りません。"), QString());
     }

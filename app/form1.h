@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gradient/gradient.h"
+#include "files/sourcefile.h"
 #include "gradient/outputform.h"
 #include "preview/previewpage.h"
 #include "ui/commondialog.h"
@@ -18,6 +19,7 @@ class BackgroundJob;
 class ClickLabel;
 class ColourField;
 class QAction;
+class QActionGroup;
 class QLabel;
 class PreviewWindow;
 class PushButton;
@@ -56,6 +58,9 @@ public:
 
     QMenu *FileMenu;    // ファイル
     QAction *FileRead;  // 読み込み: load a source file
+    QMenu *FileReopen;  // 文字コードを指定して開き直す: read the last file again
+    QAction *FileReopenAuto; // 自動判定: in the encoding found out from its bytes
+    QActionGroup *FileReopenEncodings; // one item an encoding, the one in use checked
     QAction *FileSave;  // 名前をつけて保存: save the result
     QAction *preview;   // プレヴュー
     QAction *MenuQuit;  // 終了: quit
@@ -102,8 +107,10 @@ private:
     void Form_DblClick();
 
     // Loads a source file into Text1, or says why it cannot: what 読み込み
-    // and a file dropped on the box both do with the path they got.
-    void loadSource(const QString &path);
+    // and a file dropped on the box both do with the path they got, and
+    // 文字コードを指定して開き直す with the last one in the encoding chosen.
+    void loadSource(const QString &path, SourceEncoding encoding = SourceEncoding::Automatic);
+    void showSourceEncoding();
 
     void MenuQuit_Click();
     void HelpUsage_Click();
@@ -115,6 +122,7 @@ private:
     void EditAll_Click();
     void EditCopy_Click();
     void FileRead_Click();
+    void FileReopen_Click(SourceEncoding encoding);
     void Text1_FileDrop(const QString &path);
     void FileSave_Click();
     void Command1_Click();
@@ -122,6 +130,13 @@ private:
     void Label6_Click();
 
     PreviewResult previewResult() const;
+    // What the text of Text2 is: the result that the conversion which wrote
+    // it made, in its form and options, whether or not it was edited since;
+    // Ctrl+Z across a 実行 brings back the one before with its text.
+    WrittenResult writtenResult() const;
+    // The text colour of Text2 is that of the result it holds: red for the
+    // overflow message, black for markup.
+    void Text2_Change();
 
     // Watches the job of a load or a save: no input reaches the window until it
     // ends, and a job that takes its time shows its progress.
@@ -129,20 +144,11 @@ private:
 
     AppState &m_state;
     QWidget *m_client;
+    // The last file that a load read, and the encoding its text was read in
+    // (Automatic where it was refused).
+    QString m_sourcePath;
+    SourceEncoding m_sourceEncoding = SourceEncoding::Automatic;
     // The job of the load or the save that runs; one at a time.
     QPointer<BackgroundJob> m_command;
     PreviewWindow *m_preview = nullptr;
-    // The form of the text that the last 実行 wrote into Text2, which its
-    // copy, its save and the preview follow; the design's until the first.
-    OutputForm m_resultForm = OutputForm::FontTags;
-
-    // The runs of the last 実行, the options it wrote them with and the
-    // markup it wrote: the preview draws the runs while Text2 holds exactly
-    // that markup.
-    struct LastConversion {
-        QList<GradientRun> runs;
-        MarkupOptions options;
-        QString markup;
-    };
-    std::optional<LastConversion> m_lastConversion;
 };

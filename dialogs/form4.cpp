@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QRadioButton>
 
 namespace {
@@ -70,6 +71,20 @@ void Form4::buildControls()
                          fromTwips(3630, 960, 1950, 330), Background);
     Check3 = makeCheck(Frame2, "Check3", QStringLiteral("文字コードを宣言する"),
                        fromTwips(3630, 1470, 2040, 435), Background);
+    // Beside the declaration, what leaving it out means: a browser reads an
+    // undeclared page in the code page that the server names, and in a
+    // guess of its own where the server names none (windows-1252 for UTF-8,
+    // mostly); the design's default, no declaration, stays.
+    Label1 = new QLabel(QStringLiteral("宣言しないとサーバー次第"), Frame2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAccessibleName(Label1->text());
+    Label1->setGeometry(fromTwips(3630, 1905, 2160, 285).translated(-Frame2->pos()));
+    const QString undeclared = QStringLiteral(
+        "宣言のないページは、文字コードを伝えないサーバーから開くと文字化けします。"
+        "Shift_JIS のページは、ファイルから開いても漢字が化けることがあります。");
+    Label1->setToolTip(undeclared);
+    Check3->setToolTip(undeclared);
+    Check3->setAccessibleDescription(undeclared);
 
     Frame3 =
         makeFrame(this, "Frame3", QStringLiteral("　その他　"), fromTwips(210, 2445, 5610, 960));
@@ -85,8 +100,8 @@ void Form4::buildControls()
 
     // Captions whole in the desktop's font; the dialog grows if it must.
     for (QWidget *caption : std::initializer_list<QWidget *>{
-             Option1, Option2, Option3, Option4, Option5, Option6, Check1, Check2, Check3, Frame1,
-             Frame2, Frame3, Command1, Command2})
+             Option1, Option2, Option3, Option4, Option5, Option6, Check1, Check2, Check3, Label1,
+             Frame1, Frame2, Frame3, Command1, Command2})
         fitCaption(caption);
 
     // Tab stops at the chosen option of each group; the arrow keys move

@@ -7,6 +7,7 @@
 struct AppState;
 class PushButton;
 class QCheckBox;
+class QLabel;
 class QGroupBox;
 class QRadioButton;
 
@@ -39,6 +40,7 @@ public:
     QRadioButton *Option5; // UTF-8
     QRadioButton *Option6; // Shift_JIS: code page 932
     QCheckBox *Check3;     // 文字コードを宣言する: <meta charset> in the file
+    QLabel *Label1;        // what a page without the declaration depends on
     QGroupBox *Frame3;     // その他, the group of the markup's options
     QCheckBox *Check1;     // 記号をエスケープする: escape the markup characters
     QCheckBox *Check2;     // 同じ色をまとめる: merge neighbours of one colour

@@ -19,7 +19,8 @@
 // the element follows it, the element is closed right after the "[" and
 // opened again in the same colour, [color=#RRGGBB]a[[/color][color=#RRGGBB]b]…
 // A "[" directly followed by "[/color]" begins no tag on any forum, and shows
-// as it stands. Without escaping the characters stand as they are, so BBCode
+// as it stands. Merged, a "[" before a line break inside the element ends it
+// the same way. Without escaping the characters stand as they are, so BBCode
 // inside a line keeps working. Merging lets neighbouring units of one colour
 // share one pair, the CR LF between them inside it.
 QString writeBBCode(const QList<GradientRun> &runs, const MarkupOptions &options);

@@ -51,6 +51,7 @@ public:
     {
         appendHtmlText(out, text, escape);
     }
+    bool holdsMarkup(QStringView text) const override { return holdsHtmlMarkup(text); }
     void appendLineBreak(QString &out, QStringView characters) const override
     {
         for (QChar c : characters)

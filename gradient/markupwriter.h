@@ -21,11 +21,22 @@ struct MarkupOptions {
     // Neighbouring units of the same colour share one element: units with
     // nothing but line breaks between them are neighbours, and the breaks
     // between them go inside the element, those after its last unit after it.
+    // Merging never changes what the markup shows: without escaping, a unit
+    // that holds a character the form reads as markup keeps its own element,
+    // as it has without merging, so that no markup is made of characters
+    // that its neighbours' elements kept apart.
     bool mergeSameColours = false;
     // 短い色コード: a colour whose digits pair up is written in three, #F00
     // for #FF0000, as every form's readers take it.
     bool shortColours = false;
     friend bool operator==(const MarkupOptions &, const MarkupOptions &) = default;
+};
+
+// A unit's characters or a line break inside one element, as the walk
+// hands them to the form.
+struct ElementPiece {
+    QStringView text;
+    bool lineBreak = false;
 };
 
 // How one form writes its pieces; out is the markup written so far.
@@ -36,6 +47,13 @@ public:
         : m_shortColours(shortColours)
     {}
     virtual ~MarkupSyntax() = default;
+
+    // One element of the colour with its units' characters and the line
+    // breaks between them: opened, each piece appended, closed.
+    virtual void writeElement(QString &out, const ColourComponents &colour,
+                              const QList<ElementPiece> &pieces, bool escape) const;
+    // Whether the characters hold any that the form reads as markup.
+    virtual bool holdsMarkup(QStringView text) const = 0;
 
     virtual void openElement(QString &out, const ColourComponents &colour) const = 0;
     virtual void closeElement(QString &out) const = 0;
@@ -71,24 +89,47 @@ QString writeWithSyntax(const QList<GradientRun> &runs, const MarkupOptions &opt
 // &amp; &lt; &gt;; every other character as it stands.
 QString escapeHtmlText(QStringView text);
 
+// Whether the text holds any of HTML's three characters of markup.
+bool holdsHtmlMarkup(QStringView text);
+
 // A unit's characters in an HTML form: escaped, or as they stand.
 void appendHtmlText(QString &out, QStringView text, bool escape);
 
+// How the destination draws characters beside their colour.
+struct MarkupStyle {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    friend bool operator==(const MarkupStyle &, const MarkupStyle &) = default;
+};
+
 // A piece of markup read back (readBBCode, readMfm): characters as they
 // show, in the colour of the element around them or, outside any, in none of
-// their own; or a line break with its characters. Neighbouring characters of
-// one colour come as one piece.
+// their own, and in their style; or a line break with its characters.
+// Neighbouring characters of one colour and style come as one piece.
 struct MarkupPiece {
     QString text;
     std::optional<ColourComponents> colour;
     bool lineBreak = false;
+    MarkupStyle style;
     friend bool operator==(const MarkupPiece &, const MarkupPiece &) = default;
 };
 
-// Adds characters in a colour to the pieces, to the last piece when it is of
-// the same colour; CR LF, CR and LF among them become line breaks.
+// Adds characters in a colour and style to the pieces, to the last piece when
+// it is of the same; CR LF, CR and LF among them become line breaks.
 void appendPieceText(QList<MarkupPiece> &pieces, QStringView text,
-                     const std::optional<ColourComponents> &colour);
+                     const std::optional<ColourComponents> &colour, const MarkupStyle &style = {});
+
+// A line break among the pieces, where the last piece does not already end a
+// line: what a block of the destination's (a quote, a centred line) begins
+// and ends with.
+void endPieceLine(QList<MarkupPiece> &pieces);
+
+// The colour of a CSS colour value as a browser takes it for text: #RGB,
+// #RGBA, #RRGGBB and #RRGGBBAA (the alpha left out) or one of CSS's named
+// colours, in either case; nothing for any other value.
+std::optional<ColourComponents> readCssColour(QStringView value);
 
 // The colour of a text of three or six hexadecimal digits, #RGB read as
 // #RRGGBB; nothing for any other text.

@@ -5,6 +5,8 @@
 #include "gradient/mfmmarkup.h"
 #include "gradient/spanmarkup.h"
 
+#include <algorithm>
+
 bool isHtmlForm(OutputForm form)
 {
     return form == OutputForm::FontTags || form == OutputForm::SpanStyles;
@@ -13,6 +15,21 @@ bool isHtmlForm(OutputForm form)
 bool escapesByDefault(OutputForm form)
 {
     return form != OutputForm::FontTags;
+}
+
+bool holdsMarkup(QStringView text, OutputForm form)
+{
+    switch (form) {
+    case OutputForm::FontTags:
+    case OutputForm::SpanStyles:
+        return holdsHtmlMarkup(text);
+    case OutputForm::BBCode:
+        return text.contains(u'[') || text.contains(u']');
+    case OutputForm::Mfm:
+        return std::any_of(text.begin(), text.end(),
+                           [](QChar c) { return mfmMarkupCharacters.contains(c); });
+    }
+    return false;
 }
 
 QString writeMarkup(const QList<GradientRun> &runs, OutputForm form, const MarkupOptions &options)

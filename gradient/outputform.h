@@ -27,6 +27,20 @@ enum class OutputForm {
     Mfm,        // Misskey（MFM）
 };
 
+// A result as a conversion wrote it: its text, the form and options it was
+// written in, and the runs it was written from; or the overflow message,
+// which has no runs. What reads a result (its save, its copy, its preview)
+// takes the form from here, never from a setting that may have changed since.
+// The default is the design's form with its options, for a text that no
+// conversion wrote.
+struct WrittenResult {
+    QString text;
+    OutputForm form = OutputForm::FontTags;
+    MarkupOptions options;
+    QList<GradientRun> runs;
+    bool overflow = false;
+};
+
 // The two HTML forms, saved framed by <html> and </html>; the others are
 // saved as plain text.
 bool isHtmlForm(OutputForm form);
@@ -34,6 +48,10 @@ bool isHtmlForm(OutputForm form);
 // Escaping is on at first for every form but the design's, whose own HTML
 // inside a line keeps working as designed.
 bool escapesByDefault(OutputForm form);
+
+// Whether the characters hold any that the form reads as markup: & < > in
+// HTML, [ ] in BBCode, mfmMarkupCharacters in MFM.
+bool holdsMarkup(QStringView text, OutputForm form);
 
 // The runs written in the form.
 QString writeMarkup(const QList<GradientRun> &runs, OutputForm form, const MarkupOptions &options);

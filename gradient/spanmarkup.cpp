@@ -26,6 +26,7 @@ public:
     {
         appendHtmlText(out, text, escape);
     }
+    bool holdsMarkup(QStringView text) const override { return holdsHtmlMarkup(text); }
     void appendLineBreak(QString &out, QStringView) const override { out += LineBreak; }
     qsizetype elementSize() const override
     {

@@ -15,6 +15,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <algorithm>
+
 namespace {
 
 // The page's own margin around the text, as a browser leaves one.
@@ -46,6 +48,98 @@ bool isOneCharacter(QStringView text)
     return !characters.next().isEmpty() && characters.next().isEmpty();
 }
 
+// HTML made ready for Qt's reader to show what a browser shows: Qt knows
+// neither that <link>, <meta> and <base> have no content nor that a <head>
+// tag in a page's text is dropped, and would hide what follows them; and it
+// shows <template> and <noscript>, which a browser (with scripts on) does
+// not. Comments and the text of <script>, <style>, <title>, <textarea>,
+// <xmp>, <iframe>, <noembed> and <noframes>, where no tag begins, stay as
+// they are for Qt to read.
+QString browserHtml(QStringView html)
+{
+    static constexpr QStringView Empty[] = {u"link", u"meta", u"base", u"head"};
+    static constexpr QStringView Hidden[] = {u"template", u"noscript"};
+    static constexpr QStringView RawText[] = {u"script", u"style",   u"title",   u"textarea",
+                                              u"xmp",    u"iframe",  u"noembed", u"noframes"};
+    const auto isOneOf = [](QStringView name, const auto &names) {
+        return std::any_of(std::begin(names), std::end(names), [name](QStringView n) {
+            return name.compare(n, Qt::CaseInsensitive) == 0;
+        });
+    };
+    // Where the tag that begins at i ends, past its quoted attribute values;
+    // its name and whether it closes, in name and closing.
+    const auto tagEnd = [html](qsizetype i, QStringView &name, bool &closing) -> qsizetype {
+        qsizetype j = i + 1;
+        closing = j < html.size() && html[j] == u'/';
+        if (closing)
+            ++j;
+        const qsizetype start = j;
+        if (j >= html.size() || !html[j].isLetter() || html[j].unicode() > 0x7F)
+            return -1;
+        while (j < html.size() && !html[j].isSpace() && html[j] != u'/' && html[j] != u'>')
+            ++j;
+        name = html.sliced(start, j - start);
+        QChar quote;
+        for (; j < html.size(); ++j) {
+            if (!quote.isNull()) {
+                if (html[j] == quote)
+                    quote = QChar();
+            } else if ((html[j] == u'"' || html[j] == u'\'') && html[j - 1] == u'=') {
+                quote = html[j];
+            } else if (html[j] == u'>') {
+                return j + 1;
+            }
+        }
+        return html.size();
+    };
+    // Where the element named name that is open at i ends, past its end tag.
+    const auto elementEnd = [html](qsizetype i, QStringView name) {
+        for (qsizetype j = html.indexOf(u"</", i); j >= 0; j = html.indexOf(u"</", j + 2)) {
+            const QStringView rest = html.sliced(j + 2);
+            if (rest.startsWith(name, Qt::CaseInsensitive) &&
+                (rest.size() == name.size() || rest[name.size()] == u'>' ||
+                 rest[name.size()].isSpace() || rest[name.size()] == u'/')) {
+                const qsizetype close = html.indexOf(u'>', j);
+                return close < 0 ? html.size() : close + 1;
+            }
+        }
+        return html.size();
+    };
+
+    QString out;
+    out.reserve(html.size());
+    qsizetype copied = 0;
+    for (qsizetype i = html.indexOf(u'<'); i >= 0 && i < html.size(); i = html.indexOf(u'<', i)) {
+        if (html.sliced(i).startsWith(u"<!--")) {
+            const qsizetype close = html.indexOf(u"-->", i + 4);
+            i = close < 0 ? html.size() : close + 3;
+            continue;
+        }
+        QStringView name;
+        bool closing = false;
+        const qsizetype end = tagEnd(i, name, closing);
+        if (end < 0) {
+            ++i;
+            continue;
+        }
+        qsizetype skipTo = -1;
+        if (isOneOf(name, Empty))
+            skipTo = end;
+        else if (!closing && isOneOf(name, Hidden))
+            skipTo = elementEnd(end, name);
+        else if (closing && isOneOf(name, Hidden))
+            skipTo = end;
+        if (skipTo >= 0) {
+            out += html.sliced(copied, i - copied);
+            copied = i = skipTo;
+            continue;
+        }
+        i = !closing && isOneOf(name, RawText) ? elementEnd(end, name) : end;
+    }
+    out += html.sliced(std::min(copied, html.size()));
+    return out;
+}
+
 // HTML as Qt reads it, as pieces in base's format where the HTML sets none
 // of its own. Every paragraph and every <br> ends a line; pictures are left
 // out. Every piece belongs to the unit unit, or when that is -1 each stretch
@@ -54,7 +148,7 @@ void readHtml(const QString &html, const QTextCharFormat &base, int unit, int &n
               QList<Piece> &pieces)
 {
     OfflineDocument document;
-    document.setHtml(html);
+    document.setHtml(browserHtml(html));
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block != document.begin())
             pieces.append(lineBreak());
@@ -122,6 +216,11 @@ QList<Piece> markupPieces(const QList<MarkupPiece> &read, int &units)
         QTextCharFormat format;
         if (piece.colour)
             format.setForeground(toQColor(*piece.colour));
+        if (piece.style.bold)
+            format.setFontWeight(QFont::Bold);
+        format.setFontItalic(piece.style.italic);
+        format.setFontUnderline(piece.style.underline);
+        format.setFontStrikeOut(piece.style.strikeOut);
         pieces.append({piece.text, format, units++, false});
     }
     return pieces;
@@ -287,6 +386,10 @@ PreviewPage buildPreviewPage(const PreviewResult &result, const QString &emojiFa
     page.document->setUndoRedoEnabled(false);
     page.document->setDefaultFont(font);
     page.document->setDocumentMargin(PageMargin);
+    if (result.overflow) {
+        page.refused = true;
+        return page;
+    }
 
     int units = 0;
     QList<Piece> pieces;
@@ -294,7 +397,15 @@ PreviewPage buildPreviewPage(const PreviewResult &result, const QString &emojiFa
     // Misskey keeps a note's blanks; Qt's reading of HTML shrinks them
     // itself, and keeps them in <pre>.
     bool shrink = form != OutputForm::Mfm;
-    if (result.runs) {
+    // BBCode and MFM whose units hold markup that escaping did not write as
+    // text are read as the destination reads them, across the units.
+    const bool runsShowAsWritten =
+        result.runs && (isHtmlForm(form) || result.options.escape ||
+                        std::none_of(result.runs->begin(), result.runs->end(),
+                                     [form](const GradientRun &run) {
+                                         return !run.lineBreak && holdsMarkup(run.text, form);
+                                     }));
+    if (runsShowAsWritten) {
         const bool html = isHtmlForm(form) && !result.options.escape;
         pieces = runPieces(*result.runs, form, html, units);
     } else if (form == OutputForm::BBCode) {

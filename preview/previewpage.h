@@ -15,14 +15,16 @@
 class QFont;
 class QTextDocument;
 
-// What the preview is asked to show: the result box's text in its output
-// form, and the runs that 実行 wrote into the box with the options they were
-// written with, while the box holds exactly what was written.
+// What the preview is asked to show: the result box's text in the output
+// form it was written in, with the options it was written with, and the runs
+// that 実行 wrote into the box, while the box holds exactly what was written;
+// or the overflow message, while the box holds it as 実行 wrote it.
 struct PreviewResult {
     QString text;
     OutputForm form = OutputForm::FontTags;
     std::optional<QList<GradientRun>> runs;
     MarkupOptions options;
+    bool overflow = false;
 };
 
 // A stretch of a unit on the page that a reader has to read, in one colour:
@@ -36,9 +38,11 @@ struct PageInk {
 // A result as its destination shows it: a document of one block a line, each
 // stretch of text in its format, and the units with their ink. A unit without
 // ink (blanks, an emoji in its own colours) is never hard to read.
+// The overflow message is no page: its document is empty and refused set.
 struct PreviewPage {
     std::unique_ptr<QTextDocument> document;
     QList<QList<PageInk>> units;
+    bool refused = false;
 };
 
 // The page of a result, as the place its form is made for shows it: from the
@@ -55,7 +59,8 @@ struct PreviewPage {
 // kept; read back, each stretch of one colour is a unit. The page is in font,
 // with a margin around it as a browser leaves one; emojiFamily, when not
 // empty, is the colour emoji font in which every emoji is drawn. Nothing that the text names (a
-// picture, a style sheet) is loaded. Setting cancel ends the building early, with an incomplete
+// picture, a style sheet) is loaded. The overflow message gives an empty,
+// refused page. Setting cancel ends the building early, with an incomplete
 // page. Runs on any thread; the document belongs to the thread that calls.
 PreviewPage buildPreviewPage(const PreviewResult &result, const QString &emojiFamily,
                              const QFont &font, const std::atomic<bool> &cancel);

@@ -79,6 +79,7 @@ public:
         , m_fileName(dialog.FileName)
         , m_filter(dialog.Filter)
         , m_filterIndex(dialog.FilterIndex)
+        , m_defaultExt(dialog.DefaultExt)
         , m_flags(dialog.Flags)
         , m_color(dialog.Color)
     {
@@ -89,6 +90,7 @@ public:
         m_dialog.FileName = m_fileName;
         m_dialog.Filter = m_filter;
         m_dialog.FilterIndex = m_filterIndex;
+        m_dialog.DefaultExt = m_defaultExt;
         m_dialog.Flags = m_flags;
         m_dialog.Color = m_color;
         m_dialog.setOwner(m_owner);
@@ -104,6 +106,7 @@ private:
     QString m_fileName;
     QString m_filter;
     int m_filterIndex;
+    QString m_defaultExt;
     qint32 m_flags;
     qint32 m_color;
 };
@@ -168,6 +171,7 @@ PreviewWindow::PreviewWindow(CommonDialog &dialog, ResultSource result, QWidget 
 struct PreviewWindow::BuiltPage {
     HandedOver<QTextDocument> document;
     QList<QList<PageInk>> units;
+    bool refused = false;
 };
 
 // A page being built goes with the window, its job with it: nothing waits
@@ -347,7 +351,8 @@ void PreviewWindow::build()
     auto work = [result = std::move(result), family = m_emojiFamily, font = m_page->font(),
                  target = thread()](const BackgroundJob::Control &control) {
         PreviewPage page = buildPreviewPage(result, family, font, control.cancelled());
-        BuiltPage built{HandedOver<QTextDocument>(page.document.release()), std::move(page.units)};
+        BuiltPage built{HandedOver<QTextDocument>(page.document.release()), std::move(page.units),
+                        page.refused};
         // Each line's layout object made here, where half a million of them
         // hold no window; the view lays them out in the window's thread.
         for (QTextBlock block = built.document->begin(); block.isValid() && !control.isCancelled();
@@ -384,11 +389,19 @@ void PreviewWindow::takePage(BuiltPage &page)
     m_document.reset(page.document.release());
     m_units = std::move(page.units);
     m_page->verticalScrollBar()->setValue(scrolled);
-    const bool empty = m_document->isEmpty();
-    m_saveImage->setEnabled(!empty);
-    m_copyImage->setEnabled(!empty);
+    // The overflow message is no page: a line says so in its place, and
+    // there is no picture of it.
+    m_refused = page.refused;
+    m_page->setPlaceholderText(m_refused ? NoPage : QString());
+    m_saveImage->setEnabled(hasPicture());
+    m_copyImage->setEnabled(hasPicture());
     markHardToRead();
     emit pageShown();
+}
+
+bool PreviewWindow::hasPicture() const
+{
+    return !m_refused && !m_page->document()->isEmpty();
 }
 
 void PreviewWindow::pageNotMade()
@@ -404,8 +417,15 @@ ColourComponents PreviewWindow::background() const
 
 void PreviewWindow::setBackgroundColour(const ColourComponents &colour)
 {
-    // Text that sets no colour of its own is black, as a browser shows it.
+    // Text that sets no colour of its own is black, as a browser shows it;
+    // the line in place of a page is grey, in a shade that reads.
     setFieldColours(m_page, toQColor(colour), Qt::black);
+    QPalette palette = m_page->palette();
+    palette.setColor(QPalette::PlaceholderText,
+                     contrastRatio(Black, colour) >= contrastRatio(White, colour)
+                         ? QColor(96, 96, 96)
+                         : QColor(176, 176, 176));
+    m_page->setPalette(palette);
     markHardToRead();
 }
 
@@ -425,7 +445,10 @@ void PreviewWindow::markHardToRead()
         m_hardToRead += hard;
     }
     m_page->setMarks(std::move(marks), markColour(paper));
-    m_hardToReadLabel->setText(QStringLiteral("背景に対して読みにくい文字: %1").arg(m_hardToRead));
+    // No page, nothing counted.
+    m_hardToReadLabel->setText(m_refused ? QString()
+                                         : QStringLiteral("背景に対して読みにくい文字: %1")
+                                               .arg(m_hardToRead));
 }
 
 int PreviewWindow::zoom() const
@@ -550,7 +573,7 @@ QImage PreviewWindow::imageOrSayWhyNot()
 
 void PreviewWindow::saveImage()
 {
-    if (isExporting() || m_page->document()->isEmpty())
+    if (isExporting() || !hasPicture())
         return;
     const QImage image = imageOrSayWhyNot();
     if (image.isNull())
@@ -558,8 +581,11 @@ void PreviewWindow::saveImage()
     QString path;
     {
         BorrowedDialog dialog(m_dialog, this, parentWidget());
-        dialog->Filter = QStringLiteral("PNG files (*.png)|*.png|All Files (*.*)|*.*");
+        // A picture is PNG data and nothing else, so a name without an
+        // extension gets .png, whatever the last save of the result set.
+        dialog->Filter = QStringLiteral("PNG files (*.png)|*.png");
         dialog->FilterIndex = 1;
+        dialog->DefaultExt = QStringLiteral("png");
         dialog->FileName = m_lastImagePath;
         if (!dialog->ShowSave())
             return;
@@ -589,7 +615,7 @@ void PreviewWindow::saveImage()
 
 void PreviewWindow::copyImage()
 {
-    if (isExporting() || m_page->document()->isEmpty())
+    if (isExporting() || !hasPicture())
         return;
     const QImage image = imageOrSayWhyNot();
     if (image.isNull())

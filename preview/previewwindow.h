@@ -80,6 +80,12 @@ public:
     PushButton *chooseColour() const { return m_chooseColour; }
     PushButton *saveImageButton() const { return m_saveImage; }
     PushButton *copyImageButton() const { return m_copyImage; }
+    // Whether the page is a picture to save or copy: it holds something, and
+    // the result is no overflow message.
+    bool hasPicture() const;
+    // The line that stands in place of a page when the result is the
+    // overflow message.
+    static inline const QString NoPage = QStringLiteral("変換できませんでした");
 
     // Tells the user why a picture could not be made or saved; tests record it.
     std::function<void(const QString &message, const QString &path)> showError;
@@ -135,6 +141,7 @@ private:
     std::unique_ptr<QTextDocument> m_document;
     QList<QList<PageInk>> m_units;
     int m_hardToRead = 0;
+    bool m_refused = false; // the page is the overflow message's: none
     ColourComponents m_chosenColour{255, 255, 255};
     qreal m_desktopFontSize;
     int m_zoomLevel;

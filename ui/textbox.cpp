@@ -19,7 +19,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <memory>
 #include <new>
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -97,13 +99,15 @@ void TextBox::dropNewer()
 {
     if (m_otherIsNewer) {
         m_other = QString();
+        m_otherMeaning = QVariant();
         m_hasOther = false;
     }
 }
 
-void TextBox::replaceDocument(std::unique_ptr<QTextDocument> document)
+void TextBox::replaceDocument(std::unique_ptr<QTextDocument> document, QVariant meaning)
 {
     m_other = this->document()->toRawText();
+    m_otherMeaning = std::exchange(m_meaning, std::move(meaning));
     m_hasOther = true;
     m_otherIsNewer = false;
     show(std::move(document));
@@ -114,7 +118,10 @@ void TextBox::cross()
     // The keys and the menu that ask for it are no place for an exception.
     try {
         QString shown = document()->toRawText();
-        show(textDocument(m_other));
+        std::unique_ptr<QTextDocument> other = textDocument(m_other);
+        // The meaning goes with its text, before the box says it changed.
+        std::swap(m_meaning, m_otherMeaning);
+        show(std::move(other));
         m_other = std::move(shown);
         m_otherIsNewer = !m_otherIsNewer;
     } catch (const std::bad_alloc &) {
@@ -238,7 +245,14 @@ QMimeData *TextBox::createMimeDataFromSelection() const
 
 QMimeData *TextBox::selectionMimeData() const
 {
-    return QPlainTextEdit::createMimeDataFromSelection();
+    // The selection's own characters: Qt's copy of a plain text box makes a
+    // no-break space a blank, and a pasted page's spacing collapses.
+    QString text = textCursor().selectedText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    return data.release();
 }
 
 void setBoxText(TextBox *box, const QString &text)

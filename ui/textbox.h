@@ -4,6 +4,7 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <QVariant>
 #include <QStringView>
 
 #include <functional>
@@ -42,7 +43,14 @@ public:
     // before, for Ctrl+Z past the first step of the new document, and drops
     // the rest of the old document and its steps: it holds no more than two
     // texts, and no replace has to copy the old text into the new document.
-    void replaceDocument(std::unique_ptr<QTextDocument> document);
+    // meaning is what the new text is, as the one who replaces it knows it
+    // (the result box: the form it was written in); see meaning().
+    void replaceDocument(std::unique_ptr<QTextDocument> document, QVariant meaning = {});
+
+    // What the text shown is, as its last replace said: an edit within the
+    // document keeps it, and Ctrl+Z or Ctrl+Y across the replace brings back
+    // the other text's with that text. Empty for a text no replace described.
+    const QVariant &meaning() const { return m_meaning; }
 
     // Ctrl+Z and Ctrl+Y, and the context menu's undo and redo: within the
     // box's document, and across the last replace. (QPlainTextEdit's own
@@ -83,6 +91,8 @@ private:
     QString m_other;
     bool m_hasOther = false;
     bool m_otherIsNewer = false;
+    QVariant m_meaning;
+    QVariant m_otherMeaning;
     LinesInView m_linesInView;
 };
 

@@ -1,5 +1,6 @@
 #include "core/backgroundjob.h"
 #include "files/codepage.h"
+#include "gradient/outputform.h"
 #include "files/sourcefile.h"
 #include "files/textlimits.h"
 #include "fixturefiles.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -26,6 +28,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -41,6 +44,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -84,6 +88,8 @@ private slots:
     void saveInEveryForm_data();
     void saveInEveryForm();
     void saveFollowsTheFormOfTheText();
+    void undoBringsBackTheFormOfTheText_data();
+    void undoBringsBackTheFormOfTheText();
     void cancelledSaveWritesNothing();
     void emptyResultShowsNoDialog();
     void failedSaveChangesNothingAndSaysWhy();
@@ -91,6 +97,7 @@ private slots:
     void warningBreaksPathsAtSeparatorsOnly();
     void warningKeepsEveryCharacterOfAPathWhole();
     void loadIsOneUndoStep();
+    void reopenReadsTheFileInTheEncodingChosen();
     void droppedFileLoadsAsLoadDoes_data();
     void droppedFileLoadsAsLoadDoes();
     void droppedTextIsInserted_data();
@@ -101,6 +108,9 @@ private slots:
 
 private:
     void load() { run(m_form->FileRead, QKeySequence(u"Ctrl+R"_s)); }
+    // 文字コードを指定して開き直す, item by its access key, from the keyboard.
+    void reopen(char key);
+    QString checkedEncoding() const;
     void saveAs() { run(m_form->FileSave, QKeySequence(u"Ctrl+S"_s)); }
     void run(QAction *command, const QKeySequence &keys);
     static QList<qint16> values(const AppState &state);
@@ -509,6 +519,9 @@ void tst_FileCommands::inputWhileALoadRuns()
 // what the cancelled load read is dropped.
 void tst_FileCommands::readThatHangsLeavesTheWindowAnswering()
 {
+    // What the tests before left running ends first (a cancelled load reads
+    // on to its end, slowly on a busy machine): the count below is this load's.
+    QTRY_COMPARE_WITH_TIMEOUT(BackgroundJob::unfinishedWorks(), 0, 60'000);
     QString why;
     const std::unique_ptr<HungShare> share =
         HungShare::mount(m_dir->filePath(u"share"_s), u"hung.txt"_s, &why);
@@ -939,6 +952,76 @@ void tst_FileCommands::saveFollowsTheFormOfTheText()
     QCOMPARE(m_form->errors, QStringList());
 }
 
+void tst_FileCommands::undoBringsBackTheFormOfTheText_data()
+{
+    QTest::addColumn<OutputForm>("first");
+    QTest::addColumn<OutputForm>("second");
+
+    const std::pair<OutputForm, const char *> forms[] = {{OutputForm::FontTags, "font"},
+                                                         {OutputForm::SpanStyles, "span"},
+                                                         {OutputForm::BBCode, "bbcode"},
+                                                         {OutputForm::Mfm, "mfm"}};
+    for (const auto &[first, firstName] : forms) {
+        for (const auto &[second, secondName] : forms) {
+            if (first != second)
+                QTest::addRow("%s, then %s", firstName, secondName) << first << second;
+        }
+    }
+}
+
+// 実行 in one form, then in another, then Ctrl+Z and Ctrl+Y in the result
+// box: each text comes back with its form, and the save, the copy, the
+// preview and the text's colour follow the text, not the setting.
+void tst_FileCommands::undoBringsBackTheFormOfTheText()
+{
+    QFETCH(OutputForm, first);
+    QFETCH(OutputForm, second);
+
+    FakeCommonDialog &dialog = m_form->dialog();
+    setBoxText(m_form->Text1, u"赤\u00A0青"_s);
+    auto convertIn = [this](OutputForm form) {
+        m_state->Format = SaveFormat{};
+        m_state->Format.Form = form;
+        m_state->Format.EscapeMarks = escapesByDefault(form);
+        QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+        return boxText(m_form->Text2);
+    };
+    const QString firstMarkup = convertIn(first);
+    const QString secondMarkup = convertIn(second);
+    QVERIFY(firstMarkup != secondMarkup);
+
+    int saves = 0;
+    auto checkText = [&](const QString &markup, OutputForm form) {
+        QCOMPARE(boxText(m_form->Text2), markup);
+        QCOMPARE(m_form->Text2->palette().color(QPalette::Text), QColor(Qt::black));
+        // The save: framed and offered as HTML, or the text alone as .txt.
+        const QString name = m_dir->filePath(u"saved%1"_s.arg(++saves));
+        dialog.answerFile(name);
+        saveAs();
+        const bool html = isHtmlForm(form);
+        QCOMPARE(dialog.shown.back().DefaultExt, html ? QString() : u"txt"_s);
+        QCOMPARE(dialog.shown.back().FilterIndex, html ? 3 : 2);
+        const QByteArray bytes = markup.toUtf8();
+        QCOMPARE(readFile(html ? name : name + u".txt"_s),
+                 html ? "<html>\r\n"_ba + bytes + "\r\n</html>\r\n"_ba : bytes);
+        // The copy: the markup, and beside it its HTML in its own form.
+        m_form->Text2->setFocus();
+        m_form->Text2->selectAll();
+        QTest::keySequence(m_form->Text2, QKeySequence::Copy);
+        const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied);
+        QCOMPARE(copied->text(), markup);
+        QCOMPARE(copied->html(), clipboardHtml(markup, form));
+    };
+    checkText(secondMarkup, second);
+    m_form->Text2->setFocus();
+    QTest::keySequence(m_form->Text2, QKeySequence::Undo);
+    checkText(firstMarkup, first);
+    QTest::keySequence(m_form->Text2, QKeySequence::Redo);
+    checkText(secondMarkup, second);
+    QCOMPARE(m_form->errors, QStringList());
+}
+
 void tst_FileCommands::cancelledSaveWritesNothing()
 {
     m_form->dialog().answerCancel();
@@ -1100,6 +1183,94 @@ void tst_FileCommands::loadIsOneUndoStep()
     QCOMPARE(boxText(m_form->Text1), before);
     QTest::keySequence(m_form->Text1, QKeySequence::Redo);
     QCOMPARE(boxText(m_form->Text1), u"loaded\r\n"_s);
+}
+
+void tst_FileCommands::reopen(char key)
+{
+    m_form->activateWindow();
+    m_form->Text1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
+    QTest::keyClick(m_form.get(), Qt::Key_F, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget *>(m_form->FileMenu));
+    QTest::keyClick(m_form->FileMenu, Qt::Key_E);
+    QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget *>(m_form->FileReopen));
+    QTest::keyClick(m_form->FileReopen, Qt::Key(key));
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(m_form->waitForCommand());
+    // The menus grab the keyboard of the X server, which the suite's other
+    // programs share: once they close, the input focus may be another's.
+    m_form->activateWindow();
+    QTRY_VERIFY(m_form->isActiveWindow());
+}
+
+QString tst_FileCommands::checkedEncoding() const
+{
+    QAction *checked = m_form->FileReopenEncodings->checkedAction();
+    return checked ? checked->text() : QString();
+}
+
+// 文字コードを指定して開き直す reads the last file loaded again, in the
+// encoding chosen or found out anew, one step for Ctrl+Z; the encoding the
+// text is read in is the item checked.
+void tst_FileCommands::reopenReadsTheFileInTheEncodingChosen()
+{
+    QVERIFY(!m_form->FileReopen->isEnabled()); // no file yet
+    const QString eucJp = writeFile(m_dir->filePath(u"euc.txt"_s), "\xC2\xBF\xCA\xAC"_ba);
+    m_form->dialog().answerFile(eucJp);
+    load();
+    QCOMPARE(boxText(m_form->Text1), u"多分\r\n"_s);
+    QVERIFY(m_form->FileReopen->isEnabled());
+    QCOMPARE(checkedEncoding(), u"EUC-JP(&E)"_s);
+
+    reopen('S');
+    QCOMPARE(boxText(m_form->Text1), u"ﾂｿﾊｬ\r\n"_s);
+    QCOMPARE(checkedEncoding(), u"Shift_JIS（コードページ 932）(&S)"_s);
+    QCOMPARE(m_form->dialog().shown.size(), 1); // no dialog: the same file
+    QTest::keySequence(m_form->Text1, QKeySequence::Undo);
+    QCOMPARE(boxText(m_form->Text1), u"多分\r\n"_s);
+    QTest::keySequence(m_form->Text1, QKeySequence::Redo);
+    QCOMPARE(boxText(m_form->Text1), u"ﾂｿﾊｬ\r\n"_s);
+
+    reopen('U');
+    QCOMPARE(boxText(m_form->Text1), u"¿ʬ\r\n"_s);
+    QCOMPARE(checkedEncoding(), u"UTF-8(&U)"_s);
+    // Slow enough for its progress to show, and read again after it.
+    m_form->whileReading = [] { QThread::msleep(600); };
+    reopen('A');
+    m_form->whileReading = {};
+    QCOMPARE(boxText(m_form->Text1), u"多分\r\n"_s);
+    QCOMPARE(checkedEncoding(), u"EUC-JP(&E)"_s);
+    reopen('J');
+    QCOMPARE(boxText(m_form->Text1), u"\uFFFD\r\n"_s);
+    QCOMPARE(checkedEncoding(), u"ISO-2022-JP(&J)"_s);
+    QCOMPARE(m_form->errors, QStringList());
+
+    // UTF-16 without a mark and without ASCII cannot be told: the load is
+    // refused, nothing is checked, and UTF-16 chosen reads it.
+    QByteArray utf16;
+    for (QChar c : u"日本語"_s)
+        utf16 += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+    utf16 += "\0\0"_ba; // and a NUL, which no narrow text holds
+    const QString unmarked = writeFile(m_dir->filePath(u"utf16.txt"_s), utf16);
+    m_form->dialog().answerFile(unmarked);
+    load();
+    QCOMPARE(m_form->errors.size(), 1);
+    QVERIFY2(m_form->errors.at(0).contains(u"NUL"_s), qPrintable(m_form->errors.at(0)));
+    QCOMPARE(boxText(m_form->Text1), u"\uFFFD\r\n"_s);
+    QVERIFY(m_form->FileReopen->isEnabled());
+    QCOMPARE(checkedEncoding(), QString());
+    reopen('L');
+    QCOMPARE(boxText(m_form->Text1), u"日本語\0\r\n"_s);
+    QCOMPARE(checkedEncoding(), u"UTF-16LE(&L)"_s);
+
+    // A file gone since: the load says why, and the text and the item stay.
+    QVERIFY(QFile::remove(unmarked));
+    reopen('B');
+    QCOMPARE(m_form->errors.size(), 2);
+    QVERIFY2(m_form->errors.at(1).contains(u"ファイルが見つかりません。"_s),
+             qPrintable(m_form->errors.at(1)));
+    QCOMPARE(boxText(m_form->Text1), u"日本語\0\r\n"_s);
+    QCOMPARE(checkedEncoding(), u"UTF-16LE(&L)"_s);
 }
 
 void tst_FileCommands::droppedFileLoadsAsLoadDoes_data()

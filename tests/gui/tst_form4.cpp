@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -77,6 +78,7 @@ private slots:
     void tabOrder();
     void ctrlTOpensModalDialogBuiltAnew();
     void formTakesEffectAtNextConversion();
+    void undeclaredPageNote();
 
 private:
     Form4 *open() { return openDialog<Form4>(); }
@@ -102,6 +104,7 @@ void tst_Form4::looksAsDesigned_data()
     row("Option5", QRect(242, 40, 130, 22), u"UTF-8", "Frame2");
     row("Option6", QRect(242, 64, 130, 22), u"Shift_JIS", "Frame2");
     row("Check3", QRect(242, 98, 136, 29), u"文字コードを宣言する", "Frame2");
+    row("Label1", QRect(242, 127, 144, 19), u"宣言しないとサーバー次第", "Frame2");
     row("Frame3", QRect(14, 163, 374, 64), u"\u3000その他\u3000", "Form4");
     row("Check1", QRect(28, 184, 176, 29), u"記号をエスケープする", "Frame3");
     row("Check2", QRect(242, 184, 136, 29), u"同じ色をまとめる", "Frame3");
@@ -481,7 +484,25 @@ void tst_Form4::formTakesEffectAtNextConversion()
     m_state->PerLine = -1;
     m_state->Format.MergeColours = true;
     QTest::mouseClick(form.Command1, Qt::LeftButton);
-    QCOMPARE(boxText(form.Text2), u"$[fg.color=FF0000 <plain>a[b</plain>\r\nc]\r\n"_s);
+    QCOMPARE(boxText(form.Text2), u"$[fg.color=FF0000 <plain>a[b\r\nc</plain>]\r\n"_s);
+}
+
+// Beside the declaration, what leaving it out means, greyed with it.
+void tst_Form4::undeclaredPageNote()
+{
+    Form4 &d = *open();
+    QVERIFY(d.Label1->isVisible());
+    QVERIFY(d.Label1->toolTip().contains(u"サーバー"_s));
+    QCOMPARE(d.Check3->accessibleDescription(), d.Label1->toolTip());
+    QVERIFY(d.Label1->isEnabled());
+    d.Option3->click();
+    QVERIFY(!d.Label1->isEnabled());
+    QCOMPARE(d.Label1->palette().color(QPalette::Disabled, QPalette::WindowText),
+             QColor(0x80, 0x80, 0x80));
+    d.Option1->click();
+    QVERIFY(d.Label1->isEnabled());
+    // The design's default stays: no declaration.
+    QVERIFY(!d.Check3->isChecked());
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_Form4)

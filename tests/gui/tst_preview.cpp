@@ -54,6 +54,7 @@ private slots:
     void followsTheResult();
     void followsAnEditInEveryForm_data();
     void followsAnEditInEveryForm();
+    void undoAcrossAConversionShowsItsForm();
     void largeResultKeepsTheWindowAnswering();
     void pageSettlesAfterEachCommand_data();
     void pageSettlesAfterEachCommand();
@@ -64,6 +65,7 @@ private slots:
     void pictureHasEmojiInTheirColours();
     void failedSaveSaysWhy();
     void cancelledSaveWritesNothing();
+    void pictureSaveHasItsOwnType();
     void tooLongAPageIsNoPicture();
 
 private:
@@ -467,9 +469,45 @@ void tst_Preview::followsTheResult()
     QVERIFY(preview->isUpToDate());
     QCOMPARE(preview->page()->document()->toPlainText(), u"ab"_s);
 
-    // The overflow message is shown as the text it is.
+    // The overflow message is no page: a line in its place says so, and
+    // there is no picture to save or copy.
     convert(preview, QString(MaxUnits + 1, u'x'));
-    QCOMPARE(preview->page()->document()->toPlainText(), OverflowMessage);
+    QCOMPARE(boxText(m_form->Text2), OverflowMessage);
+    QVERIFY(preview->page()->document()->isEmpty());
+    QCOMPARE(preview->page()->placeholderText(), PreviewWindow::NoPage);
+    const QImage noPage = preview->page()->viewport()->grab().toImage();
+    QVERIFY(shows(noPage, noPage.rect(), QColor(96, 96, 96)));
+    QVERIFY(preview->units().isEmpty());
+    QCOMPARE(preview->hardToReadLabel()->text(), QString());
+    QVERIFY(!preview->hasPicture());
+    QVERIFY(!preview->saveImageButton()->isEnabled());
+    QVERIFY(!preview->copyImageButton()->isEnabled());
+    QCOMPARE(openPreview(), preview);
+    QTRY_COMPARE(QApplication::activeWindow(), preview);
+    const int dialogs = int(m_form->dialog().shown.size());
+    QTest::keySequence(preview, QKeySequence(u"Ctrl+S"_s));
+    QCOMPARE(m_form->dialog().shown.size(), dialogs);
+    QGuiApplication::clipboard()->setText(u"kept"_s);
+    QTest::keySequence(preview, QKeySequence(u"Ctrl+C"_s));
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"kept"_s);
+    // Ctrl+Z in the box brings back the markup, and the page with it.
+    QVERIFY(showActive(m_form.get()));
+    m_form->Text2->setFocus();
+    QTest::keySequence(m_form->Text2, QKeySequence::Undo);
+    QCOMPARE(m_form->Text2->palette().color(QPalette::Text), QColor(Qt::black));
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"ab"_s);
+    QCOMPARE(preview->page()->placeholderText(), QString());
+    QVERIFY(preview->saveImageButton()->isEnabled());
+    // An edited message is text like any other.
+    QTest::keySequence(m_form->Text2, QKeySequence::Redo);
+    QCOMPARE(boxText(m_form->Text2), OverflowMessage);
+    QCOMPARE(m_form->Text2->palette().color(QPalette::Text), QColor(255, 0, 0));
+    QTest::keyClick(m_form->Text2, Qt::Key_End);
+    QTest::keyClicks(m_form->Text2, u"!"_s);
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), OverflowMessage + u"!"_s);
+    QVERIFY(preview->hasPicture());
 
     // While the window is closed it follows nothing; opened, it shows the
     // result as it is then.
@@ -514,6 +552,31 @@ void tst_Preview::followsAnEditInEveryForm()
     QCOMPARE(preview->units().at(0).front().colour, (ColourComponents{255, 0, 0}));
     QCOMPARE(preview->units().at(1).front().colour, Black);
     QCOMPARE(preview->units().at(2).front().colour, White);
+}
+
+// Ctrl+Z across a 実行 in another form: the page reads the text in the
+// form it was written in.
+void tst_Preview::undoAcrossAConversionShowsItsForm()
+{
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    m_state->Format.Form = OutputForm::FontTags;
+    convert(preview, u"赤青"_s);
+    m_state->Format.Form = OutputForm::BBCode;
+    m_state->Format.EscapeMarks = true;
+    convert(preview, u"赤青"_s);
+    QCOMPARE(preview->page()->document()->toPlainText(), u"赤青"_s);
+    m_form->Text2->setFocus();
+    QTest::keySequence(m_form->Text2, QKeySequence::Undo);
+    QVERIFY(boxText(m_form->Text2).startsWith(u"<font"_s));
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"赤青"_s);
+    QCOMPARE(preview->units().size(), 2);
+    QCOMPARE(preview->units().at(1).front().colour, White);
+    QTest::keySequence(m_form->Text2, QKeySequence::Redo);
+    QVERIFY(boxText(m_form->Text2).startsWith(u"[color"_s));
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"赤青"_s);
 }
 
 void tst_Preview::largeResultKeepsTheWindowAnswering()
@@ -764,13 +827,15 @@ void tst_Preview::savedPictureReadsBack()
     QTRY_VERIFY(!preview->isExporting());
     QCOMPARE(dialog.shown.size(), 1);
     QCOMPARE(dialog.shown.at(0).kind, FakeCommonDialog::Kind::Save);
-    QCOMPARE(dialog.shown.at(0).Filter, u"PNG files (*.png)|*.png|All Files (*.*)|*.*"_s);
+    QCOMPARE(dialog.shown.at(0).Filter, u"PNG files (*.png)|*.png"_s);
     QCOMPARE(dialog.shown.at(0).FilterIndex, 1);
+    QCOMPARE(dialog.shown.at(0).DefaultExt, u"png"_s);
     QCOMPARE(m_errors, QStringList());
     // The main window's commands find the component as they left it.
     QCOMPARE(dialog.FileName, earlier);
     QCOMPARE(dialog.Filter, u"All Files (*.*)|*.*"_s);
     QCOMPARE(dialog.FilterIndex, 2);
+    QCOMPARE(dialog.DefaultExt, QString());
 
     QImage saved(path);
     QVERIFY(!saved.isNull());
@@ -841,6 +906,31 @@ void tst_Preview::cancelledSaveWritesNothing()
     QCOMPARE(m_form->dialog().shown.size(), 1);
     QCOMPARE(m_errors, QStringList());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+// The picture's save offers PNG alone and gives a bare name .png, whatever
+// the last save of the result offered; that save finds its own again.
+void tst_Preview::pictureSaveHasItsOwnType()
+{
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    m_state->Format.Form = OutputForm::BBCode;
+    m_state->Format.EscapeMarks = true;
+    convert(preview, u"abc"_s);
+    FakeCommonDialog &dialog = m_form->dialog();
+    dialog.answerFile(m_dir->filePath(u"post"_s));
+    m_form->FileSave->trigger();
+    QTRY_VERIFY(QFile::exists(m_dir->filePath(u"post.txt"_s)));
+    QCOMPARE(dialog.DefaultExt, u"txt"_s);
+
+    dialog.answerFile(m_dir->filePath(u"noext"_s));
+    preview->saveImageButton()->click();
+    QCOMPARE(dialog.shown.back().Filter, u"PNG files (*.png)|*.png"_s);
+    QTRY_VERIFY(QFile::exists(m_dir->filePath(u"noext.png"_s)));
+    QVERIFY(!QFile::exists(m_dir->filePath(u"noext.txt"_s)));
+    QTRY_VERIFY(!QImage(m_dir->filePath(u"noext.png"_s)).isNull());
+    QCOMPARE(dialog.DefaultExt, u"txt"_s);
+    QCOMPARE(m_errors, QStringList());
 }
 
 void tst_Preview::tooLongAPageIsNoPicture()

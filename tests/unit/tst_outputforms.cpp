@@ -257,10 +257,40 @@ void tst_OutputForms::forms_data()
         << span("000000", "a<br>\r\n<br>\r\nb") + Br;
     QTest::newRow("bbcode, merged and escaped, a [ still ends its element")
         << B << "a[b" << red << EscapedMerged << bb("FF0000", "a[") + bb("FF0000", "b");
-    QTest::newRow("bbcode, merged and escaped, a [ before a line break needs no split")
-        << B << "[\r\nb" << red << EscapedMerged << bb("FF0000", "[\r\nb");
-    QTest::newRow("mfm, merged and escaped, each unit's own plain")
-        << M << "a]b" << red << EscapedMerged << mfm("FF0000", "a" + plain("]") + "b");
+    QTest::newRow("bbcode, merged and escaped, a [ before a line break ends its element too")
+        << B << "[\r\nb" << red << EscapedMerged << bb("FF0000", "[") + bb("FF0000", "\r\nb");
+    // bbob reads "[", a CR and what follows up to "=…]" as a tag.
+    QTest::newRow("bbcode, merged and escaped per line, a [ at a line's end")
+        << B << "b[\r\nx=y]" << redLines << EscapedMerged
+        << bb("FF0000", "b[") + bb("FF0000", "\r\nx=y]") + CrLf;
+    // Escaped, MFM's merged units share one plain text, line breaks and all.
+    QTest::newRow("mfm, merged and escaped, one plain for the merged units")
+        << M << "a]b*c" << red << EscapedMerged << mfm("FF0000", plain("a]b*c"));
+    QTest::newRow("mfm, merged and escaped, one plain across a line break")
+        << M << "@a\r\nb" << red << EscapedMerged << mfm("FF0000", plain("@a\r\nb"));
+    QTest::newRow("mfm, merged and escaped, no plain where nothing is markup")
+        << M << "ab\r\nc" << red << EscapedMerged << mfm("FF0000", "ab\r\nc");
+    // Not escaped, merging leaves a unit of markup characters in its own
+    // element, as without merging, so that no markup is made of them.
+    QTest::newRow("font, merged, the source's HTML stays apart")
+        << F << "a<b>c&d" << red << Merged
+        << font("FF0000", "a") + font("FF0000", "<") + font("FF0000", "b") +
+               font("FF0000", ">") + font("FF0000", "c") + font("FF0000", "&") +
+               font("FF0000", "d");
+    QTest::newRow("font, merged per line, a line of HTML stays apart")
+        << F << "a\r\n<i>b\r\nc\r\nd" << redLines << Merged
+        << font("FF0000", "a") + Br + font("FF0000", "<i>b") + Br + font("FF0000", "c<br>\r\nd") +
+               Br;
+    QTest::newRow("span, merged, the source's HTML stays apart")
+        << S << "x&y" << red << Merged
+        << span("FF0000", "x") + span("FF0000", "&") + span("FF0000", "y");
+    QTest::newRow("bbcode, merged, the source's BBCode stays apart")
+        << B << "a[b]c" << red << Merged
+        << bb("FF0000", "a") + bb("FF0000", "[") + bb("FF0000", "b") + bb("FF0000", "]") +
+               bb("FF0000", "c");
+    QTest::newRow("mfm, merged, the source's MFM stays apart")
+        << M << "a**b" << red << Merged
+        << mfm("FF0000", "a") + mfm("FF0000", "*") + mfm("FF0000", "*") + mfm("FF0000", "b");
     QTest::newRow("font, merged and escaped")
         << F << "<<" << red << EscapedMerged << font("FF0000", "&lt;&lt;");
 }
@@ -417,10 +447,13 @@ void tst_OutputForms::readsBackWhatItWrote()
 }
 
 // What BBCode's documentation says its colour tag does, read by the reader
-// that the clipboard uses. Sources: the BBCode guides of phpBB ("[color=][/color]
-// ... either a recognised color name or the hexadecimal triplet, eg. #FFFFFF"),
-// NBBC ("a three-digit hex code, like #069, or a six-digit hex code"), and the
-// rule every guide states, that tags nest and must be closed in order.
+// that the clipboard and the preview use. Sources: the BBCode guides of phpBB
+// ("[color=][/color] ... either a recognised color name or the hexadecimal
+// triplet, eg. #FFFFFF"), NBBC ("a three-digit hex code, like #069, or a
+// six-digit hex code"), and the rule every guide states, that tags nest and
+// must be closed in order. Where @bbob/parser reads otherwise (a tag's name
+// in another case, a tag left open), the rows say what bbob reads, as
+// tst_destinationreaders checks against bbob itself.
 void tst_OutputForms::bbcodeAsDocumented_data()
 {
     QTest::addColumn<QString>("markup");
@@ -431,19 +464,22 @@ void tst_OutputForms::bbcodeAsDocumented_data()
         << QStringList{"H FF0000", "e FF0000", "l FF0000", "l FF0000", "o FF0000", "! FF0000"};
     QTest::newRow("NBBC: three digits, [color=#069]")
         << "[color=#069]Tb[/color]" << QStringList{"T 006699", "b 006699"};
-    QTest::newRow("lower-case digits and tag name in either case")
-        << "[COLOR=#ff00ff]x[/Color]" << QStringList{"x FF00FF"};
+    QTest::newRow("lower-case digits and an upper-case tag name")
+        << "[COLOR=#ff00ff]x[/COLOR]" << QStringList{"x FF00FF"};
+    QTest::newRow("a named colour") << "[color=Orange]x[/color]" << QStringList{"x FFA500"};
+    QTest::newRow("bbob: a closing tag in another case closes nothing")
+        << "[COLOR=#ff00ff]x[/Color]"
+        << QStringList{"x -", "[ -", "/ -", "C -", "o -", "l -", "o -", "r -", "] -"};
     QTest::newRow("nested: the inner colour inside, the outer around it")
         << "[color=#0000FF]a[color=#FF0000]b[/color]c[/color]"
         << QStringList{"a 0000FF", "b FF0000", "c 0000FF"};
     QTest::newRow("text outside any tag has no colour of its own")
         << "a[color=#FF0000]b[/color]c" << QStringList{"a -", "b FF0000", "c -"};
-    QTest::newRow("other tags are not colours: text as it stands")
-        << "[b]x[/b]" << QStringList{"[ -", "b -", "] -", "x -", "[ -", "/ -", "b -", "] -"};
-    QTest::newRow("an opening tag without its close is text")
-        << "[color=#FF0000]x"
-        << QStringList{"[ -", "c -", "o -", "l -", "o -", "r -", "= -", "# -",
-                       "F -", "F -", "0 -", "0 -", "0 -", "0 -", "] -", "x -"};
+    QTest::newRow("other tags are not colours") << "[b]x[/b]" << QStringList{"x -"};
+    QTest::newRow("a tag no forum draws is text as it stands")
+        << "[z]x[/z]" << QStringList{"[ -", "z -", "] -", "x -", "[ -", "/ -", "z -", "] -"};
+    QTest::newRow("bbob: an opening tag never closed shows nothing of itself")
+        << "[color=#FF0000]x" << QStringList{"x -"};
     QTest::newRow("a line break inside a tag is a line break")
         << "[color=#FF0000]a\r\nb[/color]" << QStringList{"a FF0000", "\n", "b FF0000"};
     QTest::newRow("a [ before [/color] begins no tag")
@@ -484,7 +520,7 @@ void tst_OutputForms::mfmAsDocumented_data()
     // "<plain>: 内側の構文を全て無効にします。"
     QTest::newRow("<plain> turns all syntax off")
         << u"<plain>**bold** @mention $[x2 🍮]</plain>"_s
-        << shownByPieces(QList<MarkupPiece>{{u"**bold** @mention $[x2 🍮]"_s, std::nullopt, false}});
+        << shownByPieces(QList<MarkupPiece>{{u"**bold** @mention $[x2 🍮]"_s, std::nullopt, false, {}}});
     QTest::newRow("<plain> inside a function: its ] is text")
         << "$[fg.color=000000 <plain>]</plain>]" << QStringList{"] 000000"};
     QTest::newRow("a cut </plain>")
@@ -530,7 +566,7 @@ void tst_OutputForms::clipboardHtml_data()
         << meta + span("000000", "a]") + Br + span("808080", "b");
     QTest::newRow("bbcode: a part of the markup, its tags cut")
         << OutputForm::BBCode << "lor=#000000]a[/color][color=#FFFFFF]b"
-        << meta + "lor=#000000]a[/color][color=#FFFFFF]b";
+        << meta + "lor=#000000]a[/color][color=\"#FFFFFF\"]b";
 }
 
 void tst_OutputForms::clipboardHtml()

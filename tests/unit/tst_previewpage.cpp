@@ -202,8 +202,12 @@ void tst_PreviewPage::page_data()
     QTest::newRow("BBCode, blanks shrunk as on a forum's page")
         << converted(u"a  b\rc"_s, OutputForm::BBCode) << u"a b/c"_s
         << u"a 000000|-|-|b BFBFBF|c FFFFFF"_s;
-    QTest::newRow("BBCode per line, its own tags as they stand")
-        << perLine(u"[b]x[/b]\r\ny"_s, OutputForm::BBCode) << u"[b]x[/b]/y"_s
+    // Not escaped, BBCode inside a line is drawn as a forum draws it.
+    QTest::newRow("BBCode per line, its own tags drawn")
+        << perLine(u"[b]x[/b]\r\ny"_s, OutputForm::BBCode) << u"x/y"_s
+        << u"x 000000|y FFFFFF"_s;
+    QTest::newRow("BBCode per line, escaped, its tags as they stand")
+        << perLine(u"[b]x[/b]\r\ny"_s, OutputForm::BBCode, escaped) << u"[b]x[/b]/y"_s
         << u"[b]x[/b] 000000|y FFFFFF"_s;
     QTest::newRow("MFM, blanks kept as in a note")
         << converted(u"a  b\nc"_s, OutputForm::Mfm) << u"a  b/c"_s
