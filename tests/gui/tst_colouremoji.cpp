@@ -7,12 +7,14 @@
 #include <QClipboard>
 #include <QGlyphRun>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +33,7 @@ private slots:
     void layoutAsksNothingOfTheColourFont();
     void editsKeepTheStandIn();
     void otherTextKeepsTheColourFont();
+    void settlesOnceShown();
 };
 
 namespace {
@@ -54,11 +57,12 @@ int colourfulPixels(const QImage &image)
     return count;
 }
 
-// How many glyphs of the box's first line come from each family.
-QMap<QString, int> glyphsByFamily(const QPlainTextEdit *box)
+// How many glyphs of the box's line (its first unless said) come from each
+// family.
+QMap<QString, int> glyphsByFamily(const QPlainTextEdit *box, int number = 0)
 {
     QMap<QString, int> glyphs;
-    const QTextBlock line = box->document()->firstBlock();
+    const QTextBlock line = box->document()->findBlockByNumber(number);
     for (int i = 0; i < line.layout()->lineCount(); ++i) {
         for (const QGlyphRun &run : line.layout()->lineAt(i).glyphRuns())
             glyphs[run.rawFont().familyName()] += int(run.glyphIndexes().size());
@@ -253,6 +257,37 @@ void tst_ColourEmoji::otherTextKeepsTheColourFont()
         QVERIFY2(families.contains(colourEmojiFamily()), qPrintable(families.join(u", ")));
         QVERIFY(!families.contains(emojiStandInFamily()));
     }
+}
+
+void tst_ColourEmoji::settlesOnceShown()
+{
+    // The stand-in's formats are reported to the document once, when a line
+    // is first laid out, and ask for one paint more: then the box is still,
+    // scrolled or not.
+    TextBox box;
+    show(box, (Man.repeated(300) + u"\r\n"_s).repeated(200));
+    int paints = 0;
+    auto counter = [&paints](QObject *, QEvent *event) {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    };
+    struct Filter : QObject {
+        std::function<bool(QObject *, QEvent *)> counts;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            return counts(watched, event);
+        }
+    } filter;
+    filter.counts = counter;
+    box.viewport()->installEventFilter(&filter);
+    for (int scrolled : {0, 100}) {
+        box.verticalScrollBar()->setValue(scrolled);
+        QTest::qWait(200);
+        paints = 0;
+        QTest::qWait(300);
+        QCOMPARE(paints, 0);
+    }
+    QCOMPARE(inStandIns(glyphsByFamily(&box, 100)), 300);
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_ColourEmoji)
