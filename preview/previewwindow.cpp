@@ -25,7 +25,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -379,7 +378,7 @@ void PreviewWindow::takePage(BuiltPage &page)
     // of memory comes before the old page goes.
     if (page.document->defaultFont() != m_page->font())
         page.document->setDefaultFont(m_page->font());
-    page.document->setDocumentLayout(new QPlainTextDocumentLayout(page.document.get()));
+    page.document->setDocumentLayout(new EmojiTextLayout(page.document.get()));
 
     // The new page, with the scroll bar where it was, so that editing a
     // line far down keeps it in view.
@@ -524,6 +523,7 @@ QImage PreviewWindow::pageImage(NoPicture *why) const
     QPointF offset(0, document->documentMargin());
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         block.layout()->draw(&painter, offset);
+        drawColourEmoji(&painter, block.layout(), offset, image.rect());
         offset.ry() += layout->blockBoundingRect(block).height();
     }
     return image;
