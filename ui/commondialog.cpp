@@ -256,6 +256,9 @@ std::optional<QString> CommonDialog::askFileName(bool save, const QStringList &f
 {
     // The desktop's own file chooser where its platform theme offers one.
     QFileDialog dialog(m_owner);
+    dialog.setWindowTitle(!DialogTitle.isEmpty() ? DialogTitle
+                          : save                 ? QFileDialog::tr("Save As")
+                                                 : QFileDialog::tr("Open"));
     dialog.setIconProvider(&NameOnlyIconProvider::instance());
     new FileDialogFit(&dialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

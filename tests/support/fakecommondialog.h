@@ -28,6 +28,7 @@ public:
         int selectedFilter;
         QColor initialColour;
         QString DefaultExt;
+        QString DialogTitle;
     };
 
     void answerFile(const QString &path) { m_answers.enqueue({false, path, {}}); }
