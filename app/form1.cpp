@@ -12,16 +12,18 @@
 #include "files/filemessages.h"
 #include "files/filename.h"
 #include "files/htmlfile.h"
+#include "gradient/appstate.h"
 #include "gradient/gradient.h"
 #include "gradient/outputform.h"
 #include "preview/previewwindow.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
 #include "ui/commondialog.h"
 #include "ui/design.h"
+#include "ui/designfit.h"
 #include "ui/filteredlineedit.h"
 #include "ui/jobprogress.h"
+#include "ui/markupface.h"
 #include "ui/onscreen.h"
 #include "ui/owncopy.h"
 #include "ui/pushbutton.h"
@@ -768,10 +770,7 @@ void Form1::FileSave_Click()
         return html ? saveHtmlFile(path, result, codePage, declare) : saveTextFile(path, result);
     };
     auto saved = [this, path](BackgroundJob::Outcome<FileResult> &&outcome) {
-        const FileResult told =
-            outcome.end == BackgroundJob::End::Done
-                ? *outcome.value
-                : unfinishedCommand(FileCommand::Save, path, outcome.end, outcome.failure);
+        const FileResult told = commandResult(FileCommand::Save, path, std::move(outcome));
         if (!told.ok && !told.error.isEmpty())
             showError(told.error, path);
     };

@@ -752,9 +752,9 @@ def preview(program):
 def file_dialogs_and_a_warning(program, work):
     log("the file dialogs, and a warning read without its marks")
     program.keys("ctrl+s")
-    program.window("dialog", "名前を付けて保存")
+    program.window("dialog", "名前をつけて保存")
     program.keys("Escape")
-    program.gone("dialog", "名前を付けて保存")
+    program.gone("dialog", "名前をつけて保存")
     back_to_main(program)
 
     # A long path with Japanese names, to a pipe: the load refuses it.
@@ -763,7 +763,7 @@ def file_dialogs_and_a_warning(program, work):
     path = os.path.join(folder, "テキスト.txt")
     os.mkfifo(path)
     program.keys("ctrl+r")
-    dialog = program.window("dialog", "開く")
+    dialog = program.window("dialog", "読み込み")
     [name] = focused_in(dialog)
     name.queryEditableText().setTextContents(path)
     program.wait("the file name typed", lambda: text_of(name) == path)

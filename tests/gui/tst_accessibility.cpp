@@ -212,8 +212,7 @@ void tst_Accessibility::swatchesArePressableButtonsOutOfTheTabOrder()
     m_form->dialog().answerColor(QColor(0xFF, 0x80, 0x00));
     node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(edit->text(), u"FF8000"_s);
-    QCOMPARE(m_form->dialog().shown.size(), 1);
-    QCOMPARE(m_form->dialog().shown.at(0).kind, FakeCommonDialog::Kind::Color);
+    QCOMPARE(m_form->dialog().kinds(), QList{FakeCommonDialog::Kind::Color});
     QCOMPARE(QApplication::focusWidget(), m_form->Text1);
 }
 

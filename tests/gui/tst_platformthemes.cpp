@@ -4,7 +4,7 @@
 #include "core/contrast.h"
 #include "dialogs/form3.h"
 #include "testform1.h"
-#include "ui/appstate.h"
+#include "gradient/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
 #include "ui/design.h"

@@ -1,12 +1,12 @@
 #include "colour/colourfield.h"
 #include "core/contrast.h"
 #include "fixturefiles.h"
+#include "gradient/appstate.h"
 #include "gradient/gradient.h"
 #include "guitest.h"
 #include "preview/emoji.h"
 #include "preview/previewwindow.h"
 #include "testform1.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
 #include "ui/design.h"
@@ -752,8 +752,7 @@ void tst_Preview::backgroundFromTheColourChooser()
 
     dialog.answerCancel();
     preview->chooseColour()->click();
-    QCOMPARE(dialog.shown.size(), 1);
-    QCOMPARE(dialog.shown.at(0).kind, FakeCommonDialog::Kind::Color);
+    QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Color});
     QCOMPARE(dialog.shown.at(0).initialColour, QColor(Qt::white)); // the page's colour
     QCOMPARE(preview->background(), White);
     QVERIFY(!preview->chosen()->isEnabled());
@@ -802,11 +801,11 @@ void tst_Preview::savedPictureReadsBack()
     QTest::keySequence(preview, QKeySequence(u"Ctrl+S"_s));
     // Encoded and written off the window's thread.
     QTRY_VERIFY(!preview->isExporting());
-    QCOMPARE(dialog.shown.size(), 1);
-    QCOMPARE(dialog.shown.at(0).kind, FakeCommonDialog::Kind::Save);
-    QCOMPARE(dialog.shown.at(0).Filter, u"PNG files (*.png)|*.png"_s);
-    QCOMPARE(dialog.shown.at(0).FilterIndex, 1);
-    QCOMPARE(dialog.shown.at(0).DefaultExt, u"png"_s);
+    QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Save});
+    // PNG alone, starting on no file: the picture's own question.
+    QCOMPARE(dialog.shown.at(0).question(),
+             (CommonDialog::FileQuestion{u"PNG files (*.png)|*.png"_s, 1, QString(), u"png"_s,
+                                         u"画像として保存"_s}));
     QCOMPARE(m_errors, QStringList());
     // The main window's commands find the component as they left it.
     QCOMPARE(dialog.FileName, earlier);
