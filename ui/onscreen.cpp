@@ -81,24 +81,41 @@ QRect keptWhole(const QRect &frame, const QRect &available)
                  size);
 }
 
-QRect besideFrame(const QRect &owner, const QSize &frame, const QRect &available, int gap)
+QRect besideFrame(const QRect &owner, const QSize &frame, const QRect &available, int gap,
+                  const QSize &minimum)
 {
     const QSize size = frame.boundedTo(available.size());
-    const QRect right(QPoint(owner.right() + 1 + gap, owner.top()), size);
-    const QRect left(QPoint(owner.left() - gap - size.width(), owner.top()), size);
-    const QRect below(QPoint(owner.left(), owner.bottom() + 1 + gap), size);
-    // Whole on its side of the owner: moved in along that side only.
-    for (const QRect &side : {right, left}) {
-        if (side.left() >= available.left() && side.right() <= available.right())
-            return keptWhole(side, available);
+    const QSize least = minimum.isValid() ? minimum.boundedTo(size) : size;
+    // The room on each side of the owner, within the screen.
+    const int right = available.right() - (owner.right() + gap);
+    const int left = owner.left() - gap - available.left();
+    const int below = available.bottom() - (owner.bottom() + gap);
+    if (right >= least.width()) {
+        const int width = std::min(size.width(), right);
+        return keptWhole(
+            QRect(QPoint(owner.right() + 1 + gap, owner.top()), QSize(width, size.height())),
+            available);
     }
-    if (below.top() >= available.top() && below.bottom() <= available.bottom())
-        return keptWhole(below, available);
+    if (left >= least.width()) {
+        const int width = std::min(size.width(), left);
+        return keptWhole(
+            QRect(QPoint(owner.left() - gap - width, owner.top()), QSize(width, size.height())),
+            available);
+    }
+    if (below >= least.height()) {
+        const int height = std::min(size.height(), below);
+        return keptWhole(
+            QRect(QPoint(owner.left(), owner.bottom() + 1 + gap), QSize(size.width(), height)),
+            available);
+    }
     // Against the edge where it covers least of the owner, the sides in the
     // same order where they cover alike.
-    const std::array<QRect, 3> edges{keptWhole(right.translated(available.width(), 0), available),
-                                     keptWhole(left.translated(-available.width(), 0), available),
-                                     keptWhole(below.translated(0, available.height()), available)};
+    const std::array<QRect, 3> edges{
+        keptWhole(QRect(QPoint(available.right() + 1 - size.width(), owner.top()), size),
+                  available),
+        keptWhole(QRect(QPoint(available.left(), owner.top()), size), available),
+        keptWhole(QRect(QPoint(owner.left(), available.bottom() + 1 - size.height()), size),
+                  available)};
     return *std::min_element(
         edges.cbegin(), edges.cend(),
         [&owner](const QRect &a, const QRect &b) { return area(a & owner) < area(b & owner); });

@@ -20,10 +20,12 @@ QRect keptWhole(const QRect &frame, const QRect &available);
 
 // The frame of a window of size frame beside owner's frame, gap apart and
 // with its top level with owner's: right of it where it fits there whole,
-// else left of it, else below it. Where it fits whole on no side, it stands
-// against the screen's edge on the side where it covers the least of owner.
-// It is always whole on available, made smaller if it is larger.
-QRect besideFrame(const QRect &owner, const QSize &frame, const QRect &available, int gap = 8);
+// else left of it, else below it, on each side narrowed (or, below, made
+// lower) to the room there, down to minimum. Where it fits on no side, it
+// stands against the screen's edge on the side where it covers the least of
+// owner. It is always whole on available, made smaller if it is larger.
+QRect besideFrame(const QRect &owner, const QSize &frame, const QRect &available, int gap = 8,
+                  const QSize &minimum = QSize());
 
 // The margins of a top-level window's frame: its own once the window
 // manager has framed it, else those of another framed window of the

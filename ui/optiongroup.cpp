@@ -39,6 +39,12 @@ void setTabStop(const Options &options)
 
 } // namespace
 
+OptionGroup::OptionGroup(const QString &name, QWidget *parent)
+    : QWidget(parent)
+{
+    setAccessibleName(name);
+}
+
 void keepFocusOnChecked(const QList<QAbstractButton *> &buttons)
 {
     auto options = std::make_shared<Options>();
