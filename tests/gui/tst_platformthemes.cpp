@@ -10,6 +10,7 @@
 #include "ui/design.h"
 #include "ui/pushbutton.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
@@ -22,7 +23,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +117,8 @@ private slots:
 
     void fieldsAndBoxesKeepTheDesignsColours_data();
     void fieldsAndBoxesKeepTheDesignsColours();
+    void indicatorsReadInEveryState_data();
+    void indicatorsReadInEveryState();
     void everyDialogHasItsTitle_data();
     void everyDialogHasItsTitle();
 
@@ -217,6 +222,75 @@ void tst_PlatformThemes::fieldsAndBoxesKeepTheDesignsColours()
     }
     QCOMPARE(QColor(most), QColor(Qt::white));
     QVERIFY2(contrast(text, Qt::black) < 1.5, qPrintable(text.name()));
+}
+
+void tst_PlatformThemes::indicatorsReadInEveryState_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("focused");
+    for (const char *control : {"Option2", "Check1"}) {
+        for (bool checked : {false, true}) {
+            for (bool focused : {false, true})
+                QTest::addRow("%s%s%s", control, checked ? " checked" : "",
+                              focused ? " focused" : "")
+                    << QString::fromLatin1(control) << checked << focused;
+        }
+    }
+}
+
+// The mode dialog's option button and check box in the design's colours
+// under the theme, checked or not, focused or not: a white indicator, a
+// mark in it only when checked, and a black caption on the dialog's
+// background.
+void tst_PlatformThemes::indicatorsReadInEveryState()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, checked);
+    QFETCH(bool, focused);
+
+    Form3 dialog(*m_state, m_form.get());
+    QVERIFY(showActive(&dialog));
+    auto *button = dialog.findChild<QAbstractButton *>(control);
+    QVERIFY(button);
+    if (control == "Check1"_L1)
+        button->setChecked(checked);
+    else
+        (checked ? dialog.Option2 : dialog.Option1)->setChecked(true);
+    (focused ? static_cast<QWidget *>(button) : dialog.Command1)->setFocus();
+    QTRY_VERIFY(button->hasFocus() == focused);
+    const QImage image = button->grab().toImage();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const bool radio = qobject_cast<QRadioButton *>(button);
+    const QRect indicator = button->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+    const QRect inside = indicator.adjusted(3, 3, -3, -3);
+    int light = 0;
+    int mark = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            light += contrast(pixel, Qt::black) >= 15;
+            mark += contrast(pixel, Qt::white) >= 3;
+        }
+    }
+    const int all = inside.width() * inside.height();
+    QVERIFY2(light * 4 >= all, qPrintable(u"%1 of %2 light"_s.arg(light).arg(all)));
+    if (checked)
+        QVERIFY2(mark * 8 >= all, qPrintable(u"a mark of %1 pixels"_s.arg(mark)));
+    else
+        QCOMPARE(mark, 0);
+    // The caption: black on the design's background.
+    const QRect caption = button->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+    int ink = 0;
+    for (int y = caption.top(); y <= caption.bottom(); ++y) {
+        for (int x = caption.left(); x <= caption.right(); ++x)
+            ink += contrast(image.pixelColor(x, y), Qt::black) < 1.5;
+    }
+    QVERIFY(ink > 0);
+    QCOMPARE(image.pixelColor(caption.right() - 1, caption.top() + 1), QColor(0xFF, 0xE0, 0xC0));
 }
 
 void tst_PlatformThemes::everyDialogHasItsTitle_data()
