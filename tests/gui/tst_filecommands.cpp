@@ -517,8 +517,9 @@ void tst_FileCommands::inputWhileALoadRuns()
 // what the cancelled load read is dropped.
 void tst_FileCommands::readThatHangsLeavesTheWindowAnswering()
 {
-    // What the tests before left running ends first: the count below is this load's.
-    QTRY_COMPARE(BackgroundJob::unfinishedWorks(), 0);
+    // What the tests before left running ends first (a cancelled load reads
+    // on to its end, slowly on a busy machine): the count below is this load's.
+    QTRY_COMPARE_WITH_TIMEOUT(BackgroundJob::unfinishedWorks(), 0, 60'000);
     QString why;
     const std::unique_ptr<HungShare> share =
         HungShare::mount(m_dir->filePath(u"share"_s), u"hung.txt"_s, &why);
