@@ -4,7 +4,6 @@
 #include "preview/emoji.h"
 #include "preview/pageview.h"
 
-#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -105,7 +104,7 @@ void PageFollower::handOver(BuiltPage &built)
     // at once, with fonts that would go with that thread.
     if (built.document->defaultFont() != m_view->font())
         built.document->setDefaultFont(m_view->font());
-    built.document->setDocumentLayout(new QPlainTextDocumentLayout(built.document.get()));
+    built.document->setDocumentLayout(new EmojiTextLayout(built.document.get()));
     PreviewPage page{std::unique_ptr<QTextDocument>(built.document.release()),
                      std::move(built.units), built.refused};
     m_take(page);
