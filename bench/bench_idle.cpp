@@ -227,7 +227,7 @@ void registerIdleBenchmarks()
     for (const qsizetype length : {QuickLineLength, qsizetype(40'000), qsizetype(50'000)}) {
         const std::string text =
             "a file at the size limit in lines of " + std::to_string(length) + " characters";
-        const QString path = file(QStringLiteral("lines%1.txt").arg(length), [length] {
+        const QString path = benchFile(QStringLiteral("lines%1.txt").arg(length), [length] {
             return linesOf(Prose, length, MaxSourceFileSize);
         });
         const std::string ours = "long lines/Quorvane/" + text;
