@@ -7,8 +7,8 @@
 #include "windowtiming.h"
 
 #include "app/form1.h"
+#include "gradient/appstate.h"
 #include "preview/previewwindow.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/pushbutton.h"
 
@@ -126,20 +126,6 @@ void followInPreview(benchmark::State &state, const QString &source, qint16 perL
     setBoxText(w.form.Text2, QString());
     openPreview(w)->close();
     w.state.PerLine = 0;
-}
-
-void fixedTime(benchmark::State &state, double seconds)
-{
-    for (auto _ : state)
-        state.SetIterationTime(seconds);
-}
-
-void registerTimed(const std::string &name, const std::function<void(benchmark::State &)> &run)
-{
-    benchmark::RegisterBenchmark(name.c_str(), run)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

@@ -17,6 +17,10 @@
 // The Show* methods return true when the user confirmed and false on a
 // cancel; a caller that gets false ends its command with no effect. The file
 // dialogs tell a file's type by its name alone: they read no file.
+//
+// A window other than the main one (the preview) asks its own question with
+// askSave and askColour: it gives all that its dialog needs, and no property
+// changes, so the main window's commands find the component as they left it.
 // Tests replace the ask* hooks with answers from a queue.
 class CommonDialog
 {
@@ -37,6 +41,10 @@ public:
     QString Filter;      // description|pattern|description|pattern...
     int FilterIndex = 0; // counted from 1
     QString DefaultExt;  // added to a saved name that has no extension; none when empty
+    // The title of the open and save dialogs, the command's name; when empty,
+    // Qt's own for opening or saving. A desktop's chooser shows no title of
+    // its own, so every file dialog is given one.
+    QString DialogTitle;
     qint32 Flags = 0;
     qint32 Color = 0; // red + 256 * green + 65536 * blue
     QString HelpFile;
@@ -46,6 +54,23 @@ public:
     bool ShowSave();
     bool ShowColor();
     void ShowHelp();
+
+    // What a file dialog is asked with: the properties of the same names.
+    struct FileQuestion {
+        QString Filter;
+        int FilterIndex = 0;
+        QString FileName; // the file it starts on
+        QString DefaultExt;
+        QString DialogTitle;
+        friend bool operator==(const FileQuestion &, const FileQuestion &) = default;
+    };
+    // The save dialog over window, asked with question alone: the name to
+    // write, with question.DefaultExt added as ShowSave adds it, or nothing
+    // on a cancel.
+    std::optional<QString> askSave(const FileQuestion &question, QWidget *window);
+    // The colour chooser over window, opened on the colour value initial:
+    // the value confirmed, or nothing on a cancel.
+    std::optional<qint32> askColour(qint32 initial, QWidget *window);
 
     // A name chosen in the save dialog as the file to write: with
     // ".DefaultExt" added when its last part has no extension of its own.
@@ -59,20 +84,20 @@ public:
     HelpViewer *helpViewer() const;
 
 protected:
-    virtual std::optional<QString> askOpenFileName(const QStringList &filters, int selected,
-                                                   const QString &start);
-    virtual std::optional<QString> askSaveFileName(const QStringList &filters, int selected,
-                                                   const QString &start);
+    // The platform's dialogs over window: the name chosen as the dialog gives
+    // it (DefaultExt is added by the caller), or nothing on a cancel.
+    virtual std::optional<QString> askOpenFileName(const FileQuestion &question, QWidget *window);
+    virtual std::optional<QString> askSaveFileName(const FileQuestion &question, QWidget *window);
     // Qt's colour dialog, opened on the colour value initial; the value
     // confirmed, or nothing on a cancel.
-    virtual std::optional<qint32> askColor(qint32 initial);
+    virtual std::optional<qint32> askColor(qint32 initial, QWidget *window);
     virtual void showHelpContents(const QString &helpFile);
 
     QWidget *owner() const { return m_owner; }
 
 private:
-    std::optional<QString> askFileName(bool save, const QStringList &filters, int selected,
-                                       const QString &start);
+    std::optional<QString> askFileName(bool save, const FileQuestion &question, QWidget *window);
+    FileQuestion properties() const;
 
     QPointer<QWidget> m_owner;
     QPointer<HelpViewer> m_viewer;

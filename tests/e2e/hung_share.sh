@@ -19,7 +19,7 @@ faultfs=${2:?usage: hung_share.sh PROGRAM FAULTFS}
 step_timeout=${QUORVANE_E2E_STEP_TIMEOUT:-30}
 key_delay=40
 main_title='Quorvane'
-save_title='名前を付けて保存' # Qt's own title of its save dialog, in Japanese
+save_title='名前をつけて保存' # the save dialog, titled by its command
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-hung.XXXXXX")
 pid=''

@@ -1,14 +1,14 @@
 #include "core/backgroundjob.h"
 #include "files/codepage.h"
-#include "gradient/outputform.h"
 #include "files/sourcefile.h"
 #include "files/textlimits.h"
 #include "fixturefiles.h"
+#include "gradient/appstate.h"
+#include "gradient/outputform.h"
 #include "guitest.h"
 #include "hungshare.h"
 #include "modaldialog.h"
 #include "testform1.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/commondialog.h"
 #include "ui/pushbutton.h"
@@ -185,12 +185,10 @@ void tst_FileCommands::loadReplacesTheSourceOnly()
     dialog.answerFile(file);
 
     load();
-    QCOMPARE(dialog.shown.size(), 1);
-    const FakeCommonDialog::Shown &shown = dialog.shown.at(0);
-    QCOMPARE(shown.kind, FakeCommonDialog::Kind::Open);
-    QCOMPARE(shown.Filter, LoadFilter);
-    QCOMPARE(shown.FilterIndex, 2);
-    QCOMPARE(shown.FileName, earlier); // the open dialog starts on the last path
+    QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Open});
+    // The open dialog starts on the last path.
+    QCOMPARE(dialog.shown.at(0).question(),
+             (CommonDialog::FileQuestion{LoadFilter, 2, earlier, QString(), u"読み込み"_s}));
     QCOMPARE(boxText(m_form->Text1), u"first\r\nsecond\r\nthird\r\n"_s);
     QCOMPARE(boxText(m_form->Text2), u"the result"_s);
     QCOMPARE(values(*m_state), state);
@@ -842,12 +840,10 @@ void tst_FileCommands::save()
     dialog.answerFile(file);
 
     saveAs();
-    QCOMPARE(dialog.shown.size(), 1);
-    const FakeCommonDialog::Shown &shown = dialog.shown.at(0);
-    QCOMPARE(shown.kind, FakeCommonDialog::Kind::Save);
-    QCOMPARE(shown.Filter, SaveFilter);
-    QCOMPARE(shown.FilterIndex, 3);
-    QCOMPARE(shown.FileName, QString());
+    QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Save});
+    QCOMPARE(dialog.shown.at(0).question(),
+             (CommonDialog::FileQuestion{SaveFilter, 3, QString(), QString(),
+                                         u"名前をつけて保存"_s}));
     QCOMPARE(readFile(file), bytes);
     QCOMPARE(m_form->errors, QStringList());
     QCOMPARE(boxText(m_form->Text2), result);
@@ -914,13 +910,11 @@ void tst_FileCommands::saveInEveryForm()
     dialog.answerFile(m_dir->filePath(name));
 
     saveAs();
-    QCOMPARE(dialog.shown.size(), 1);
-    const FakeCommonDialog::Shown &shown = dialog.shown.at(0);
+    QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Save});
     const bool html = isHtmlForm(OutputForm(form));
-    QCOMPARE(shown.Filter, html ? SaveFilter : LoadFilter);
-    QCOMPARE(shown.FilterIndex, html ? 3 : 2);
-    QCOMPARE(shown.DefaultExt, html ? QString() : u"txt"_s);
-    QCOMPARE(shown.FileName, QString());
+    QCOMPARE(dialog.shown.at(0).question(),
+             (CommonDialog::FileQuestion{html ? SaveFilter : LoadFilter, html ? 3 : 2, QString(),
+                                         html ? QString() : u"txt"_s, u"名前をつけて保存"_s}));
     QCOMPARE(m_form->errors, QStringList());
     QCOMPARE(dialog.FileName, m_dir->filePath(saved));
     QCOMPARE(readFile(m_dir->filePath(saved)), bytes);

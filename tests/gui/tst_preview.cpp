@@ -1,12 +1,12 @@
 #include "colour/colourfield.h"
 #include "core/contrast.h"
 #include "fixturefiles.h"
+#include "gradient/appstate.h"
 #include "gradient/gradient.h"
 #include "guitest.h"
 #include "preview/emoji.h"
 #include "preview/previewwindow.h"
 #include "testform1.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
 #include "ui/design.h"
@@ -60,6 +60,8 @@ private slots:
     void pageSettlesAfterEachCommand();
     void hardToRead_data();
     void hardToRead();
+    void keepsItsSizeAsTheCountChanges_data();
+    void keepsItsSizeAsTheCountChanges();
     void backgroundFromTheColourChooser();
     void savedPictureReadsBack();
     void pictureHasEmojiInTheirColours();
@@ -142,6 +144,7 @@ void tst_Preview::init()
 void tst_Preview::cleanup()
 {
     closeMainWindow();
+    QApplication::setFont(QFont());
     m_dir.reset();
 }
 
@@ -742,6 +745,40 @@ void tst_Preview::hardToRead()
     QCOMPARE(preview->hardToRead(), onWhite);
 }
 
+void tst_Preview::keepsItsSizeAsTheCountChanges_data()
+{
+    QTest::addColumn<double>("scale"); // of the desktop's font
+    QTest::newRow("9 pt") << 1.0;
+    QTest::newRow("12 pt") << 12.0 / 9;
+    QTest::newRow("16 pt") << 16.0 / 9;
+    QTest::newRow("18 pt") << 2.0;
+}
+
+// Opened on no page, then a result with 23 units hard to read: the window
+// keeps its size, and the count is drawn whole beside the picture buttons.
+void tst_Preview::keepsItsSizeAsTheCountChanges()
+{
+    QFETCH(double, scale);
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    QApplication::setFont(font);
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    QCOMPARE(preview->hardToReadLabel()->text(), u"背景に対して読みにくい文字: 0"_s);
+    const QSize size = preview->size();
+    setColours(White, White);
+    convert(preview, QString(23, u'a'));
+    QCOMPARE(preview->hardToRead(), 23);
+    QCOMPARE(preview->hardToReadLabel()->text(), u"背景に対して読みにくい文字: 23"_s);
+    QCoreApplication::processEvents();
+    QCOMPARE(preview->size(), size);
+    StatusLine *line = preview->hardToReadLabel();
+    QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width(),
+             qPrintable(u"%1 in %2"_s.arg(line->fontMetrics().horizontalAdvance(line->text()))
+                            .arg(line->contentsRect().width())));
+    QVERIFY(!line->geometry().intersects(preview->saveImageButton()->geometry()));
+}
+
 void tst_Preview::backgroundFromTheColourChooser()
 {
     PreviewWindow *preview = openPreview();
@@ -754,8 +791,7 @@ void tst_Preview::backgroundFromTheColourChooser()
 
     dialog.answerCancel();
     preview->chooseColour()->click();
-    QCOMPARE(dialog.shown.size(), 1);
-    QCOMPARE(dialog.shown.at(0).kind, FakeCommonDialog::Kind::Color);
+    QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Color});
     QCOMPARE(dialog.shown.at(0).initialColour, QColor(Qt::white)); // the page's colour
     QCOMPARE(preview->background(), White);
     QVERIFY(!preview->chosen()->isEnabled());
@@ -826,11 +862,11 @@ void tst_Preview::savedPictureReadsBack()
     QTest::keySequence(preview, QKeySequence(u"Ctrl+S"_s));
     // Encoded and written off the window's thread.
     QTRY_VERIFY(!preview->isExporting());
-    QCOMPARE(dialog.shown.size(), 1);
-    QCOMPARE(dialog.shown.at(0).kind, FakeCommonDialog::Kind::Save);
-    QCOMPARE(dialog.shown.at(0).Filter, u"PNG files (*.png)|*.png"_s);
-    QCOMPARE(dialog.shown.at(0).FilterIndex, 1);
-    QCOMPARE(dialog.shown.at(0).DefaultExt, u"png"_s);
+    QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Save});
+    // PNG alone, starting on no file: the picture's own question.
+    QCOMPARE(dialog.shown.at(0).question(),
+             (CommonDialog::FileQuestion{u"PNG files (*.png)|*.png"_s, 1, QString(), u"png"_s,
+                                         u"画像として保存"_s}));
     QCOMPARE(m_errors, QStringList());
     // The main window's commands find the component as they left it.
     QCOMPARE(dialog.FileName, earlier);

@@ -3,11 +3,36 @@
 #include "core/colourtext.h"
 #include "ui/design.h"
 
-void FakeCommonDialog::record(Kind kind, const QStringList &filters, int selected,
-                              const QColor &initial)
+#include <QTest>
+
+void FakeCommonDialog::record(Kind kind, const FileQuestion *question, const QColor &initial)
 {
-    shown.append({kind, FileName, Filter, FilterIndex, Flags, Color, HelpFile, HelpCommand, filters,
-                  selected, initial, DefaultExt});
+    if (question)
+        shown.append({kind, question->FileName, question->Filter, question->FilterIndex, Flags,
+                      Color, HelpFile, HelpCommand, nameFilters(question->Filter),
+                      question->FilterIndex, initial, question->DefaultExt,
+                      question->DialogTitle});
+    else
+        shown.append({kind, FileName, Filter, FilterIndex, Flags, Color, HelpFile, HelpCommand, {},
+                      0, initial, DefaultExt, DialogTitle});
+}
+
+QList<FakeCommonDialog::Kind> FakeCommonDialog::kinds() const
+{
+    QList<Kind> out;
+    for (const Shown &dialog : shown)
+        out << dialog.kind;
+    return out;
+}
+
+char *toString(const CommonDialog::FileQuestion &question)
+{
+    return QTest::toString(QStringLiteral("Filter \"%1\", FilterIndex %2, FileName \"%3\", "
+                                          "DefaultExt \"%4\", DialogTitle \"%5\"")
+                               .arg(question.Filter)
+                               .arg(question.FilterIndex)
+                               .arg(question.FileName, question.DefaultExt,
+                                    question.DialogTitle));
 }
 
 std::optional<FakeCommonDialog::Answer> FakeCommonDialog::next()
@@ -22,30 +47,28 @@ std::optional<FakeCommonDialog::Answer> FakeCommonDialog::next()
     return answer;
 }
 
-std::optional<QString> FakeCommonDialog::askOpenFileName(const QStringList &filters, int selected,
-                                                         const QString &)
+std::optional<QString> FakeCommonDialog::askOpenFileName(const FileQuestion &question, QWidget *)
 {
-    record(Kind::Open, filters, selected);
+    record(Kind::Open, &question);
     const auto answer = next();
     return answer ? std::optional<QString>(answer->path) : std::nullopt;
 }
 
-std::optional<QString> FakeCommonDialog::askSaveFileName(const QStringList &filters, int selected,
-                                                         const QString &)
+std::optional<QString> FakeCommonDialog::askSaveFileName(const FileQuestion &question, QWidget *)
 {
-    record(Kind::Save, filters, selected);
+    record(Kind::Save, &question);
     const auto answer = next();
     return answer ? std::optional<QString>(answer->path) : std::nullopt;
 }
 
-std::optional<qint32> FakeCommonDialog::askColor(qint32 initial)
+std::optional<qint32> FakeCommonDialog::askColor(qint32 initial, QWidget *)
 {
-    record(Kind::Color, {}, 0, toQColor(splitColourValue(initial)));
+    record(Kind::Color, nullptr, toQColor(splitColourValue(initial)));
     const auto answer = next();
     return answer ? std::optional<qint32>(colourValue(fromQColor(answer->colour))) : std::nullopt;
 }
 
 void FakeCommonDialog::showHelpContents(const QString &)
 {
-    record(Kind::Help);
+    record(Kind::Help, nullptr);
 }
