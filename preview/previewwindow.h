@@ -5,6 +5,7 @@
 #include "preview/pagepicture.h"
 #include "preview/pageview.h"
 #include "preview/previewpage.h"
+#include "ui/statusline.h"
 
 #include <QImage>
 #include <QList>
@@ -15,6 +16,7 @@
 
 class CommonDialog;
 class PushButton;
+class QBoxLayout;
 class QLabel;
 class QRadioButton;
 
@@ -56,7 +58,7 @@ public:
     QImage pageImage(NoPicture *why = nullptr) const;
 
     PageView *page() const { return m_page; }
-    QLabel *hardToReadLabel() const { return m_hardToReadLabel; }
+    StatusLine *hardToReadLabel() const { return m_hardToReadLabel; }
     // The units marked as hard to read on the background.
     int hardToRead() const { return m_hardToRead; }
     const QList<QList<PageInk>> &units() const { return m_units; }
@@ -112,9 +114,10 @@ private:
     QRadioButton *m_chosen;
     PushButton *m_chooseColour;
     PageView *m_page;
-    QLabel *m_hardToReadLabel;
+    StatusLine *m_hardToReadLabel;
     PushButton *m_saveImage;
     PushButton *m_copyImage;
+    QBoxLayout *m_bottomRow;
 
     PageFollower *m_follower;
     PagePicture *m_picture;

@@ -29,9 +29,13 @@ public:
         int selectedFilter;
         QColor initialColour;
         QString DefaultExt;
+        QString DialogTitle;
 
         // What a file dialog was asked, to compare whole.
-        FileQuestion question() const { return {Filter, FilterIndex, FileName, DefaultExt}; }
+        FileQuestion question() const
+        {
+            return {Filter, FilterIndex, FileName, DefaultExt, DialogTitle};
+        }
     };
 
     // The kinds of the dialogs shown, in order.
