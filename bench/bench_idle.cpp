@@ -252,7 +252,8 @@ void registerIdleBenchmarks()
     const std::pair<const char *, Opener (*)()> peersInOurFont[] = {
         {"featherpad",
          [] { return Opener{featherpadProgram(sourceBoxFont()), 'o', OpenDialog::Qt}; }},
-        {"mousepad", [] { return Opener{mousepadProgram(sourceBoxFont()), 'o', OpenDialog::Gtk}; }}};
+        {"mousepad",
+         [] { return Opener{mousepadProgram(sourceBoxFont()), 'o', OpenDialog::Gtk}; }}};
     for (const qsizetype count : {qsizetype(500), qsizetype(2'500)}) {
         for (const bool emoji : {true, false}) {
             const QString piece = emoji ? QStringLiteral("👨") : QStringLiteral("あ");

@@ -3,6 +3,7 @@
 #include "core/backgroundjob.h"
 #include "files/filemessages.h"
 #include "files/savefile.h"
+#include "preview/emoji.h"
 #include "preview/pageview.h"
 #include "ui/colouremoji.h"
 #include "ui/commondialog.h"

@@ -659,6 +659,15 @@ void tst_FileCommands::pasteHeldToTheLoadLimits_data()
                                  << tooMany;
     QTest::newRow("lines in place of selected ones")
         << u"a\r\n\r\n\r\n"_s << 3 << u"\n"_s.repeated(MaxTextLines - 1) << QString();
+    // A box at the most characters, lines of a thousand with their CR LF: a
+    // paste in place of a selection as long as itself keeps it there.
+    const QString full = (QString(998, u'a') + u"\r\n"_s).repeated(MaxTextLength / 1000) +
+                         QString(MaxTextLength % 1000, u'a');
+    QTest::newRow("the most characters, a selection replaced")
+        << full << 10 << u"0123456789"_s << QString();
+    QTest::newRow("a character more in place of a selection")
+        << full << 10 << u"0123456789x"_s
+        << u"文字数が多すぎます（%1 文字まで）。"_s.arg(grouped(MaxTextLength));
     // Each is one character that would take the box seconds to lay out.
     QTest::newRow("a with 100,000 marks")
         << QString() << 0 << u'a' + QString(100'000, QChar(0x0301)) << tooLongCharacter;

@@ -3,6 +3,7 @@
 #include "files/htmlfile.h"
 #include "files/sourcefile.h"
 #include "fixturefiles.h"
+#include "savetrace.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,9 +84,6 @@ private slots:
 private:
     QString path(const QString &name) const;
     static FileResult asNobody(const std::function<FileResult()> &command);
-    // Runs the command in a child process, once setUp has succeeded there.
-    static FileResult inChild(const std::function<bool()> &setUp,
-                              const std::function<FileResult()> &command);
 
     QTemporaryDir m_dir;
     bool m_secondUser = false; // whether a child can act as nobody in m_dir
@@ -137,42 +135,6 @@ FileResult tst_Files::asNobody(const std::function<FileResult()> &command)
             return ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
         },
         command);
-}
-
-FileResult tst_Files::inChild(const std::function<bool()> &setUp,
-                              const std::function<FileResult()> &command)
-{
-    int channel[2];
-    if (::pipe(channel) != 0)
-        qFatal("no pipe");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        if (!setUp())
-            ::_exit(2);
-        const FileResult result = command();
-        const QByteArray answer =
-            (result.ok ? "1" : "0") + result.error.toUtf8() + '\0' + result.text.toUtf8();
-        const bool written =
-            ::write(channel[1], answer.constData(), answer.size()) == answer.size();
-        ::_exit(written ? 0 : 3);
-    }
-    ::close(channel[1]);
-    QByteArray answer;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        answer.append(buffer, count);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.isEmpty())
-        return FileResult::failure(u"(the child process failed)"_s);
-    const qsizetype split = answer.indexOf('\0');
-    FileResult result;
-    result.ok = answer.startsWith('1');
-    result.error = QString::fromUtf8(answer.sliced(1, split - 1));
-    result.text = QString::fromUtf8(answer.sliced(split + 1));
-    return result;
 }
 
 namespace {
@@ -403,6 +365,12 @@ void tst_Files::load_data()
         << "\x8E\xB6"_ba << u"叱\r\n"_s;
     QTest::newRow("EUC-JP, half-width katakana that make no kanji words")
         << "\x8E\xC3\x8E\xB7\x8E\xBD\x8E\xC4"_ba << u"ﾃｷｽﾄ\r\n"_s;
+    // Loanwords' small ｬ ｭ ｮ after ﾌ, ﾃﾞ and ｼﾞ, as only katakana has them.
+    QTest::newRow("EUC-JP, half-width katakana of a loanword after ﾌ")
+        << "\x8E\xCC\x8E\xAD\x8E\xB0\x8E\xBC\x8E\xDE\x8E\xAE\x8E\xDD"_ba
+        << u"ﾌｭｰｼﾞｮﾝ\r\n"_s;
+    QTest::newRow("EUC-JP, half-width katakana of a loanword after ﾃ")
+        << "\x8E\xC3\x8E\xDE\x8E\xAD\x8E\xB4\x8E\xAF\x8E\xC4"_ba << u"ﾃﾞｭｴｯﾄ\r\n"_s;
 
     // UTF-8 with a fault competes like the others and stays UTF-8.
     QTest::newRow("UTF-8, a stray byte")
@@ -806,6 +774,14 @@ void tst_Files::loadUpToTheLineLimits_data()
         << (man + woman.repeated(MaxClusterLength / 2)).toUtf8() << tooLongCharacter;
     QTest::newRow("Hangul jamo joined too long")
         << QString(MaxClusterLength + 1, QChar(0x1100)).toUtf8() << tooLongCharacter;
+    // Half the limit of prepended signs before one letter and half of marks
+    // after it, one character: no two units half the limit apart both join,
+    // the letter between them, but two a quarter of the limit apart do.
+    QTest::newRow("prepended signs and marks around one letter")
+        << (QString(MaxClusterLength / 2, QChar(0x0600)) + u'a' +
+            QString(MaxClusterLength / 2, QChar(0x0301)))
+               .toUtf8()
+        << tooLongCharacter;
     // Long runs of what may join that make short characters.
     QTest::newRow("a line of flags") << u"🇯🇵"_s.repeated(MaxLineLength / 2).toUtf8() << QString();
     QTest::newRow("a line of emoji with skin tones")
