@@ -682,11 +682,27 @@ void Form1::watchCommand(BackgroundJob *job, const QString &label)
 
 void Form1::loadSource(const QString &path, SourceEncoding encoding)
 {
-    // A file beside which an interrupted save left a copy of its old content
-    // may hold half of a new content: the copy is offered first, but not
-    // again when the file in the box is read once more (in another encoding).
+    // Looking for what an interrupted save left beside the file lists its
+    // folder, which on a share that has stopped answering hangs as a read
+    // does: it runs off the window's thread too, under the load's progress.
+    watchCommand(
+        BackgroundJob::start(
+            this, [path](const BackgroundJob::Control &) { return copiesLeftBeside(path); },
+            [this, path, encoding](BackgroundJob::Outcome<QList<LeftCopy>> &&outcome) {
+                if (outcome.end == BackgroundJob::End::Done)
+                    loadSourceBesideCopies(path, *outcome.value, encoding);
+                else if (const FileResult told = unfinishedCommand(
+                             FileCommand::Load, path, outcome.end, outcome.failure);
+                         !told.error.isEmpty()) // a cancel says nothing
+                    showError(told.error, path);
+            }),
+        QStringLiteral("ファイルを読み込んでいます…"));
+}
+
+void Form1::loadSourceBesideCopies(const QString &path, const QList<LeftCopy> &copies,
+                                   SourceEncoding encoding)
+{
     QString source = path;
-    const QList<LeftCopy> copies = copiesLeftBeside(path);
     if (!copies.isEmpty() && path != m_sourcePath) {
         const LeftCopyAnswer answer = askAboutLeftCopy(leftCopyQuestion(path, copies), path);
         if (answer == LeftCopyAnswer::Cancel)

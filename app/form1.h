@@ -18,6 +18,7 @@ struct AppState;
 class BackgroundJob;
 class ClickLabel;
 class ColourField;
+struct LeftCopy;
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -122,6 +123,10 @@ private:
     // and a file dropped on the box both do with the path they got, and
     // 文字コードを指定して開き直す with the last one in the encoding chosen.
     void loadSource(const QString &path, SourceEncoding encoding = SourceEncoding::Automatic);
+    // The load itself, once the copies an interrupted save left beside the
+    // file are known: the first is offered in its place.
+    void loadSourceBesideCopies(const QString &path, const QList<LeftCopy> &copies,
+                                SourceEncoding encoding);
     void showSourceEncoding();
 
     void MenuQuit_Click();

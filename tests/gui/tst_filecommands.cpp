@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -76,6 +77,7 @@ private slots:
     void cancelledSlowLoadKeepsTheSource();
     void inputWhileALoadRuns_data();
     void inputWhileALoadRuns();
+    void readThatHangsLeavesTheWindowAnswering_data();
     void readThatHangsLeavesTheWindowAnswering();
     void fileDialogsReadNoFile();
     void loadKeepsOnlyTheLastReplaceForUndo();
@@ -511,24 +513,42 @@ void tst_FileCommands::inputWhileALoadRuns()
     QCOMPARE(readFile(saved), "<html>\r\nthe result\r\n</html>\r\n"_ba);
 }
 
+void tst_FileCommands::readThatHangsLeavesTheWindowAnswering_data()
+{
+    QTest::addColumn<int>("hangs");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("hung"); // the file or the folder that hangs
+
+    // The file's own bytes; the folder beside it, which the load lists for
+    // what an interrupted save may have left there.
+    QTest::newRow("read") << int(HungShare::Hangs::Reads) << u"hung.txt"_s << u"hung.txt"_s;
+    QTest::newRow("folder listed") << int(HungShare::Hangs::Listing) << u"slow/page.txt"_s
+                                   << u"slow"_s;
+}
+
 // A file on a share whose server has stopped answering: the load shows its
-// progress, and its キャンセル ends it at once though the read still hangs;
+// progress, and its キャンセル ends it at once though the share still hangs;
 // the window goes on, and a save runs meanwhile. When the share answers,
 // what the cancelled load read is dropped.
 void tst_FileCommands::readThatHangsLeavesTheWindowAnswering()
 {
+    QFETCH(int, hangs);
+    QFETCH(QString, file);
+    QFETCH(QString, hung);
+
     // What the tests before left running ends first (a cancelled load reads
     // on to its end, slowly on a busy machine): the count below is this load's.
     QTRY_COMPARE_WITH_TIMEOUT(BackgroundJob::unfinishedWorks(), 0, 60'000);
     QString why;
-    const std::unique_ptr<HungShare> share =
-        HungShare::mount(m_dir->filePath(u"share"_s), u"hung.txt"_s, &why);
+    const std::unique_ptr<HungShare> share = HungShare::mount(
+        m_dir->filePath(u"share"_s), hung, &why, HungShare::Hangs(hangs));
     if (!share)
         QSKIP(qPrintable(why));
-    writeFile(share->backing(u"hung.txt"_s), "from the share\r\n"_ba);
-    // Should anything wait for the read, the test ends rather than hangs.
+    QVERIFY(QDir().mkpath(QFileInfo(share->backing(file)).path()));
+    writeFile(share->backing(file), "from the share\r\n"_ba);
+    // Should anything wait for the share, the test ends rather than hangs.
     share->answerAfter(60);
-    m_form->dialog().answerFile(share->path(u"hung.txt"_s));
+    m_form->dialog().answerFile(share->path(file));
     m_form->Text1->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
     QTest::keySequence(m_form->windowHandle(), QKeySequence(u"Ctrl+R"_s));
@@ -543,7 +563,7 @@ void tst_FileCommands::readThatHangsLeavesTheWindowAnswering()
     QVERIFY(!share->watchdogAnswered());
     QCOMPARE(boxText(m_form->Text1), u"the old source\r\n"_s);
     QCOMPARE(m_form->errors, QStringList());
-    QCOMPARE(BackgroundJob::unfinishedWorks(), 1); // the read hangs on
+    QCOMPARE(BackgroundJob::unfinishedWorks(), 1); // the share hangs on
 
     const QString saved = m_dir->filePath(u"saved.htm"_s);
     m_form->dialog().answerFile(saved);

@@ -291,7 +291,13 @@ void tst_Recovery::questionIsARealBox()
     QString text;
     QStringList captions;
     QWidget *parent = nullptr;
-    QVERIFY(actOnModalDialog<QMessageBox>([&] { m_form->FileRead->trigger(); },
+    // The question comes once the file's folder has been looked through,
+    // which the load does off the window's thread.
+    const auto read = [&] {
+        m_form->FileRead->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !m_form->leftCopyQuestions.isEmpty(); }));
+    };
+    QVERIFY(actOnModalDialog<QMessageBox>(read,
                                           [&](QMessageBox *box) {
                                               text = box->text();
                                               parent = box->parentWidget();

@@ -13,20 +13,24 @@
 #include <thread>
 
 // A share whose server has stopped answering: the tests' FUSE filesystem
-// (faultfs.h) on which every read of one file hangs until answer(). A test
+// (faultfs.h) on which every read of one file, or every listing of one
+// folder, hangs until answer(). A test
 // that might block the window's thread on it arms a watchdog that answers
 // after a while, so that the test ends, and fails, rather than hanging for
 // good. Answered and unmounted when it goes.
 class HungShare
 {
 public:
-    // Mounted below root, hanging on reads of the file hung; null, with why,
-    // where there is no FUSE.
+    enum class Hangs { Reads, Listing };
+
+    // Mounted below root, hanging on reads of the file hung, or on listings
+    // of the folder hung; null, with why, where there is no FUSE.
     static std::unique_ptr<HungShare> mount(const QString &root, const QString &hung,
-                                            QString *why)
+                                            QString *why, Hangs hangs = Hangs::Reads)
     {
-        std::unique_ptr<FaultFs> fs =
-            FaultFs::start(root, {QStringLiteral("--hang-read=") + hung}, why);
+        const QString fault = hangs == Hangs::Reads ? QStringLiteral("--hang-read=")
+                                                    : QStringLiteral("--hang-list=");
+        std::unique_ptr<FaultFs> fs = FaultFs::start(root, {fault + hung}, why);
         if (!fs)
             return nullptr;
         return std::unique_ptr<HungShare>(new HungShare(std::move(fs)));

@@ -3,7 +3,7 @@
 // server, and fails or hangs on request where such filesystems do:
 //
 //     quorvane_faultfs FOLDER MOUNTPOINT [--fail-fsync=NAME] [--fail-close=NAME]
-//                      [--hang-read=NAME]
+//                      [--hang-read=NAME] [--hang-list=NAME]
 //
 // fsync, or the flush of a close, of a file whose name (without its folder)
 // is NAME fails with EIO, after the data has been passed on, as a disk or a
@@ -14,8 +14,8 @@
 // with EINTR; the file keeps its cached pages from one open to the next, so
 // that a second open of it waits no more than the read. Like NFS v3 it has no fallocate, and like many filesystems that
 // are not a disk's own it has no O_TMPFILE. It runs in the foreground until
-// it is unmounted: single-threaded, or with --hang-read on several threads,
-// so that everything else answers while reads hang.
+// it is unmounted: single-threaded, or where something hangs on several
+// threads, so that everything else answers meanwhile.
 
 #define FUSE_USE_VERSION 31
 
@@ -40,6 +40,7 @@ struct Options {
     const char *failFsync = nullptr;
     const char *failClose = nullptr;
     const char *hangRead = nullptr;
+    const char *hangList = nullptr;
 };
 
 std::string backing; // the folder that the mount point shows
@@ -69,6 +70,18 @@ int result(int value)
     return value < 0 ? -errno : value;
 }
 
+// Waits as a server that has stopped answering does, until it is back; the
+// kernel asks for the call back when the caller gets a fatal signal.
+int waitForTheServer()
+{
+    while (!answering) {
+        if (fuse_interrupted())
+            return -EINTR;
+        ::usleep(10'000);
+    }
+    return 0;
+}
+
 int passGetattr(const char *path, struct stat *info, fuse_file_info *file)
 {
     if (file)
@@ -79,6 +92,10 @@ int passGetattr(const char *path, struct stat *info, fuse_file_info *file)
 int passReaddir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *,
             fuse_readdir_flags)
 {
+    if (named(path, options.hangList)) {
+        if (const int interrupted = waitForTheServer())
+            return interrupted;
+    }
     DIR *folder = ::opendir(real(path).c_str());
     if (!folder)
         return -errno;
@@ -114,13 +131,8 @@ int passCreate(const char *path, mode_t mode, fuse_file_info *file)
 int passRead(const char *path, char *buffer, size_t size, off_t offset, fuse_file_info *file)
 {
     if (named(path, options.hangRead)) {
-        while (!answering) {
-            // The kernel asks for the read back when the reader gets a
-            // fatal signal.
-            if (fuse_interrupted())
-                return -EINTR;
-            ::usleep(10'000);
-        }
+        if (const int interrupted = waitForTheServer())
+            return interrupted;
     }
     return result(int(::pread(int(file->fh), buffer, size, offset)));
 }
@@ -247,7 +259,7 @@ int main(int argc, char *argv[])
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: %s FOLDER MOUNTPOINT [--fail-fsync=NAME] [--fail-close=NAME] "
-                     "[--hang-read=NAME]\n",
+                     "[--hang-read=NAME] [--hang-list=NAME]\n",
                      argv[0]);
         return 2;
     }
@@ -264,6 +276,8 @@ int main(int argc, char *argv[])
             options.failClose = argv[i] + 13;
         } else if (std::strncmp(argv[i], "--hang-read=", 12) == 0) {
             options.hangRead = argv[i] + 12;
+        } else if (std::strncmp(argv[i], "--hang-list=", 12) == 0) {
+            options.hangList = argv[i] + 12;
         } else {
             std::fprintf(stderr, "%s: unknown option %s\n", argv[0], argv[i]);
             return 2;
@@ -300,7 +314,7 @@ int main(int argc, char *argv[])
     ::sigaction(SIGUSR1, &answer, nullptr);
 
     // Foreground, the kernel checking permissions as for a disk; one thread,
-    // unless reads hang, when another must take the kernel's request to
+    // unless something hangs, when another must take the kernel's request to
     // give one up.
     char *fuseArguments[] = {argv[0],
                              argv[2],
@@ -309,5 +323,6 @@ int main(int argc, char *argv[])
                              const_cast<char *>("default_permissions,fsname=quorvane_faultfs"),
                              const_cast<char *>("-s"),
                              nullptr};
-    return fuse_main(options.hangRead ? 5 : 6, fuseArguments, &operations, nullptr);
+    return fuse_main(options.hangRead || options.hangList ? 5 : 6, fuseArguments, &operations,
+                     nullptr);
 }
