@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "app/form5.h"
 #include "app/refusal.h"
 #include "app/sourceload.h"
 #include "colour/colourfield.h"
@@ -31,6 +32,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -363,6 +365,8 @@ void Form1::buildMenus()
         item(MenuSet, "SetMode", QStringLiteral("変換モード(&M)"), Qt::CTRL | Qt::Key_M, true);
     // Built beyond the design as well.
     SetSave = item(MenuSet, "SetSave", QStringLiteral("保存形式(&T)"), Qt::CTRL | Qt::Key_T, true);
+    SetGradient = item(MenuSet, "SetGradient", QStringLiteral("グラデーション(&K)"),
+                       Qt::CTRL | Qt::Key_K, true);
 
     MenuHelp = menu("MenuHelp", QStringLiteral("ヘルプ(&H)"));
     HelpUsage =
@@ -378,6 +382,10 @@ void Form1::buildMenus()
     connect(MenuQuit, &QAction::triggered, this, &Form1::MenuQuit_Click);
     connect(SetMode, &QAction::triggered, this, &Form1::SetMode_Click);
     connect(SetSave, &QAction::triggered, this, &Form1::SetSave_Click);
+    connect(SetGradient, &QAction::triggered, this, &Form1::SetGradient_Click);
+    // For グラデーション's key, which the boxes would take (eventFilter).
+    Text1->installEventFilter(this);
+    Text2->installEventFilter(this);
     connect(EditPaste, &QAction::triggered, this, &Form1::EditPaste_Click);
     connect(EditAll, &QAction::triggered, this, &Form1::EditAll_Click);
     connect(EditCopy, &QAction::triggered, this, &Form1::EditCopy_Click);
@@ -391,6 +399,7 @@ void Form1::Form_Initialize()
     m_state.SecretCount = 0;
     m_state.SecretDirection = 0;
     m_state.Format = SaveFormat{};
+    m_state.Mix = GradientMix{};
 }
 
 void Form1::Form_Load()
@@ -432,6 +441,17 @@ void Form1::Form_DblClick()
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    // Ctrl+K deletes to the end of the line in a box on a Linux desktop; here
+    // グラデーション's key wins, as the window's keys do in the colour fields.
+    if ((watched == Text1 || watched == Text2) && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(
+            QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        if (SetGradient->isEnabled() && SetGradient->shortcuts().contains(pressed)) {
+            event->ignore();
+            return true;
+        }
+    }
     if (watched == m_client) {
         // A new font or style can give the button a new size.
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
@@ -531,6 +551,12 @@ void Form1::SetMode_Click()
 void Form1::SetSave_Click()
 {
     Form4 dialog(m_state, this);
+    dialog.exec();
+}
+
+void Form1::SetGradient_Click()
+{
+    Form5 dialog(m_state, *CommonDialog1, *Text3, *Text4, this);
     dialog.exec();
 }
 
@@ -679,6 +705,21 @@ void Form1::FileSave_Click()
                  QStringLiteral("ファイルを保存しています…"));
 }
 
+GradientSettings Form1::conversionSettings() const
+{
+    // The design's nine values, and the mix that グラデーション set beside them.
+    GradientSettings settings{{m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue},
+                              {m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue},
+                              m_state.FoldBack,
+                              m_state.StepCount,
+                              m_state.PerLine};
+    settings.space = m_state.Mix.Space;
+    settings.hue = m_state.Mix.Hue;
+    settings.stops = m_state.Mix.Stops;
+    settings.blanksUncoloured = m_state.Mix.BlanksUncoloured;
+    return settings;
+}
+
 void Form1::Command1_Click()
 {
     // Memory that runs short on the way leaves both boxes as they were: the
@@ -686,16 +727,11 @@ void Form1::Command1_Click()
     try {
         GradientMarkup result = overflowMarkup();
         GradientRuns gradient{{}, true};
-        if (!refusedFromCounts(*Text1->document(), m_state.PerLine != 0)) {
+        if (!refusedFromCounts(*Text1->document(), m_state.PerLine != 0,
+                               m_state.Mix.BlanksUncoloured)) {
             // The design's conversion in its two steps, so that the preview gets
             // the runs, written in the form that 保存形式 chose.
-            const GradientSettings settings{
-                {m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue},
-                {m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue},
-                m_state.FoldBack,
-                m_state.StepCount,
-                m_state.PerLine};
-            gradient = gradientRuns(boxText(Text1), settings);
+            gradient = gradientRuns(boxText(Text1), conversionSettings());
             if (!gradient.overflow)
                 result = {
                     writeMarkup(gradient.runs, m_state.Format.Form, m_state.Format.markupOptions()),

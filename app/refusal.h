@@ -12,7 +12,9 @@ class QTextDocument;
 // its own counts tell, before any of its text is copied: the block count per
 // line, the first characters of the blocks per character. It refuses only what
 // the generator or fitsInBox would refuse; false leaves the decision to them.
-bool refusedFromCounts(const QTextDocument &source, bool perLine);
+// With withoutBlanks, as the generator counts when blanks take no colour:
+// per character without the blanks, per line only the lines that show.
+bool refusedFromCounts(const QTextDocument &source, bool perLine, bool withoutBlanks = false);
 
 // Whether a result stays within what a box holds, in lines quick to type in.
 bool fitsInBox(QStringView result);

@@ -7,7 +7,7 @@ void FakeCommonDialog::record(Kind kind, const QStringList &filters, int selecte
                               const QColor &initial)
 {
     shown.append({kind, FileName, Filter, FilterIndex, Flags, Color, HelpFile, HelpCommand, filters,
-                  selected, initial, DefaultExt});
+                  selected, initial, DefaultExt, owner()});
 }
 
 std::optional<FakeCommonDialog::Answer> FakeCommonDialog::next()

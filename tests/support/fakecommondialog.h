@@ -28,6 +28,7 @@ public:
         int selectedFilter;
         QColor initialColour;
         QString DefaultExt;
+        QWidget *owner; // the window the dialog was shown over
     };
 
     void answerFile(const QString &path) { m_answers.enqueue({false, path, {}}); }
