@@ -13,16 +13,18 @@
 #include "files/filemessages.h"
 #include "files/filename.h"
 #include "files/htmlfile.h"
+#include "gradient/appstate.h"
 #include "gradient/gradient.h"
 #include "gradient/outputform.h"
 #include "preview/previewwindow.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
 #include "ui/commondialog.h"
 #include "ui/design.h"
+#include "ui/designfit.h"
 #include "ui/filteredlineedit.h"
 #include "ui/jobprogress.h"
+#include "ui/markupface.h"
 #include "ui/owncopy.h"
 #include "ui/pushbutton.h"
 #include "ui/textbox.h"
@@ -133,12 +135,8 @@ public:
 protected:
     QMimeData *selectionMimeData() const override
     {
-        QString markup = textCursor().selectedText();
-        markup.replace(QChar::ParagraphSeparator, u'\n');
-        markup.replace(QChar::LineSeparator, u'\n');
-        auto data = std::make_unique<QMimeData>();
-        data->setText(markup);
-        data->setHtml(clipboardHtml(markup, m_formOfText()));
+        std::unique_ptr<QMimeData> data(TextBox::selectionMimeData());
+        data->setHtml(clipboardHtml(data->text(), m_formOfText()));
         return data.release();
     }
 
@@ -694,10 +692,7 @@ void Form1::FileSave_Click()
         return html ? saveHtmlFile(path, result, codePage, declare) : saveTextFile(path, result);
     };
     auto saved = [this, path](BackgroundJob::Outcome<FileResult> &&outcome) {
-        const FileResult told =
-            outcome.end == BackgroundJob::End::Done
-                ? *outcome.value
-                : unfinishedCommand(FileCommand::Save, path, outcome.end, outcome.failure);
+        const FileResult told = commandResult(FileCommand::Save, path, std::move(outcome));
         if (!told.ok && !told.error.isEmpty())
             showError(told.error, path);
     };

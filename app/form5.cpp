@@ -1,12 +1,12 @@
 #include "app/form5.h"
 
 #include "colour/colourfield.h"
-#include "colour/colourpicker.h"
 #include "dialogs/designcontrols.h"
-#include "ui/appstate.h"
+#include "gradient/appstate.h"
 #include "ui/clicklabel.h"
 #include "ui/commondialog.h"
 #include "ui/design.h"
+#include "ui/designfit.h"
 #include "ui/designframe.h"
 #include "ui/filteredlineedit.h"
 #include "ui/pushbutton.h"
@@ -25,8 +25,6 @@
 #include <cmath>
 
 namespace {
-
-const QColor Background(0xFF, 0xE0, 0xC0);
 
 // What a place field keeps of a pasted or dropped text, in characters.
 constexpr qsizetype MaxPastedPlaceText = 16;
@@ -105,19 +103,14 @@ void MixStrip::paintEvent(QPaintEvent *)
 
 Form5::Form5(AppState &state, CommonDialog &dialog, ColourField &colour1, ColourField &colour2,
              QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, DesignDialogFrame)
     , m_state(state)
     , m_dialog(dialog)
     , m_colourField1(colour1)
     , m_colourField2(colour2)
 {
-    setObjectName(QStringLiteral("Form5"));
-    setWindowTitle(QStringLiteral("グラデーション"));
-    setAccessibleName(QStringLiteral("グラデーション"));
-    setWindowIcon(programIcon());
     // The mode dialog's look; what cannot be chosen for the space is greyed.
-    setBackgroundColour(this, Background);
+    setUpDesignDialog(this, "Form5", QStringLiteral("グラデーション"), SettingsBackground);
     QPalette greyed = palette();
     greyed.setColor(QPalette::Disabled, QPalette::WindowText, DisabledText);
     setPalette(greyed);
@@ -139,18 +132,18 @@ void Form5::buildControls()
     // places on the dialog, over their frames, as their children.
     Frame1 = makeFrame(this, "Frame1", QStringLiteral("　補間　"), fromTwips(210, 315, 3000, 1605));
     Option1 = makeOption(Frame1, "Option1", QStringLiteral("sRGB（従来どおり）"),
-                         fromTwips(525, 570, 2475, 330), Background);
+                         fromTwips(525, 570, 2475, 330), SettingsBackground);
     Option2 = makeOption(Frame1, "Option2", QStringLiteral("OKLab"), fromTwips(525, 930, 2475, 330),
-                         Background);
+                         SettingsBackground);
     Option3 = makeOption(Frame1, "Option3", QStringLiteral("OKLCH"),
-                         fromTwips(525, 1290, 2475, 330), Background);
+                         fromTwips(525, 1290, 2475, 330), SettingsBackground);
 
     Frame2 = makeFrame(this, "Frame2", QStringLiteral("　色相（OKLCH）　"),
                        fromTwips(3420, 315, 2820, 750));
     Option4 = makeOption(Frame2, "Option4", QStringLiteral("近回り"),
-                         fromTwips(3630, 570, 1200, 330), Background);
+                         fromTwips(3630, 570, 1200, 330), SettingsBackground);
     Option5 = makeOption(Frame2, "Option5", QStringLiteral("遠回り"),
-                         fromTwips(4890, 570, 1200, 330), Background);
+                         fromTwips(4890, 570, 1200, 330), SettingsBackground);
     const QString arcs = QStringLiteral("色相環をどちら回りに混ぜるか（OKLCH のとき）");
     Option4->setAccessibleDescription(arcs);
     Option5->setAccessibleDescription(arcs);
@@ -158,7 +151,7 @@ void Form5::buildControls()
     Frame5 =
         makeFrame(this, "Frame5", QStringLiteral("　その他　"), fromTwips(3420, 1170, 2820, 750));
     Check1 = makeCheck(Frame5, "Check1", QStringLiteral("空白に色を付けない"),
-                       fromTwips(3630, 1410, 2550, 435), Background);
+                       fromTwips(3630, 1410, 2550, 435), SettingsBackground);
     Check1->setToolTip(QStringLiteral("半角・全角の空白とタブを色なしで書き、"
                                       "グラデーションを見える文字だけに広げます"));
 
@@ -430,11 +423,12 @@ void Form5::SpaceOption_Click()
 
 void Form5::Label3_Click(int row)
 {
-    // The chooser opens over this dialog, and the component is the main
-    // window's again afterwards.
-    m_dialog.setOwner(this);
-    pickColour(m_dialog, *Text1[row]);
-    m_dialog.setOwner(parentWidget());
+    // The chooser opens over this dialog on the stop's own colour, and leaves
+    // the component as the main window's commands left it; the colour chosen
+    // goes into the field, whose change handling stores it.
+    const std::optional<qint32> chosen = m_dialog.askColour(colourValue(stopColour(row)), this);
+    if (chosen)
+        Text1[row]->setText(formatColourText(splitColourValue(*chosen)));
 }
 
 void Form5::Text2_KeyPress(int &keyAscii)

@@ -1,7 +1,7 @@
 #include "app/form1.h"
 #include "app/startup.h"
 #include "core/backgroundjob.h"
-#include "ui/appstate.h"
+#include "gradient/appstate.h"
 
 #include <QApplication>
 

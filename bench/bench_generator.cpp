@@ -1,6 +1,7 @@
 #include "comparison.h"
 
 #include "files/textlimits.h"
+#include "gradient/fontmarkup.h"
 #include "gradient/gradient.h"
 #include "gradient/outputform.h"
 

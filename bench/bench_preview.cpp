@@ -7,8 +7,8 @@
 #include "windowtiming.h"
 
 #include "app/form1.h"
+#include "gradient/appstate.h"
 #include "preview/previewwindow.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/pushbutton.h"
 

@@ -11,6 +11,7 @@
 #include "xdriver.h"
 
 #include "files/textlimits.h"
+#include "gradient/fontmarkup.h"
 #include "gradient/gradient.h"
 
 #include <QFile>

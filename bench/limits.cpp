@@ -20,7 +20,7 @@
 #include "app/form1.h"
 #include "files/sourcefile.h"
 #include "files/textlimits.h"
-#include "ui/appstate.h"
+#include "gradient/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/textbox.h"
 

@@ -1,7 +1,7 @@
 #include "programs.h"
 
 #include "app/form1.h"
-#include "ui/appstate.h"
+#include "gradient/appstate.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -77,7 +77,7 @@ public:
     QString answer;
 
 protected:
-    std::optional<QString> askOpenFileName(const QStringList &, int, const QString &) override
+    std::optional<QString> askOpenFileName(const FileQuestion &, QWidget *) override
     {
         return answer;
     }

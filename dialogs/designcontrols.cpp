@@ -5,6 +5,7 @@
 #include "ui/pushbutton.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QRadioButton>
 
 namespace {
@@ -22,6 +23,16 @@ Indicator *makeIndicator(QGroupBox *frame, const char *name, const QString &capt
 }
 
 } // namespace
+
+void setUpDesignDialog(QDialog *dialog, const char *name, const QString &caption,
+                       const QColor &background)
+{
+    dialog->setObjectName(QLatin1String(name));
+    dialog->setWindowTitle(caption);
+    dialog->setAccessibleName(caption);
+    dialog->setWindowIcon(programIcon());
+    setBackgroundColour(dialog, background);
+}
 
 DesignFrame *makeFrame(QWidget *dialog, const char *name, const QString &caption, QRect place)
 {

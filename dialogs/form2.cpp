@@ -1,8 +1,10 @@
 #include "dialogs/form2.h"
 
-#include "ui/appstate.h"
+#include "dialogs/designcontrols.h"
+#include "gradient/appstate.h"
 #include "ui/clicklabel.h"
 #include "ui/design.h"
+#include "ui/designfit.h"
 #include "ui/pushbutton.h"
 #include "ui/version.h"
 
@@ -102,19 +104,13 @@ void setTextColour(QWidget *control, const QColor &colour)
 } // namespace
 
 Form2::Form2(AppState &state, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent, DesignDialogFrame | Qt::MSWindowsFixedSizeDialogHint)
     , m_state(state)
 {
-    setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Quorvaneについて"));
-    setWindowIcon(programIcon());
+    setUpDesignDialog(this, "Form2", QStringLiteral("Quorvaneについて"), Background);
     // Tall enough for the OK button at every top that the moves give it.
     setFixedSize(ClientWidth, ClientHeight);
     placeBesideOwner(this, 2730, 2745);
-
-    setBackgroundColour(this, Background);
 
     auto button = [this](const char *name, const QString &caption, QRect place) {
         auto *b = new CaptionButton(caption, this);

@@ -2,8 +2,9 @@
 
 #include "dialogs/designcontrols.h"
 
-#include "ui/appstate.h"
+#include "gradient/appstate.h"
 #include "ui/design.h"
+#include "ui/designfit.h"
 #include "ui/designframe.h"
 #include "ui/filteredlineedit.h"
 #include "ui/pushbutton.h"
@@ -26,20 +27,13 @@ constexpr qsizetype MaxPastedStepText = 32;
 // The character code that a typed backspace carries.
 constexpr int Backspace = 8;
 
-const QColor Background(0xFF, 0xE0, 0xC0);
-
 } // namespace
 
 Form3::Form3(AppState &state, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, DesignDialogFrame)
     , m_state(state)
 {
-    setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QStringLiteral("変換モード設定画面"));
-    setAccessibleName(QStringLiteral("変換モード設定画面"));
-    setWindowIcon(programIcon());
-    setBackgroundColour(this, Background);
+    setUpDesignDialog(this, "Form3", QStringLiteral("変換モード設定画面"), SettingsBackground);
 
     // The design's outer size is 4620 x 3450 twips; inside a dialog frame
     // that leaves the width below, and the height is the one that holds the
@@ -64,9 +58,9 @@ void Form3::buildControls()
         makeFrame(this, "Frame3", QStringLiteral("　その他　"), fromTwips(210, 1575, 4215, 960));
 
     Option1 = makeOption(Frame1, "Option1", QStringLiteral("文字ごと"),
-                         fromTwips(525, 525, 1065, 330), Background);
+                         fromTwips(525, 525, 1065, 330), SettingsBackground);
     Option2 = makeOption(Frame1, "Option2", QStringLiteral("行ごと"),
-                         fromTwips(525, 840, 1065, 330), Background);
+                         fromTwips(525, 840, 1065, 330), SettingsBackground);
     Option1->setChecked(true);
 
     // The design's KeyPress handler is the field's rule for typed characters;
@@ -98,7 +92,7 @@ void Form3::buildControls()
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     Check1 = makeCheck(Frame3, "Check1", QStringLiteral("グラデーションを折り返す"),
-                       fromTwips(525, 1890, 2850, 435), Background);
+                       fromTwips(525, 1890, 2850, 435), SettingsBackground);
 
     Command1 =
         makeButton(this, "Command1", QStringLiteral("変更する"), fromTwips(525, 2730, 1380, 435));

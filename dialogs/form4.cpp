@@ -2,8 +2,9 @@
 
 #include "dialogs/designcontrols.h"
 
-#include "ui/appstate.h"
+#include "gradient/appstate.h"
 #include "ui/design.h"
+#include "ui/designfit.h"
 #include "ui/designframe.h"
 #include "ui/pushbutton.h"
 
@@ -14,8 +15,6 @@
 
 namespace {
 
-const QColor Background(0xFF, 0xE0, 0xC0);
-
 // The forms in the order of their option buttons, Option1 to Option4.
 constexpr OutputForm Forms[] = {OutputForm::FontTags, OutputForm::SpanStyles, OutputForm::BBCode,
                                 OutputForm::Mfm};
@@ -23,16 +22,11 @@ constexpr OutputForm Forms[] = {OutputForm::FontTags, OutputForm::SpanStyles, Ou
 } // namespace
 
 Form4::Form4(AppState &state, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, DesignDialogFrame)
     , m_state(state)
 {
-    setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(QStringLiteral("保存形式"));
-    setAccessibleName(QStringLiteral("保存形式"));
-    setWindowIcon(programIcon());
-    // The mode dialog's look; what cannot be chosen for the form is greyed.
-    setBackgroundColour(this, Background);
+    setUpDesignDialog(this, "Form4", QStringLiteral("保存形式"), SettingsBackground);
+    // What cannot be chosen for the form is greyed.
     QPalette greyed = palette();
     greyed.setColor(QPalette::Disabled, QPalette::WindowText, DisabledText);
     setPalette(greyed);
@@ -55,22 +49,22 @@ void Form4::buildControls()
     // dialog, over their frames, as their children.
     Frame1 = makeFrame(this, "Frame1", QStringLiteral("　形式　"), fromTwips(210, 315, 3000, 1920));
     Option1 = makeOption(Frame1, "Option1", QStringLiteral("HTML（font タグ）"),
-                         fromTwips(420, 600, 2640, 330), Background);
+                         fromTwips(420, 600, 2640, 330), SettingsBackground);
     Option2 = makeOption(Frame1, "Option2", QStringLiteral("HTML5（span と style）"),
-                         fromTwips(420, 960, 2640, 330), Background);
+                         fromTwips(420, 960, 2640, 330), SettingsBackground);
     Option3 = makeOption(Frame1, "Option3", QStringLiteral("BBCode"),
-                         fromTwips(420, 1320, 2640, 330), Background);
+                         fromTwips(420, 1320, 2640, 330), SettingsBackground);
     Option4 = makeOption(Frame1, "Option4", QStringLiteral("Misskey（MFM）"),
-                         fromTwips(420, 1680, 2640, 330), Background);
+                         fromTwips(420, 1680, 2640, 330), SettingsBackground);
 
     Frame2 = makeFrame(this, "Frame2", QStringLiteral("　文字コード（HTML）　"),
                        fromTwips(3420, 315, 2400, 1920));
     Option5 = makeOption(Frame2, "Option5", QStringLiteral("UTF-8"),
-                         fromTwips(3630, 600, 1950, 330), Background);
+                         fromTwips(3630, 600, 1950, 330), SettingsBackground);
     Option6 = makeOption(Frame2, "Option6", QStringLiteral("Shift_JIS"),
-                         fromTwips(3630, 960, 1950, 330), Background);
+                         fromTwips(3630, 960, 1950, 330), SettingsBackground);
     Check3 = makeCheck(Frame2, "Check3", QStringLiteral("文字コードを宣言する"),
-                       fromTwips(3630, 1470, 2040, 435), Background);
+                       fromTwips(3630, 1470, 2040, 435), SettingsBackground);
     // Beside the declaration, what leaving it out means: a browser reads an
     // undeclared page in the code page that the server names, and in a
     // guess of its own where the server names none (windows-1252 for UTF-8,
@@ -89,12 +83,12 @@ void Form4::buildControls()
     Frame3 =
         makeFrame(this, "Frame3", QStringLiteral("　その他　"), fromTwips(210, 2445, 5610, 1395));
     Check1 = makeCheck(Frame3, "Check1", QStringLiteral("記号をエスケープする"),
-                       fromTwips(420, 2760, 2640, 435), Background);
+                       fromTwips(420, 2760, 2640, 435), SettingsBackground);
     Check2 = makeCheck(Frame3, "Check2", QStringLiteral("同じ色をまとめる"),
-                       fromTwips(3630, 2760, 2040, 435), Background);
+                       fromTwips(3630, 2760, 2040, 435), SettingsBackground);
     // Beyond the options that every form had from the first: a row of its own.
     Check4 = makeCheck(Frame3, "Check4", QStringLiteral("短い色コード"),
-                       fromTwips(420, 3195, 2640, 435), Background);
+                       fromTwips(420, 3195, 2640, 435), SettingsBackground);
     Check4->setToolTip(QStringLiteral("#FF0000 を #F00 のように、桁がそろう色を 3 桁で書きます"));
 
     Command1 =

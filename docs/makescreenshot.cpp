@@ -1,9 +1,9 @@
 // Makes the README's screenshot: the real main window with a conversion done,
 // grabbed as the screen shows it, and the saved result for a browser to render.
-#include "app/startup.h"
 #include "app/form1.h"
+#include "app/startup.h"
 #include "colour/colourfield.h"
-#include "ui/appstate.h"
+#include "gradient/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/pushbutton.h"
 

@@ -76,6 +76,22 @@ QString writeFontMarkup(const QList<GradientRun> &runs, const MarkupOptions &opt
     return writeWithSyntax(runs, options, FontSyntax(options.shortColours));
 }
 
+GradientMarkup GenerateGradientMarkup(QStringView source, qint16 color1Red, qint16 color1Green,
+                                      qint16 color1Blue, qint16 color2Red, qint16 color2Green,
+                                      qint16 color2Blue, qint16 foldBack, qint16 stepCount,
+                                      qint16 perLine)
+{
+    const GradientSettings settings{{color1Red, color1Green, color1Blue},
+                                    {color2Red, color2Green, color2Blue},
+                                    foldBack,
+                                    stepCount,
+                                    perLine};
+    const GradientRuns gradient = gradientRuns(source, settings);
+    if (gradient.overflow)
+        return overflowMarkup();
+    return {writeFontMarkup(gradient.runs), false, 0};
+}
+
 std::optional<QList<GradientRun>> readFontMarkup(QStringView markup)
 {
     QList<GradientRun> runs;

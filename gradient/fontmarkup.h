@@ -23,6 +23,13 @@ QString writeFontMarkup(const QList<GradientRun> &runs);
 // markup is the design's, byte for byte.
 QString writeFontMarkup(const QList<GradientRun> &runs, const MarkupOptions &options);
 
+// The design's conversion: the runs of the source with these settings,
+// written as <font> markup, in black; or the overflow message, in red.
+GradientMarkup GenerateGradientMarkup(QStringView source, qint16 color1Red, qint16 color1Green,
+                                      qint16 color1Blue, qint16 color2Red, qint16 color2Green,
+                                      qint16 color2Blue, qint16 foldBack, qint16 stepCount,
+                                      qint16 perLine);
+
 // The design's markup read back into runs, for a result that the user has
 // edited: font elements with six hexadecimal digits of either case, <br> for
 // a CR, CR LF for an LF (after a <br>, the two are one CR LF break), blanks

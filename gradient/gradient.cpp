@@ -1,7 +1,6 @@
 #include "gradient/gradient.h"
 
 #include "gradient/characters.h"
-#include "gradient/fontmarkup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -293,20 +292,4 @@ GradientRuns gradientRuns(QStringView source, const GradientSettings &settings)
     return {lines ? lineRuns(source, span, colours, walk, blanks)
                   : characterRuns(source, colours, walk, blanks),
             false};
-}
-
-GradientMarkup GenerateGradientMarkup(QStringView source, qint16 color1Red, qint16 color1Green,
-                                      qint16 color1Blue, qint16 color2Red, qint16 color2Green,
-                                      qint16 color2Blue, qint16 foldBack, qint16 stepCount,
-                                      qint16 perLine)
-{
-    const GradientRuns gradient =
-        gradientRuns(source, {{color1Red, color1Green, color1Blue},
-                              {color2Red, color2Green, color2Blue},
-                              foldBack,
-                              stepCount,
-                              perLine});
-    if (gradient.overflow)
-        return overflowMarkup();
-    return {writeFontMarkup(gradient.runs), false, 0};
 }

@@ -11,8 +11,10 @@
 // which every character, or every line, carries its own colour of a gradient.
 // It works in two steps: the gradient gives the source's units with their
 // colours and its line breaks, as runs, and a writer turns the runs into the
-// text of one destination (fontmarkup.h writes the <font> markup). Pure
-// functions of their inputs, so they are tested and fuzzed without any window.
+// text of one destination (fontmarkup.h writes the <font> markup, and holds
+// the design's conversion GenerateGradientMarkup, the runs written by it).
+// Pure functions of their inputs, so they are tested and fuzzed without any
+// window.
 
 // The message that replaces the markup when the source has more than 200 units.
 inline const QString OverflowMessage =
@@ -97,9 +99,3 @@ inline GradientMarkup overflowMarkup()
 {
     return {OverflowMessage, true, 255};
 }
-
-// The design's conversion: the runs of the source written as <font> markup.
-GradientMarkup GenerateGradientMarkup(QStringView source, qint16 color1Red, qint16 color1Green,
-                                      qint16 color1Blue, qint16 color2Red, qint16 color2Green,
-                                      qint16 color2Blue, qint16 foldBack, qint16 stepCount,
-                                      qint16 perLine);

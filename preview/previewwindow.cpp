@@ -1,50 +1,29 @@
 #include "preview/previewwindow.h"
 
-#include "core/backgroundjob.h"
 #include "core/contrast.h"
-#include "files/filemessages.h"
 #include "files/filename.h"
-#include "files/savefile.h"
-#include "preview/emoji.h"
 #include "ui/commondialog.h"
 #include "ui/design.h"
-#include "ui/jobprogress.h"
 #include "ui/pushbutton.h"
 #include "ui/warningbox.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QButtonGroup>
-#include <QClipboard>
 #include <QHBoxLayout>
-#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <cmath>
-#include <new>
-
 namespace {
-
-// How long the result must rest before the page follows it: a word typed
-// in one go is one new page.
-constexpr int RestMilliseconds = 150;
 
 // The sizes of the page, in percent of the desktop's font, as a browser's
 // zoom steps through them.
@@ -67,51 +46,6 @@ QColor markColour(const ColourComponents &background)
                                                                                 : Qt::white;
 }
 
-// The main window's dialog component lent to the preview for one question:
-// the dialog is shown over the preview, and afterwards every property is as
-// the main window's commands left it, so their dialogs start where they
-// would have started.
-class BorrowedDialog
-{
-public:
-    BorrowedDialog(CommonDialog &dialog, QWidget *borrower, QWidget *owner)
-        : m_dialog(dialog)
-        , m_owner(owner)
-        , m_fileName(dialog.FileName)
-        , m_filter(dialog.Filter)
-        , m_filterIndex(dialog.FilterIndex)
-        , m_defaultExt(dialog.DefaultExt)
-        , m_flags(dialog.Flags)
-        , m_color(dialog.Color)
-    {
-        m_dialog.setOwner(borrower);
-    }
-    ~BorrowedDialog()
-    {
-        m_dialog.FileName = m_fileName;
-        m_dialog.Filter = m_filter;
-        m_dialog.FilterIndex = m_filterIndex;
-        m_dialog.DefaultExt = m_defaultExt;
-        m_dialog.Flags = m_flags;
-        m_dialog.Color = m_color;
-        m_dialog.setOwner(m_owner);
-    }
-    BorrowedDialog(const BorrowedDialog &) = delete;
-    BorrowedDialog &operator=(const BorrowedDialog &) = delete;
-
-    CommonDialog *operator->() { return &m_dialog; }
-
-private:
-    CommonDialog &m_dialog;
-    QWidget *m_owner;
-    QString m_fileName;
-    QString m_filter;
-    int m_filterIndex;
-    QString m_defaultExt;
-    qint32 m_flags;
-    qint32 m_color;
-};
-
 // A small square of the colour, for the option that stands for it.
 QIcon swatch(const ColourComponents &colour)
 {
@@ -123,24 +57,11 @@ QIcon swatch(const ColourComponents &colour)
     return QIcon(picture);
 }
 
-std::optional<QByteArray> encodePng(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
-        return std::nullopt;
-    return bytes;
-}
-
 } // namespace
 
 PreviewWindow::PreviewWindow(CommonDialog &dialog, ResultSource result, QWidget *parent)
     : QMainWindow(parent)
     , m_dialog(dialog)
-    , m_result(std::move(result))
-    , m_emojiFamily(colourEmojiFamily())
     , m_desktopFontSize(QApplication::font().pointSizeF())
     , m_zoomLevel(DesktopZoom)
 {
@@ -151,11 +72,12 @@ PreviewWindow::PreviewWindow(CommonDialog &dialog, ResultSource result, QWidget 
     buildControls();
     buildKeys();
 
-    m_rest = new QTimer(this);
-    m_rest->setSingleShot(true);
-    m_rest->setInterval(RestMilliseconds);
-    connect(m_rest, &QTimer::timeout, this, &PreviewWindow::build);
-
+    m_follower = new PageFollower(
+        std::move(result), m_page, [this](PreviewPage &page) { takePage(page); },
+        [this] { pageNotMade(); }, this);
+    m_picture = new PagePicture(
+        this, m_page, m_dialog,
+        [this](const QString &message, const QString &path) { showError(message, path); });
     showError = [this](const QString &message, const QString &path) {
         showWarning(this, windowTitle(), message,
                     path.isEmpty() ? QString() : displayFileName(path));
@@ -167,16 +89,6 @@ PreviewWindow::PreviewWindow(CommonDialog &dialog, ResultSource result, QWidget 
     resize(480, 440);
 }
 
-// A page built off the window's thread, its document handed over to the
-// window's.
-struct PreviewWindow::BuiltPage {
-    HandedOver<QTextDocument> document;
-    QList<QList<PageInk>> units;
-    bool refused = false;
-};
-
-// A page being built goes with the window, its job with it: nothing waits
-// for the work, whose page is dropped.
 PreviewWindow::~PreviewWindow() = default;
 
 void PreviewWindow::buildControls()
@@ -310,84 +222,40 @@ void PreviewWindow::showBeside(const QWidget *window)
 void PreviewWindow::resultChanged()
 {
     if (isVisible())
-        m_rest->start();
+        m_follower->resultChanged();
 }
 
 bool PreviewWindow::isUpToDate() const
 {
-    return !m_rest->isActive() && !isBuilding();
+    return m_follower->isUpToDate();
 }
 
 bool PreviewWindow::isBuilding() const
 {
-    return m_builder && m_builder->isRunning();
+    return m_follower->isBuilding();
 }
 
 bool PreviewWindow::isExporting() const
 {
-    return m_export && m_export->isRunning();
+    return m_picture->isRunning();
 }
 
 void PreviewWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     // Hidden, the window followed nothing.
-    build();
+    m_follower->build();
 }
 
-void PreviewWindow::build()
+void PreviewWindow::takePage(PreviewPage &page)
 {
-    m_rest->stop();
-    // The page being built is out of date: it is given up at once, and its
-    // work stops where it next looks.
-    if (m_builder)
-        m_builder->cancel();
-    PreviewResult result;
-    try {
-        result = m_result();
-    } catch (const std::bad_alloc &) {
-        pageNotMade();
-        return;
-    }
-    auto work = [result = std::move(result), family = m_emojiFamily, font = m_page->font(),
-                 target = thread()](const BackgroundJob::Control &control) {
-        PreviewPage page = buildPreviewPage(result, family, font, control.cancelled());
-        BuiltPage built{HandedOver<QTextDocument>(page.document.release()), std::move(page.units),
-                        page.refused};
-        // Each line's layout object made here, where half a million of them
-        // hold no window; the view lays them out in the window's thread.
-        for (QTextBlock block = built.document->begin(); block.isValid() && !control.isCancelled();
-             block = block.next())
-            block.layout();
-        built.document->moveToThread(target);
-        return built;
-    };
-    m_builder = BackgroundJob::start(this, std::move(work),
-                                     [this](BackgroundJob::Outcome<BuiltPage> &&built) {
-                                         if (built.end == BackgroundJob::End::Done)
-                                             takePage(*built.value);
-                                         else if (built.end != BackgroundJob::End::Cancelled)
-                                             pageNotMade();
-                                     });
-}
-
-void PreviewWindow::takePage(BuiltPage &page)
-{
-    // Zoomed while it was built, the page is laid out once more. The view's
-    // layout is made here, not on the building thread: it may lay out a line
-    // at once, with fonts that would go with that thread. What may run short
-    // of memory comes before the old page goes.
-    if (page.document->defaultFont() != m_page->font())
-        page.document->setDefaultFont(m_page->font());
-    page.document->setDocumentLayout(new QPlainTextDocumentLayout(page.document.get()));
-
     // The new page, with the scroll bar where it was, so that editing a
     // line far down keeps it in view.
     const int scrolled = m_page->verticalScrollBar()->value();
     // The marks point into the old page, which goes.
     m_page->setMarks({}, {});
     m_page->setDocument(page.document.get());
-    m_document.reset(page.document.release());
+    m_document = std::move(page.document);
     m_units = std::move(page.units);
     m_page->verticalScrollBar()->setValue(scrolled);
     // The overflow message is no page: a line says so in its place, and
@@ -490,56 +358,13 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
 
 QImage PreviewWindow::pageImage(NoPicture *why) const
 {
-    // Every line laid out at the page's width, as the page lays it out on
-    // screen; the measuring stops at the first line beyond the limit, so a
-    // page of thousands of lines is refused at once.
-    const qreal scale = 2 * devicePixelRatioF();
-    const QTextDocument *document = m_page->document();
-    QAbstractTextDocumentLayout *layout = document->documentLayout();
-    const qreal width = m_page->viewport()->width();
-    qreal height = document->documentMargin();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        height += layout->blockBoundingRect(block).height();
-        if (std::ceil(height * scale) > MaxImageSide) {
-            if (why)
-                *why = NoPicture::TooTall;
-            return {};
-        }
-    }
-
-    QImage image(QSize(int(std::ceil(width * scale)), int(std::ceil(height * scale))),
-                 QImage::Format_RGB32);
-    // Qt gives a null picture where it cannot have the memory for one.
-    if (image.isNull()) {
-        if (why)
-            *why = NoPicture::ShortOfMemory;
-        return {};
-    }
-    image.setDevicePixelRatio(scale);
-    image.setDotsPerMeterX(int(std::lround(logicalDpiX() * scale / devicePixelRatioF() / 0.0254)));
-    image.setDotsPerMeterY(int(std::lround(logicalDpiY() * scale / devicePixelRatioF() / 0.0254)));
-    image.fill(toQColor(background()));
-    QPainter painter(&image);
-    painter.setPen(Qt::black);
-    QPointF offset(0, document->documentMargin());
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        block.layout()->draw(&painter, offset);
-        offset.ry() += layout->blockBoundingRect(block).height();
-    }
-    return image;
+    return pagePicture(*m_page, why);
 }
 
 void PreviewWindow::chooseBackground()
 {
-    std::optional<qint32> chosen;
-    {
-        // The chooser opens on the page's colour.
-        BorrowedDialog dialog(m_dialog, this, parentWidget());
-        dialog->Color = colourValue(background());
-        dialog->Flags = CommonDialog::StartOnColor;
-        if (dialog->ShowColor())
-            chosen = dialog->Color;
-    }
+    // The chooser opens on the page's colour.
+    const std::optional<qint32> chosen = m_dialog.askColour(colourValue(background()), this);
     if (!chosen)
         return;
     m_chosenColour = splitColourValue(*chosen);
@@ -551,95 +376,14 @@ void PreviewWindow::chooseBackground()
         m_chosen->setChecked(true);
 }
 
-QImage PreviewWindow::imageOrSayWhyNot()
-{
-    NoPicture why = NoPicture::ShortOfMemory;
-    QImage image;
-    try {
-        image = pageImage(&why);
-    } catch (const std::bad_alloc &) {
-        image = QImage();
-    }
-    if (!image.isNull())
-        return image;
-    if (why == NoPicture::TooTall)
-        showError(QStringLiteral("プレヴューが長すぎて画像にできません（高さ %L1 ピクセルまで）。")
-                      .arg(MaxImageSide),
-                  QString());
-    else
-        showError(QStringLiteral("画像を作れませんでした。\nメモリが足りません。"), QString());
-    return {};
-}
-
 void PreviewWindow::saveImage()
 {
-    if (isExporting() || !hasPicture())
-        return;
-    const QImage image = imageOrSayWhyNot();
-    if (image.isNull())
-        return;
-    QString path;
-    {
-        BorrowedDialog dialog(m_dialog, this, parentWidget());
-        // A picture is PNG data and nothing else, so a name without an
-        // extension gets .png, whatever the last save of the result set.
-        dialog->Filter = QStringLiteral("PNG files (*.png)|*.png");
-        dialog->FilterIndex = 1;
-        dialog->DefaultExt = QStringLiteral("png");
-        dialog->FileName = m_lastImagePath;
-        if (!dialog->ShowSave())
-            return;
-        path = dialog->FileName;
-    }
-    m_lastImagePath = path;
-    // Encoded and written off the window's thread, which neither a large
-    // picture nor a share that hangs holds.
-    auto save = [image, path](const BackgroundJob::Control &) {
-        const std::optional<QByteArray> bytes = encodePng(image);
-        return bytes ? saveFile(path, *bytes)
-                     : commandFailure(FileCommand::Save, path,
-                                      QStringLiteral("画像を PNG にできませんでした。"));
-    };
-    auto saved = [this, path](BackgroundJob::Outcome<FileResult> &&outcome) {
-        const FileResult told =
-            outcome.end == BackgroundJob::End::Done
-                ? *outcome.value
-                : unfinishedCommand(FileCommand::Save, path, outcome.end, outcome.failure);
-        if (!told.ok && !told.error.isEmpty())
-            showError(told.error, path);
-    };
-    m_export = BackgroundJob::start(this, std::move(save), std::move(saved));
-    if (m_export)
-        JobProgress::watch(m_export, this, QStringLiteral("画像を保存しています…"));
+    if (hasPicture())
+        m_picture->save();
 }
 
 void PreviewWindow::copyImage()
 {
-    if (isExporting() || !hasPicture())
-        return;
-    const QImage image = imageOrSayWhyNot();
-    if (image.isNull())
-        return;
-    // The PNG that other programs ask for is made here, off the window's
-    // thread, rather than by the clipboard on the window's thread at the
-    // moment another program pastes.
-    auto encode = [image](const BackgroundJob::Control &) { return encodePng(image); };
-    auto copied = [this, image](BackgroundJob::Outcome<std::optional<QByteArray>> &&outcome) {
-        if (outcome.end == BackgroundJob::End::Cancelled)
-            return;
-        if (outcome.end != BackgroundJob::End::Done || !*outcome.value) {
-            showError(outcome.end == BackgroundJob::End::ShortOfMemory
-                          ? QStringLiteral("画像をコピーできませんでした。\nメモリが足りません。")
-                          : QStringLiteral("画像をコピーできませんでした。"),
-                      QString());
-            return;
-        }
-        auto *data = new QMimeData;
-        data->setImageData(image);
-        data->setData(QStringLiteral("image/png"), **outcome.value);
-        QGuiApplication::clipboard()->setMimeData(data);
-    };
-    m_export = BackgroundJob::start(this, std::move(encode), std::move(copied));
-    if (m_export)
-        JobProgress::watch(m_export, this, QStringLiteral("画像をコピーしています…"));
+    if (hasPicture())
+        m_picture->copy();
 }

@@ -1,42 +1,38 @@
 #pragma once
 
 #include "core/colourtext.h"
+#include "preview/pagefollower.h"
+#include "preview/pagepicture.h"
 #include "preview/pageview.h"
 #include "preview/previewpage.h"
 
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
 
-class BackgroundJob;
 class CommonDialog;
 class PushButton;
 class QLabel;
 class QRadioButton;
-class QTimer;
 
 // The preview: the result as the page it goes on shows it, beside the main
 // window, which stays usable. The coloured units with their line breaks, in
 // the desktop's font at a size that Ctrl++ and Ctrl+- change, emoji in their
 // own colours; on a white or black background or one of the user's choice,
 // with every unit that is hard to read on it marked and counted. It follows
-// the result by itself: a change rests for a moment, then the page is built
-// off the window's thread (a background job) and replaces the old one, so
-// the window answers all the while; a page for which memory runs short
-// leaves the old one, and the line under it says so. The page goes out as a
-// PNG file or on the clipboard, at twice the screen's pixel density, encoded
-// off the window's thread as well. Escape closes it as its close box does;
-// nothing of it is kept beyond the run.
+// the result by itself (PageFollower builds each page off the window's
+// thread); a page for which memory runs short leaves the old one, and the
+// line under it says so. The page goes out as a PNG file or on the clipboard
+// (PagePicture). Escape closes it as its close box does; nothing of it is
+// kept beyond the run.
 class PreviewWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Gives the result as it is now; asked once a change has rested.
-    using ResultSource = std::function<PreviewResult()>;
+    using ResultSource = PageFollower::ResultSource;
 
     // dialog is the main window's dialog component, for the colour chooser
     // and the save dialog.
@@ -56,14 +52,8 @@ public:
     // Whether a picture of the page is being saved or put on the clipboard.
     bool isExporting() const;
 
-    // Why the page gives no picture.
-    enum class NoPicture { TooTall, ShortOfMemory };
-    // The whole page as a picture, without the marks, at twice the screen's
-    // pixel density; null when it would be taller than MaxImageSide pixels,
-    // or when memory is short for it (why then tells which). Memory that runs
-    // short while it is drawn throws std::bad_alloc.
+    // The whole page as a picture (pagePicture).
     QImage pageImage(NoPicture *why = nullptr) const;
-    static constexpr int MaxImageSide = 32767;
 
     PageView *page() const { return m_page; }
     QLabel *hardToReadLabel() const { return m_hardToReadLabel; }
@@ -103,9 +93,7 @@ private:
     void buildControls();
     void buildKeys();
 
-    struct BuiltPage;
-    void build();
-    void takePage(BuiltPage &page);
+    void takePage(PreviewPage &page);
     // The page could not follow the result for want of memory: the old one
     // stays, and the line under it says so.
     void pageNotMade();
@@ -113,16 +101,11 @@ private:
     void setZoom(int level);
     void setBackgroundColour(const ColourComponents &colour);
 
-    // The page's picture, or null once the user is told why there is none.
-    QImage imageOrSayWhyNot();
-
     void chooseBackground();
     void saveImage();
     void copyImage();
 
     CommonDialog &m_dialog;
-    ResultSource m_result;
-    QString m_emojiFamily;
 
     QRadioButton *m_white;
     QRadioButton *m_black;
@@ -133,9 +116,8 @@ private:
     PushButton *m_saveImage;
     PushButton *m_copyImage;
 
-    QTimer *m_rest;
-    QPointer<BackgroundJob> m_builder;
-    QPointer<BackgroundJob> m_export;
+    PageFollower *m_follower;
+    PagePicture *m_picture;
     bool m_placed = false;
 
     std::unique_ptr<QTextDocument> m_document;
@@ -145,5 +127,4 @@ private:
     ColourComponents m_chosenColour{255, 255, 255};
     qreal m_desktopFontSize;
     int m_zoomLevel;
-    QString m_lastImagePath;
 };

@@ -55,9 +55,14 @@ QStringList CommonDialog::nameFilters(const QString &filter)
     return out;
 }
 
+CommonDialog::FileQuestion CommonDialog::properties() const
+{
+    return {Filter, FilterIndex, FileName, DefaultExt};
+}
+
 bool CommonDialog::ShowOpen()
 {
-    const std::optional<QString> name = askOpenFileName(nameFilters(Filter), FilterIndex, FileName);
+    const std::optional<QString> name = askOpenFileName(properties(), m_owner);
     if (!name)
         return false;
     FileName = *name;
@@ -66,11 +71,19 @@ bool CommonDialog::ShowOpen()
 
 bool CommonDialog::ShowSave()
 {
-    const std::optional<QString> name = askSaveFileName(nameFilters(Filter), FilterIndex, FileName);
+    const std::optional<QString> name = askSave(properties(), m_owner);
     if (!name)
         return false;
-    FileName = withDefaultExt(*name, DefaultExt);
+    FileName = *name;
     return true;
+}
+
+std::optional<QString> CommonDialog::askSave(const FileQuestion &question, QWidget *window)
+{
+    const std::optional<QString> name = askSaveFileName(question, window);
+    if (!name)
+        return std::nullopt;
+    return withDefaultExt(*name, question.DefaultExt);
 }
 
 QString CommonDialog::withDefaultExt(const QString &name, const QString &extension)
@@ -82,11 +95,17 @@ QString CommonDialog::withDefaultExt(const QString &name, const QString &extensi
 
 bool CommonDialog::ShowColor()
 {
-    const std::optional<qint32> chosen = askColor((Flags & StartOnColor) ? Color : 0); // 0 is black
+    const std::optional<qint32> chosen =
+        askColor((Flags & StartOnColor) ? Color : 0, m_owner); // 0 is black
     if (!chosen)
         return false;
     Color = *chosen;
     return true;
+}
+
+std::optional<qint32> CommonDialog::askColour(qint32 initial, QWidget *window)
+{
+    return askColor(initial, window);
 }
 
 void CommonDialog::ShowHelp()
@@ -251,11 +270,13 @@ private:
 
 } // namespace
 
-std::optional<QString> CommonDialog::askFileName(bool save, const QStringList &filters,
-                                                 int selected, const QString &start)
+std::optional<QString> CommonDialog::askFileName(bool save, const FileQuestion &question,
+                                                 QWidget *window)
 {
+    const QStringList filters = nameFilters(question.Filter);
+    const int selected = question.FilterIndex;
     // The desktop's own file chooser where its platform theme offers one.
-    QFileDialog dialog(m_owner);
+    QFileDialog dialog(window);
     dialog.setIconProvider(&NameOnlyIconProvider::instance());
     new FileDialogFit(&dialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -270,8 +291,8 @@ std::optional<QString> CommonDialog::askFileName(bool save, const QStringList &f
     dialog.setNameFilters(filters);
     if (selected >= 1 && selected <= filters.size())
         dialog.selectNameFilter(filters.at(selected - 1));
-    if (!start.isEmpty())
-        dialog.selectFile(start);
+    if (!question.FileName.isEmpty())
+        dialog.selectFile(question.FileName);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();
@@ -287,21 +308,19 @@ std::optional<QString> CommonDialog::askFileName(bool save, const QStringList &f
     return files.first();
 }
 
-std::optional<QString> CommonDialog::askOpenFileName(const QStringList &filters, int selected,
-                                                     const QString &start)
+std::optional<QString> CommonDialog::askOpenFileName(const FileQuestion &question, QWidget *window)
 {
-    return askFileName(false, filters, selected, start);
+    return askFileName(false, question, window);
 }
 
-std::optional<QString> CommonDialog::askSaveFileName(const QStringList &filters, int selected,
-                                                     const QString &start)
+std::optional<QString> CommonDialog::askSaveFileName(const FileQuestion &question, QWidget *window)
 {
-    return askFileName(true, filters, selected, start);
+    return askFileName(true, question, window);
 }
 
-std::optional<qint32> CommonDialog::askColor(qint32 initial)
+std::optional<qint32> CommonDialog::askColor(qint32 initial, QWidget *window)
 {
-    QColorDialog dialog(toQColor(splitColourValue(initial)), m_owner);
+    QColorDialog dialog(toQColor(splitColourValue(initial)), window);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

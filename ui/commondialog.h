@@ -17,6 +17,10 @@
 // The Show* methods return true when the user confirmed and false on a
 // cancel; a caller that gets false ends its command with no effect. The file
 // dialogs tell a file's type by its name alone: they read no file.
+//
+// A window other than the main one (the preview) asks its own question with
+// askSave and askColour: it gives all that its dialog needs, and no property
+// changes, so the main window's commands find the component as they left it.
 // Tests replace the ask* hooks with answers from a queue.
 class CommonDialog
 {
@@ -47,6 +51,21 @@ public:
     bool ShowColor();
     void ShowHelp();
 
+    // What a file dialog is asked with: the properties of the same names.
+    struct FileQuestion {
+        QString Filter;
+        int FilterIndex = 0;
+        QString FileName; // the file it starts on
+        QString DefaultExt;
+    };
+    // The save dialog over window, asked with question alone: the name to
+    // write, with question.DefaultExt added as ShowSave adds it, or nothing
+    // on a cancel.
+    std::optional<QString> askSave(const FileQuestion &question, QWidget *window);
+    // The colour chooser over window, opened on the colour value initial:
+    // the value confirmed, or nothing on a cancel.
+    std::optional<qint32> askColour(qint32 initial, QWidget *window);
+
     // A name chosen in the save dialog as the file to write: with
     // ".DefaultExt" added when its last part has no extension of its own.
     static QString withDefaultExt(const QString &name, const QString &extension);
@@ -59,20 +78,20 @@ public:
     HelpViewer *helpViewer() const;
 
 protected:
-    virtual std::optional<QString> askOpenFileName(const QStringList &filters, int selected,
-                                                   const QString &start);
-    virtual std::optional<QString> askSaveFileName(const QStringList &filters, int selected,
-                                                   const QString &start);
+    // The platform's dialogs over window: the name chosen as the dialog gives
+    // it (DefaultExt is added by the caller), or nothing on a cancel.
+    virtual std::optional<QString> askOpenFileName(const FileQuestion &question, QWidget *window);
+    virtual std::optional<QString> askSaveFileName(const FileQuestion &question, QWidget *window);
     // Qt's colour dialog, opened on the colour value initial; the value
     // confirmed, or nothing on a cancel.
-    virtual std::optional<qint32> askColor(qint32 initial);
+    virtual std::optional<qint32> askColor(qint32 initial, QWidget *window);
     virtual void showHelpContents(const QString &helpFile);
 
     QWidget *owner() const { return m_owner; }
 
 private:
-    std::optional<QString> askFileName(bool save, const QStringList &filters, int selected,
-                                       const QString &start);
+    std::optional<QString> askFileName(bool save, const FileQuestion &question, QWidget *window);
+    FileQuestion properties() const;
 
     QPointer<QWidget> m_owner;
     QPointer<HelpViewer> m_viewer;

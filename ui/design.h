@@ -11,7 +11,9 @@ class QPixmap;
 class QWidget;
 
 // What the three windows share of their design: places given in twips, plain
-// background colours and the program's icon.
+// background colours, the About box's pictures and the program's icon.
+// Controls that grow to their text are designfit.h's; the face of the boxes
+// that hold markup is markupface.h's.
 
 // A colour as Qt paints it, and back.
 QColor toQColor(const ColourComponents &colour);
@@ -57,35 +59,6 @@ inline const QColor DisabledText{0x80, 0x80, 0x80};
 // light background. Disabled, its caption and mark are DisabledText and its
 // indicator takes the background.
 void setIndicatorColours(QWidget *control, const QColor &background);
-
-// Keeps a control's text whole in whatever font the desktop gives it: a
-// caption, an option button or a check box, a push button, a colour field or
-// a frame stays at its design place and grows to the room its text needs,
-// never smaller than designed. A control of the same window that it would
-// then run into, beside or below it, moves right or down just far enough to
-// keep the design's gap (or 6 pixels, if that is less), and the controls that
-// share its design top, its row, move down with it; a frame grows round
-// its children, which stay below its caption and inside it; a window of fixed size grows to
-// hold them all. At a font in which everything fits, nothing moves. It holds
-// now and whenever a font or the style changes.
-void fitCaption(QWidget *control);
-
-// The size a control takes by the rule above: its design size, grown to what
-// its text needs. For a window that places the control itself: a caption
-// that stands on a box below it grows upward, for one.
-QSize fittedSize(const QWidget *control, const QSize &design);
-
-// Draws the text of a box that holds markup in one face that holds Latin
-// letters and kana alike, at the desktop's size. Left to itself Qt draws the
-// signs after kana ("テ</font>") in the face it takes for the kana, and the
-// rest in the desktop's, so that "<" and "/" change shape along a line. The
-// face is the desktop's own where it holds kana, else a proportional Japanese
-// face with Latin letters of its own; it follows a change of the desktop's
-// font. The design's font names are untouched.
-void useOneFaceForMarkup(QWidget *box);
-
-// The face useOneFaceForMarkup gives a box, with desktop the desktop's face.
-QString markupFamily(const QString &desktop);
 
 // One of the About box's pictures ("about", "theend") as a screen of ratio
 // device pixels to the pixel shows it: drawn for that ratio, or for the

@@ -1,4 +1,4 @@
-#include "ui/design.h"
+#include "ui/designfit.h"
 #include "ui/designframe.h"
 
 #include <QEvent>

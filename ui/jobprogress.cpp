@@ -168,3 +168,11 @@ FileResult unfinishedCommand(FileCommand command, const QString &path, Backgroun
         failure.isEmpty() ? QStringLiteral("思いがけないエラーが起きました。")
                           : QStringLiteral("思いがけないエラーが起きました（%1）。").arg(failure));
 }
+
+FileResult commandResult(FileCommand command, const QString &path,
+                         BackgroundJob::Outcome<FileResult> &&outcome)
+{
+    if (outcome.end == BackgroundJob::End::Done)
+        return std::move(*outcome.value);
+    return unfinishedCommand(command, path, outcome.end, outcome.failure);
+}

@@ -65,3 +65,7 @@ private:
 // or what went wrong.
 FileResult unfinishedCommand(FileCommand command, const QString &path, BackgroundJob::End end,
                              const QString &failure);
+// What the job of a file command that returns a FileResult came to: that
+// result when the job is done, else as unfinishedCommand tells it.
+FileResult commandResult(FileCommand command, const QString &path,
+                         BackgroundJob::Outcome<FileResult> &&outcome);

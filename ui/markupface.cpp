@@ -1,4 +1,4 @@
-#include "ui/design.h"
+#include "ui/markupface.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -231,7 +232,14 @@ QMimeData *TextBox::createMimeDataFromSelection() const
 
 QMimeData *TextBox::selectionMimeData() const
 {
-    return QPlainTextEdit::createMimeDataFromSelection();
+    // The selection's own characters: Qt's copy of a plain text box makes a
+    // no-break space a blank, and a pasted page's spacing collapses.
+    QString text = textCursor().selectedText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    return data.release();
 }
 
 void setBoxText(TextBox *box, const QString &text)

@@ -21,9 +21,9 @@
 #include "app/startup.h"
 #include "files/textlimits.h"
 #include "fixturefiles.h"
+#include "gradient/appstate.h"
 #include "preview/previewwindow.h"
 #include "testform1.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/pushbutton.h"
 

@@ -1,8 +1,8 @@
 #include "colour/colourfield.h"
 #include "dialogs/form3.h"
+#include "gradient/appstate.h"
 #include "guitest.h"
 #include "testform1.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/filteredlineedit.h"
 

@@ -1,7 +1,7 @@
 #include "app/form1.h"
 #include "colour/colourfield.h"
+#include "gradient/appstate.h"
 #include "guitest.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/pushbutton.h"
 

@@ -1,8 +1,8 @@
 #include "colour/colourfield.h"
+#include "gradient/appstate.h"
 #include "gradient/outputform.h"
 #include "guitest.h"
 #include "testform1.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/pushbutton.h"
 
@@ -81,6 +81,7 @@ private slots:
     void copyFromTheResultBoxHasTwoFlavours_data();
     void copyFromTheResultBoxHasTwoFlavours();
     void copyOfAPartIsThatPart();
+    void copyFromTheSourceBoxKeepsEveryCharacter();
 
 private:
     void focus(QWidget *control);
@@ -297,6 +298,20 @@ void tst_EditMenu::copyOfAPartIsThatPart()
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QCOMPARE(data->text(), u"[color=#000000]a[/color]"_s);
     QCOMPARE(data->html(), u"<meta charset=\"utf-8\"><span style=\"color:#000000\">a</span>"_s);
+}
+
+// What the source box copies is its text, character for character.
+void tst_EditMenu::copyFromTheSourceBoxKeepsEveryCharacter()
+{
+    setBoxText(m_form->Text1, u"a\u00A0b\r\n\u3000日😀\t"_s);
+    focus(m_form->Text1);
+    QTest::keySequence(m_form->Text1, QKeySequence(u"Ctrl+A"_s));
+    m_form->EditCopy->trigger();
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    QCOMPARE(data->text(), u"a\u00A0b\n\u3000日😀\t"_s);
+    if (QGuiApplication::platformName() == u"xcb"_s)
+        QCOMPARE(QString::fromUtf8(clipboardAsOthersSee(u"UTF8_STRING"_s)), data->text());
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_EditMenu)

@@ -2,10 +2,11 @@
 #include "app/startup.h"
 #include "colour/colourfield.h"
 #include "files/textlimits.h"
+#include "gradient/appstate.h"
+#include "gradient/fontmarkup.h"
 #include "gradient/gradient.h"
 #include "guitest.h"
 #include "testform1.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
 #include "ui/helpviewer.h"
@@ -356,13 +357,9 @@ void tst_Form1::enterPressesOnlyTheExecuteButton()
 
     setBoxText(m_form->Text1, QStringLiteral("ab"));
     QSignalSpy pressed(m_form->Command1, &QPushButton::clicked);
-    auto *target = m_form->findChild<QWidget *>(focus);
-    target->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), target);
-    if (keypad)
-        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
-    else
-        QTest::keyClick(target, Qt::Key_Return);
+    pressEnterOn(*m_form, focus, keypad);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(pressed.size(), converts ? 1 : 0);
     const QString result = boxText(m_form->Text2);

@@ -1,9 +1,9 @@
 #include "app/startup.h"
 #include "dialogs/form2.h"
+#include "gradient/appstate.h"
 #include "guitest.h"
 #include "modaldialog.h"
 #include "testform1.h"
-#include "ui/appstate.h"
 #include "ui/clicklabel.h"
 #include "ui/pushbutton.h"
 

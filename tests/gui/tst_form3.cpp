@@ -1,9 +1,9 @@
 #include "app/startup.h"
 #include "dialogs/form3.h"
+#include "gradient/appstate.h"
 #include "guitest.h"
 #include "modaldialog.h"
 #include "testform1.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/filteredlineedit.h"
 #include "ui/pushbutton.h"
@@ -128,25 +128,14 @@ void tst_Form3::looksAsDesigned()
     QFETCH(QPoint, at);
     QFETCH(bool, background);
 
-    Form3 &d = *open();
-    const auto *control = d.findChild<QWidget *>(name);
-    QVERIFY(control);
     // A caption beside an indicator or on its own is as wide as it needs, at
     // its design place: "文字ごと" takes 2 pixels more in the desktop's font.
-    QRect shown = place;
-    if (qobject_cast<const QAbstractButton *>(control) &&
-        !qobject_cast<const QPushButton *>(control))
-        shown.setWidth(std::max(place.width(), control->sizeHint().width()));
-    if (qobject_cast<const QLabel *>(control))
-        shown.setSize(place.size().expandedTo(control->sizeHint()));
-    QCOMPARE(QRect(control->mapTo(&d, QPoint(0, 0)), control->size()), shown);
-    QCOMPARE(control->parentWidget()->objectName(), parent);
-    const char *text = qobject_cast<const QGroupBox *>(control) ? "title" : "text";
-    QCOMPARE(control->property(text).toString(), caption);
-    QVERIFY(!control->accessibleName().isEmpty());
-    // Whole inside the client area, the buttons included.
-    QVERIFY(d.rect().contains(control->mapTo(&d, control->rect().bottomRight())));
+    Form3 &d = *open();
+    verifyDesignedControl(d, name, place, caption, parent);
+    if (QTest::currentTestFailed())
+        return;
     if (background) {
+        const auto *control = d.findChild<QWidget *>(name);
         const QColor designed(0xFF, 0xE0, 0xC0);
         QCOMPARE(control->palette().color(QPalette::Window), designed);
         QCOMPARE(d.grab().toImage().pixelColor(control->mapTo(&d, at)), designed);
@@ -173,11 +162,6 @@ void tst_Form3::windowLooksAsDesigned()
     QCOMPARE(d.Text1->maxLength(), std::numeric_limits<int>::max());
     QCOMPARE(d.Check1->font(), QApplication::font());
     QCOMPARE(d.Command1->font(), QApplication::font());
-
-    for (QPushButton *b : {d.Command1, d.Command2}) {
-        QVERIFY(!b->isDefault());
-        QVERIFY(!b->autoDefault());
-    }
 }
 
 void tst_Form3::opensFromStateAndAppliesItBack_data()
@@ -260,8 +244,8 @@ void tst_Form3::cancelStoresNothing_data()
     QTest::newRow("変更しない") << "button";
     QTest::newRow("close box") << "close";
     // Escape is the platform's close key for a dialog: like the close box.
-    QTest::newRow("Escape on the check box") << "escape";
-    QTest::newRow("Escape in the step field") << "escape in field";
+    QTest::newRow("Escape on the check box") << "Check1";
+    QTest::newRow("Escape in the step field") << "Text1";
 }
 
 void tst_Form3::cancelStoresNothing()
@@ -270,7 +254,6 @@ void tst_Form3::cancelStoresNothing()
 
     m_state->StepCount = 3;
     Form3 *d = open();
-    QSignalSpy applied(d->Command1, &QPushButton::clicked);
     QTest::mouseClick(d->Option2, Qt::LeftButton);
     QTest::mouseClick(d->Check1, Qt::LeftButton);
     d->Text1->setFocus();
@@ -278,20 +261,9 @@ void tst_Form3::cancelStoresNothing()
     QTest::keyClick(d->Text1, Qt::Key_9);
     QCOMPARE(d->Text1->text(), QStringLiteral(" 39"));
 
-    if (how == QLatin1String("button")) {
-        QTest::mouseClick(d->Command2, Qt::LeftButton);
-    } else if (how == QLatin1String("close")) {
-        d->windowHandle()->close();
-    } else {
-        QWidget *focus = how == QLatin1String("escape") ? static_cast<QWidget *>(d->Check1)
-                                                        : static_cast<QWidget *>(d->Text1);
-        focus->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), focus);
-        QTest::keyClick(focus, Qt::Key_Escape);
-    }
-    QTRY_VERIFY(!d->isVisible());
-    QCOMPARE(d->result(), int(QDialog::Rejected));
-    QCOMPARE(applied.size(), 0);
+    verifyCancelled(*d, d->Command1, d->Command2, how);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(settingsOf(*m_state), (Settings{0, 3, 0}));
 
     // The next opening shows the old values, not the cancelled edits.
@@ -303,19 +275,7 @@ void tst_Form3::cancelStoresNothing()
 
 void tst_Form3::enterPressesOnlyTheFocusedButton_data()
 {
-    QTest::addColumn<QString>("focus");
-    QTest::addColumn<bool>("keypad");
-    QTest::addColumn<int>("result"); // -1: the dialog stays open
-
-    for (bool keypad : {false, true}) {
-        const char *key = keypad ? "keypad Enter" : "Enter";
-        for (const char *focus : {"Check1", "Option1", "Text1"})
-            QTest::addRow("%s on %s", key, focus) << QString::fromLatin1(focus) << keypad << -1;
-        QTest::addRow("%s on 変更する", key)
-            << QStringLiteral("Command1") << keypad << int(QDialog::Accepted);
-        QTest::addRow("%s on 変更しない", key)
-            << QStringLiteral("Command2") << keypad << int(QDialog::Rejected);
-    }
+    addEnterRows({"Check1", "Option1", "Text1"});
 }
 
 // Neither button is the default, and Enter presses the focused one only.
@@ -329,13 +289,9 @@ void tst_Form3::enterPressesOnlyTheFocusedButton()
     QSignalSpy applied(d->Command1, &QPushButton::clicked);
     QSignalSpy cancelled(d->Command2, &QPushButton::clicked);
     QTest::mouseClick(d->Check1, Qt::LeftButton);
-    auto *w = d->findChild<QWidget *>(focus);
-    w->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), w);
-    if (keypad)
-        QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
-    else
-        QTest::keyClick(w, Qt::Key_Return);
+    pressEnterOn(*d, focus, keypad);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(applied.size(), result == QDialog::Accepted ? 1 : 0);
     QCOMPARE(cancelled.size(), result == QDialog::Rejected ? 1 : 0);
@@ -569,27 +525,19 @@ void tst_Form3::ctrlMOpensModalDialogBuiltAnew()
     m_state->StepCount = 4;
 
     // First opening: edits that are cancelled with the close box.
-    QPointer<Form3> first;
-    QString focusOnOpening;
-    bool modal = false;
-    QObject *owner = nullptr;
-    QVERIFY(actOnModalDialog<Form3>(
+    const std::optional<ModalOpening> first = openModalDialog<Form3>(
         [&] { QTest::keySequence(form.Text1, QKeySequence(QStringLiteral("Ctrl+M"))); },
         [&](Form3 *d) {
-            first = d;
-            if (QWidget *focus = QApplication::focusWidget())
-                focusOnOpening = focus->objectName();
-            modal = d->isModal() && d->windowModality() == Qt::ApplicationModal;
-            owner = d->parentWidget();
             d->Check1->setChecked(true);
             d->Text1->setText(QStringLiteral("9"));
             d->windowHandle()->close();
-        }));
+        });
+    QVERIFY(first);
     // keySequence returns once exec() has: the dialog is already gone.
-    QVERIFY(first.isNull());
-    QCOMPARE(focusOnOpening, QStringLiteral("Check1"));
-    QVERIFY(modal);
-    QCOMPARE(owner, static_cast<QObject *>(&form));
+    QVERIFY(first->destroyed);
+    QCOMPARE(first->focus, QStringLiteral("Check1"));
+    QVERIFY(first->modal);
+    QCOMPARE(first->owner, static_cast<QObject *>(&form));
     QCOMPARE(settingsOf(*m_state), (Settings{0, 4, 0}));
 
     // Second opening: built anew from the state, and applied.

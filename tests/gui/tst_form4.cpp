@@ -1,8 +1,8 @@
 #include "dialogs/form4.h"
+#include "gradient/appstate.h"
 #include "guitest.h"
 #include "modaldialog.h"
 #include "testform1.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/pushbutton.h"
 
@@ -123,21 +123,13 @@ void tst_Form4::looksAsDesigned()
     QFETCH(QString, caption);
     QFETCH(QString, parent);
 
-    Form4 &d = *open();
-    auto *control = d.findChild<QWidget *>(name);
-    QVERIFY(control);
-    QCOMPARE(control->parentWidget()->objectName(), parent);
     // A caption beside an indicator is as wide as it needs, at its design place.
-    QRect shown = place;
-    if (qobject_cast<const QAbstractButton *>(control) &&
-        !qobject_cast<const QPushButton *>(control))
-        shown.setWidth(std::max(place.width(), control->sizeHint().width()));
-    QCOMPARE(QRect(control->mapTo(&d, QPoint(0, 0)), control->size()), shown);
-    const char *text = qobject_cast<const QGroupBox *>(control) ? "title" : "text";
-    QCOMPARE(control->property(text).toString(), caption);
-    QVERIFY(!control->accessibleName().isEmpty());
-    QVERIFY(d.rect().contains(control->mapTo(&d, control->rect().bottomRight())));
+    Form4 &d = *open();
+    verifyDesignedControl(d, name, place, caption, parent);
+    if (QTest::currentTestFailed())
+        return;
     // Every caption is whole inside its frame.
+    const auto *control = d.findChild<QWidget *>(name);
     if (control->parentWidget() != &d)
         QVERIFY(control->parentWidget()->rect().contains(control->geometry()));
     QCOMPARE(control->font(), QApplication::font());
@@ -156,12 +148,6 @@ void tst_Form4::windowLooksAsTheModeDialog()
     // Inside the frames, between the controls, the dialog's background too.
     QCOMPARE(picture.pixelColor(d.Frame1->mapTo(&d, QPoint(100, 124))), background);
     QCOMPARE(picture.pixelColor(d.Frame3->mapTo(&d, QPoint(300, 58))), background);
-
-    for (QPushButton *b :
-         {static_cast<QPushButton *>(d.Command1), static_cast<QPushButton *>(d.Command2)}) {
-        QVERIFY(!b->isDefault());
-        QVERIFY(!b->autoDefault());
-    }
 }
 
 void tst_Form4::opensWithTheDesignsDefaults()
@@ -338,25 +324,14 @@ void tst_Form4::cancelStoresNothing()
         formatOf(OutputForm::Mfm, false, false, SaveEncoding::ShiftJis, false);
     m_state->Format = before;
     Form4 *d = open();
-    QSignalSpy applied(d->Command1, &QPushButton::clicked);
     click(d->Option3);
     click(d->Check2);
     click(d->Check4);
     QVERIFY(d->Check1->isChecked());
 
-    if (how == u"button"_s) {
-        QTest::mouseClick(d->Command2, Qt::LeftButton);
-    } else if (how == u"close"_s) {
-        d->windowHandle()->close();
-    } else {
-        auto *focus = d->findChild<QWidget *>(how);
-        focus->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), focus);
-        QTest::keyClick(focus, Qt::Key_Escape);
-    }
-    QTRY_VERIFY(!d->isVisible());
-    QCOMPARE(d->result(), int(QDialog::Rejected));
-    QCOMPARE(applied.size(), 0);
+    verifyCancelled(*d, d->Command1, d->Command2, how);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(m_state->Format, before);
 
     d = open();
@@ -368,17 +343,7 @@ void tst_Form4::cancelStoresNothing()
 
 void tst_Form4::enterPressesOnlyTheFocusedButton_data()
 {
-    QTest::addColumn<QString>("focus");
-    QTest::addColumn<bool>("keypad");
-    QTest::addColumn<int>("result"); // -1: the dialog stays open
-
-    for (bool keypad : {false, true}) {
-        const char *key = keypad ? "keypad Enter" : "Enter";
-        for (const char *focus : {"Option1", "Option5", "Check1", "Check3"})
-            QTest::addRow("%s on %s", key, focus) << QString::fromLatin1(focus) << keypad << -1;
-        QTest::addRow("%s on 変更する", key) << u"Command1"_s << keypad << int(QDialog::Accepted);
-        QTest::addRow("%s on 変更しない", key) << u"Command2"_s << keypad << int(QDialog::Rejected);
-    }
+    addEnterRows({"Option1", "Option5", "Check1", "Check3"});
 }
 
 void tst_Form4::enterPressesOnlyTheFocusedButton()
@@ -389,13 +354,9 @@ void tst_Form4::enterPressesOnlyTheFocusedButton()
 
     Form4 *d = open();
     click(d->Check2);
-    auto *w = d->findChild<QWidget *>(focus);
-    w->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), w);
-    if (keypad)
-        QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
-    else
-        QTest::keyClick(w, Qt::Key_Return);
+    pressEnterOn(*d, focus, keypad);
+    if (QTest::currentTestFailed())
+        return;
 
     if (result < 0) {
         QVERIFY(d->isVisible());
@@ -436,24 +397,17 @@ void tst_Form4::ctrlTOpensModalDialogBuiltAnew()
     QVERIFY(showActive(&form));
     QVERIFY(form.SetSave->isEnabled());
 
-    QPointer<Form4> first;
-    bool modal = false;
-    QObject *owner = nullptr;
-    QString focus;
-    QVERIFY(actOnModalDialog<Form4>(
-        [&] { QTest::keySequence(form.Text1, QKeySequence(u"Ctrl+T"_s)); },
-        [&](Form4 *d) {
-            first = d;
-            modal = d->isModal() && d->windowModality() == Qt::ApplicationModal;
-            owner = d->parentWidget();
-            focus = QApplication::focusWidget()->objectName();
-            d->Option4->setChecked(true);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        }));
-    QVERIFY(first.isNull());
-    QVERIFY(modal);
-    QCOMPARE(owner, static_cast<QObject *>(&form));
-    QCOMPARE(focus, u"Option1"_s);
+    const std::optional<ModalOpening> first =
+        openModalDialog<Form4>([&] { QTest::keySequence(form.Text1, QKeySequence(u"Ctrl+T"_s)); },
+                               [&](Form4 *d) {
+                                   d->Option4->setChecked(true);
+                                   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                               });
+    QVERIFY(first);
+    QVERIFY(first->destroyed);
+    QVERIFY(first->modal);
+    QCOMPARE(first->owner, static_cast<QObject *>(&form));
+    QCOMPARE(first->focus, u"Option1"_s);
     QCOMPARE(m_state->Format, SaveFormat{});
 
     bool startedOnFont = false;

@@ -2,12 +2,12 @@
 #include "colour/colourfield.h"
 #include "dialogs/form4.h"
 #include "fakecommondialog.h"
+#include "gradient/appstate.h"
 #include "gradient/fontmarkup.h"
 #include "gradient/outputform.h"
 #include "guitest.h"
 #include "modaldialog.h"
 #include "testform1.h"
-#include "ui/appstate.h"
 #include "ui/boxtext.h"
 #include "ui/clicklabel.h"
 #include "ui/design.h"
@@ -189,19 +189,11 @@ void tst_Form5::looksAsDesigned()
 
     m_state->Mix.Stops = {{Red, 25}};
     Form5 &d = *open();
-    auto *control = d.findChild<QWidget *>(name);
-    QVERIFY(control);
-    QCOMPARE(control->parentWidget()->objectName(), parent);
-    // A caption beside an indicator is as wide as it needs, at its design place.
-    QRect shown = place;
-    if (qobject_cast<const QAbstractButton *>(control) &&
-        !qobject_cast<const QPushButton *>(control))
-        shown.setWidth(std::max(place.width(), control->sizeHint().width()));
-    QCOMPARE(QRect(control->mapTo(&d, QPoint(0, 0)), control->size()), shown);
-    const char *text = qobject_cast<const QGroupBox *>(control) ? "title" : "text";
-    QCOMPARE(control->property(text).toString(), caption);
-    QVERIFY(!control->accessibleName().isEmpty());
-    QVERIFY(d.rect().contains(control->mapTo(&d, control->rect().bottomRight())));
+    verifyDesignedControl(d, name, place, caption, parent);
+    if (QTest::currentTestFailed())
+        return;
+    // Every caption is whole inside its frame, in the desktop's font.
+    const auto *control = d.findChild<QWidget *>(name);
     if (control->parentWidget() != &d)
         QVERIFY(control->parentWidget()->rect().contains(control->geometry()));
     QCOMPARE(control->font(), QApplication::font());
@@ -220,10 +212,6 @@ void tst_Form5::windowLooksAsTheModeDialog()
     // Inside the frames, between the controls, the dialog's background too.
     QCOMPARE(picture.pixelColor(d.Frame3->mapTo(&d, QPoint(200, 190))), background);
     QCOMPARE(picture.pixelColor(d.Frame4->mapTo(&d, QPoint(390, 30))), background);
-    for (QPushButton *b : d.findChildren<QPushButton *>()) {
-        QVERIFY(!b->isDefault());
-        QVERIFY(!b->autoDefault());
-    }
     // The hue is OKLCH's alone: greyed in the design's grey otherwise.
     QVERIFY(!d.Frame2->isEnabled());
     QCOMPARE(d.Option4->palette().color(QPalette::Disabled, QPalette::WindowText),
@@ -466,25 +454,14 @@ void tst_Form5::cancelStoresNothing()
     const GradientMix before = mixOf(MixSpace::Oklab, HueArc::Shorter, {{Blue, 40}}, false);
     m_state->Mix = before;
     Form5 *d = open();
-    QSignalSpy applied(d->Command1, &QPushButton::clicked);
     click(d->Option3);
     click(d->Check1);
     QTest::mouseClick(d->Command5[1], Qt::LeftButton);
     d->Text2[0]->setText(u"99"_s);
 
-    if (how == u"button"_s) {
-        QTest::mouseClick(d->Command2, Qt::LeftButton);
-    } else if (how == u"close"_s) {
-        d->windowHandle()->close();
-    } else {
-        auto *focus = d->findChild<QWidget *>(how);
-        focus->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), focus);
-        QTest::keyClick(focus, Qt::Key_Escape);
-    }
-    QTRY_VERIFY(!d->isVisible());
-    QCOMPARE(d->result(), int(QDialog::Rejected));
-    QCOMPARE(applied.size(), 0);
+    verifyCancelled(*d, d->Command1, d->Command2, how);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(m_state->Mix, before);
     QCOMPARE(m_colour1->text(), u"000000"_s);
     QCOMPARE(m_colour2->text(), u"FFFFFF"_s);
@@ -498,17 +475,7 @@ void tst_Form5::cancelStoresNothing()
 
 void tst_Form5::enterPressesOnlyTheFocusedButton_data()
 {
-    QTest::addColumn<QString>("focus");
-    QTest::addColumn<bool>("keypad");
-    QTest::addColumn<int>("result"); // -1: the dialog stays open
-
-    for (bool keypad : {false, true}) {
-        const char *key = keypad ? "keypad Enter" : "Enter";
-        for (const char *focus : {"Option1", "Check1", "Text1_0", "Text2_0"})
-            QTest::addRow("%s on %s", key, focus) << QString::fromLatin1(focus) << keypad << -1;
-        QTest::addRow("%s on 変更する", key) << u"Command1"_s << keypad << int(QDialog::Accepted);
-        QTest::addRow("%s on 変更しない", key) << u"Command2"_s << keypad << int(QDialog::Rejected);
-    }
+    addEnterRows({"Option1", "Check1", "Text1_0", "Text2_0", "Command5_0"});
 }
 
 void tst_Form5::enterPressesOnlyTheFocusedButton()
@@ -520,18 +487,15 @@ void tst_Form5::enterPressesOnlyTheFocusedButton()
     m_state->Mix.Stops = {{Red, 50}};
     Form5 *d = open();
     click(d->Check1);
-    auto *w = d->findChild<QWidget *>(focus);
-    w->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), w);
-    if (keypad)
-        QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
-    else
-        QTest::keyClick(w, Qt::Key_Return);
+    pressEnterOn(*d, focus, keypad);
+    if (QTest::currentTestFailed())
+        return;
 
     if (result < 0) {
         QVERIFY(d->isVisible());
         QVERIFY(d->Check1->isChecked());
-        QCOMPARE(d->stopCount(), 1);
+        // A preset's button takes Enter as Space, as every button does.
+        QCOMPARE(d->stopCount(), focus == u"Command5_0"_s ? 5 : 1);
         QCOMPARE(m_state->Mix.BlanksUncoloured, false);
         return;
     }
@@ -665,28 +629,33 @@ void tst_Form5::colourFieldsAreTheMainWindows()
     QCOMPARE(m_state->Mix.Stops, (QList<ColourStop>{{{0x12, 0xAB, 0xC0}, 50}}));
 }
 
+// The chooser of the main window's swatches, over this dialog and opened on
+// the stop's own colour; the component keeps the properties the main
+// window's commands gave it.
 void tst_Form5::chooserFromTheSwatchAndTheField()
 {
     m_state->Mix.Stops = {{Red, 30}, {Blue, 60}};
     Form5 *d = open();
-    // The swatch, as the main window's: the chooser opens over this dialog.
+    m_chooser.Color = 0x445566;
+    m_chooser.Flags = 0;
     m_chooser.answerColor(QColor(0x12, 0x34, 0x56));
     QTest::mouseClick(d->Label3[1], Qt::LeftButton);
     QCOMPARE(d->Text1[1]->text(), u"123456"_s);
     QCOMPARE(d->Label3[1]->palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
+    QCOMPARE(m_chooser.shown.size(), 1);
     QCOMPARE(m_chooser.shown.back().kind, FakeCommonDialog::Kind::Color);
-    QCOMPARE(m_chooser.shown.back().owner, static_cast<QWidget *>(d));
+    QCOMPARE(m_chooser.shown.back().window, static_cast<QWidget *>(d));
+    QCOMPARE(m_chooser.shown.back().initialColour, QColor(0, 0, 255));
+    QCOMPARE(m_chooser.Color, 0x445566);
+    QCOMPARE(m_chooser.Flags, 0);
     // And from the field with Alt+Down; a cancel changes nothing.
     m_chooser.answerCancel();
     d->Text1[0]->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), d->Text1[0]);
     QTest::keyClick(d->Text1[0], Qt::Key_Down, Qt::AltModifier);
     QCOMPARE(m_chooser.shown.size(), 2);
+    QCOMPARE(m_chooser.shown.back().initialColour, QColor(255, 0, 0));
     QCOMPARE(d->Text1[0]->text(), u"FF0000"_s);
-    // Back with the main window, for its own commands.
-    m_chooser.answerColor(QColor(0x65, 0x43, 0x21));
-    QVERIFY(m_chooser.ShowColor());
-    QCOMPARE(m_chooser.shown.back().owner, m_owner.get());
 
     QTest::mouseClick(d->Command1, Qt::LeftButton);
     QCOMPARE(m_state->Mix.Stops, (QList<ColourStop>{{Red, 30}, {{0x12, 0x34, 0x56}, 60}}));
@@ -748,26 +717,18 @@ void tst_Form5::ctrlKOpensModalDialogBuiltAnew()
                                                           form.Text3, form.Text4}) {
         QVERIFY(showActive(&form)); // as the closed dialog hands it back
         setBoxText(form.Text1, u"abc"_s);
-        QPointer<Form5> opened;
-        bool modal = false;
-        QObject *owner = nullptr;
-        QString focus;
         from->setFocus();
-        QVERIFY2(actOnModalDialog<Form5>(
-                     [&] { QTest::keySequence(from, QKeySequence(u"Ctrl+K"_s)); },
-                     [&](Form5 *d) {
-                         opened = d;
-                         modal = d->isModal() && d->windowModality() == Qt::ApplicationModal;
-                         owner = d->parentWidget();
-                         focus = QApplication::focusWidget()->objectName();
-                         click(d->Option2);
-                         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-                     }),
-                 qPrintable(from->objectName()));
-        QVERIFY(opened.isNull());
-        QVERIFY(modal);
-        QCOMPARE(owner, static_cast<QObject *>(&form));
-        QCOMPARE(focus, u"Option1"_s);
+        const std::optional<ModalOpening> opening =
+            openModalDialog<Form5>([&] { QTest::keySequence(from, QKeySequence(u"Ctrl+K"_s)); },
+                                   [](Form5 *d) {
+                                       click(d->Option2);
+                                       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                                   });
+        QVERIFY2(opening, qPrintable(from->objectName()));
+        QVERIFY(opening->destroyed);
+        QVERIFY(opening->modal);
+        QCOMPARE(opening->owner, static_cast<QObject *>(&form));
+        QCOMPARE(opening->focus, u"Option1"_s);
         QCOMPARE(m_state->Mix, GradientMix{});
         QCOMPARE(boxText(form.Text1), u"abc"_s);
     }

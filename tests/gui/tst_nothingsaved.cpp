@@ -4,8 +4,8 @@
 #include "dialogs/form3.h"
 #include "files/sourcefile.h"
 #include "fixturefiles.h"
+#include "gradient/appstate.h"
 #include "modaldialog.h"
-#include "ui/appstate.h"
 #include "ui/clicklabel.h"
 #include "ui/pushbutton.h"
 

@@ -3,11 +3,27 @@
 #include "core/colourtext.h"
 #include "ui/design.h"
 
-void FakeCommonDialog::record(Kind kind, const QStringList &filters, int selected,
+void FakeCommonDialog::record(Kind kind, const FileQuestion *question, QWidget *window,
                               const QColor &initial)
 {
-    shown.append({kind, FileName, Filter, FilterIndex, Flags, Color, HelpFile, HelpCommand, filters,
-                  selected, initial, DefaultExt, owner()});
+    if (question)
+        shown.append({kind, question->FileName, question->Filter, question->FilterIndex, Flags,
+                      Color, HelpFile, HelpCommand, nameFilters(question->Filter),
+                      question->FilterIndex, initial, question->DefaultExt, window});
+    else
+        shown.append({kind,
+                      FileName,
+                      Filter,
+                      FilterIndex,
+                      Flags,
+                      Color,
+                      HelpFile,
+                      HelpCommand,
+                      {},
+                      0,
+                      initial,
+                      DefaultExt,
+                      window});
 }
 
 std::optional<FakeCommonDialog::Answer> FakeCommonDialog::next()
@@ -22,30 +38,30 @@ std::optional<FakeCommonDialog::Answer> FakeCommonDialog::next()
     return answer;
 }
 
-std::optional<QString> FakeCommonDialog::askOpenFileName(const QStringList &filters, int selected,
-                                                         const QString &)
+std::optional<QString> FakeCommonDialog::askOpenFileName(const FileQuestion &question,
+                                                         QWidget *window)
 {
-    record(Kind::Open, filters, selected);
+    record(Kind::Open, &question, window);
     const auto answer = next();
     return answer ? std::optional<QString>(answer->path) : std::nullopt;
 }
 
-std::optional<QString> FakeCommonDialog::askSaveFileName(const QStringList &filters, int selected,
-                                                         const QString &)
+std::optional<QString> FakeCommonDialog::askSaveFileName(const FileQuestion &question,
+                                                         QWidget *window)
 {
-    record(Kind::Save, filters, selected);
+    record(Kind::Save, &question, window);
     const auto answer = next();
     return answer ? std::optional<QString>(answer->path) : std::nullopt;
 }
 
-std::optional<qint32> FakeCommonDialog::askColor(qint32 initial)
+std::optional<qint32> FakeCommonDialog::askColor(qint32 initial, QWidget *window)
 {
-    record(Kind::Color, {}, 0, toQColor(splitColourValue(initial)));
+    record(Kind::Color, nullptr, window, toQColor(splitColourValue(initial)));
     const auto answer = next();
     return answer ? std::optional<qint32>(colourValue(fromQColor(answer->colour))) : std::nullopt;
 }
 
 void FakeCommonDialog::showHelpContents(const QString &)
 {
-    record(Kind::Help);
+    record(Kind::Help, nullptr, nullptr);
 }

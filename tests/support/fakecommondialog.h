@@ -8,8 +8,10 @@
 #include <QQueue>
 
 // The dialog component with its dialogs replaced by answers from a queue.
-// Every dialog shown is recorded with the properties it was shown with, so a
-// test can check what a command set before it asked.
+// Every dialog shown is recorded with what it was asked with (for a file
+// dialog the question's filter, start and extension, for the chooser its
+// first colour) and the component's properties as they stood, so a test can
+// check what a command set before it asked.
 class FakeCommonDialog : public CommonDialog
 {
 public:
@@ -28,7 +30,7 @@ public:
         int selectedFilter;
         QColor initialColour;
         QString DefaultExt;
-        QWidget *owner; // the window the dialog was shown over
+        QWidget *window; // the window the dialog was shown over
     };
 
     void answerFile(const QString &path) { m_answers.enqueue({false, path, {}}); }
@@ -40,11 +42,9 @@ public:
     bool hasAnswers() const { return !m_answers.isEmpty(); }
 
 protected:
-    std::optional<QString> askOpenFileName(const QStringList &filters, int selected,
-                                           const QString &start) override;
-    std::optional<QString> askSaveFileName(const QStringList &filters, int selected,
-                                           const QString &start) override;
-    std::optional<qint32> askColor(qint32 initial) override;
+    std::optional<QString> askOpenFileName(const FileQuestion &question, QWidget *window) override;
+    std::optional<QString> askSaveFileName(const FileQuestion &question, QWidget *window) override;
+    std::optional<qint32> askColor(qint32 initial, QWidget *window) override;
     void showHelpContents(const QString &helpFile) override;
 
 private:
@@ -53,7 +53,8 @@ private:
         QString path;
         QColor colour;
     };
-    void record(Kind kind, const QStringList &filters = {}, int selected = 0,
+    // A file dialog with its question; the chooser and the help with none.
+    void record(Kind kind, const FileQuestion *question, QWidget *window,
                 const QColor &initial = {});
     std::optional<Answer> next();
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "app/startup.h"
+#include "gradient/appstate.h"
 #include "testform1.h"
-#include "ui/appstate.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QList>
 #include <QObject>
+#include <QPushButton>
+#include <QRect>
 #include <QTest>
 
 #include <memory>
@@ -25,6 +28,10 @@
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \
     }
+
+// Types Enter, or keypad Enter, on the control of window named name, once
+// it has the focus.
+void pressEnterOn(QWidget &window, const QString &name, bool keypad);
 
 // The fixture of the tests that drive the main window: every test function
 // gets a state and a window of its own, the window shown and active. A test
@@ -63,8 +70,28 @@ protected:
 
     // Checks the look both settings dialogs share: a fixed frame of the
     // given size with a close box only, a dialog that belongs to its owner,
-    // the program's icon and the design's background.
+    // the program's icon and the design's background; no button is the
+    // default, so that Enter presses the focused one only.
     void verifyDesignedFrame(QDialog &dialog, QSize size);
+
+    // Checks a control of a settings dialog against its design: its parent,
+    // its place on the dialog (a caption beside an indicator, or a label,
+    // as large as its text needs), its caption, a name for a screen reader,
+    // and all of it inside the client area.
+    static void verifyDesignedControl(QDialog &dialog, const QString &name, QRect place,
+                                      const QString &caption, const QString &parent);
+
+    // The rows of a test of Enter, and of Enter on the keypad, on each of the
+    // controls named (the dialog stays open, result -1) and on the two
+    // buttons, which accept and reject the dialog.
+    static void addEnterRows(const QList<const char *> &controls);
+
+    // Cancels the dialog as how says: "button" clicks cancel, "close" closes
+    // its window, any other is the name of the control on which Escape is
+    // typed; then checks that the dialog is gone, rejected, and that apply
+    // was never clicked.
+    static void verifyCancelled(QDialog &dialog, QPushButton *apply, QPushButton *cancel,
+                                const QString &how);
 
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<QWidget> m_owner;

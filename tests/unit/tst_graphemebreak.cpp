@@ -1,3 +1,4 @@
+#include "gradient/fontmarkup.h"
 #include "gradient/gradient.h"
 
 #include <QFile>

@@ -42,8 +42,10 @@ struct GradientMix {
 
 // The values that the windows share for one run of the program: the two
 // colours, the conversion settings and the About box's counter game, and
-// beside them the save format and the gradient's mix. Created once by main and handed to every
-// window; nothing of it is ever saved.
+// beside them the save format and the gradient's mix. Created once by main
+// and handed to every window; nothing of it is ever saved. Plain values with
+// no window code, it stands here below the windows, beside the generator
+// whose settings and forms it holds.
 struct AppState {
     qint16 Color1Red = 0;
     qint16 Color1Green = 0;
