@@ -125,6 +125,12 @@ private:
 
     // What 実行 converts with: the design's values of AppState and the mix.
     GradientSettings conversionSettings() const;
+    // What the preview's 入力に追従 shows: the work that makes what 実行
+    // would write of Text1 now, without writing it.
+    std::function<PreviewResult()> sourceConversion() const;
+    // A settings dialog stored what it shows: the preview follows the source
+    // with it.
+    void settingsChanged();
     PreviewResult previewResult() const;
     // What the text of Text2 is: the result that the conversion which wrote
     // it made, in its form and options, whether or not it was edited since;

@@ -91,3 +91,22 @@ bool fitsInBox(QStringView result)
     return result.size() <= MaxTextLength && exceededLineLimit(result) == LineLimit::Within &&
            !hasSlowLine(result);
 }
+
+WrittenResult convertedResult(QStringView source, const GradientSettings &settings, OutputForm form,
+                              const MarkupOptions &options)
+{
+    // The design's conversion in its two steps, so that the preview gets the
+    // runs, written in the form that 保存形式 chose.
+    WrittenResult written{OverflowMessage, form, options, {}, true};
+    GradientRuns gradient = gradientRuns(source, settings);
+    if (gradient.overflow)
+        return written;
+    QString markup = writeMarkup(gradient.runs, form, options);
+    // A result that a box could not hold responsively is refused as well.
+    if (!fitsInBox(markup))
+        return written;
+    written.text = std::move(markup);
+    written.runs = std::move(gradient.runs);
+    written.overflow = false;
+    return written;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gradient/outputform.h"
+
 #include <QStringView>
 
 class QTextDocument;
@@ -18,3 +20,10 @@ bool refusedFromCounts(const QTextDocument &source, bool perLine, bool withoutBl
 
 // Whether a result stays within what a box holds, in lines quick to type in.
 bool fitsInBox(QStringView result);
+
+// What 実行 writes of a source that the counts let through: the runs written
+// in the form with the options, or the overflow message, without runs, where
+// the generator or fitsInBox refuses them. A function of its inputs alone,
+// for the preview that follows the source off the window's thread as well.
+WrittenResult convertedResult(QStringView source, const GradientSettings &settings, OutputForm form,
+                              const MarkupOptions &options);

@@ -395,6 +395,7 @@ PreviewPage buildPreviewPage(const PreviewResult &result, const QString &emojiFa
         page.refused = true;
         return page;
     }
+    page.length = resultLength(result.text, result.form);
 
     int units = 0;
     QList<Piece> pieces;
