@@ -34,7 +34,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -381,9 +380,6 @@ void Form1::buildMenus()
     connect(SetMode, &QAction::triggered, this, &Form1::SetMode_Click);
     connect(SetSave, &QAction::triggered, this, &Form1::SetSave_Click);
     connect(SetGradient, &QAction::triggered, this, &Form1::SetGradient_Click);
-    // For グラデーション's key, which the boxes would take (eventFilter).
-    Text1->installEventFilter(this);
-    Text2->installEventFilter(this);
     connect(EditPaste, &QAction::triggered, this, &Form1::EditPaste_Click);
     connect(EditAll, &QAction::triggered, this, &Form1::EditAll_Click);
     connect(EditCopy, &QAction::triggered, this, &Form1::EditCopy_Click);
@@ -439,17 +435,6 @@ void Form1::Form_DblClick()
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
-    // Ctrl+K deletes to the end of the line in a box on a Linux desktop; here
-    // グラデーション's key wins, as the window's keys do in the colour fields.
-    if ((watched == Text1 || watched == Text2) && event->type() == QEvent::ShortcutOverride) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const QKeySequence pressed(
-            QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
-        if (SetGradient->isEnabled() && SetGradient->shortcuts().contains(pressed)) {
-            event->ignore();
-            return true;
-        }
-    }
     if (watched == m_client) {
         // A new font or style can give the button a new size.
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)

@@ -1,3 +1,5 @@
+#include "app/form5.h"
+#include "colour/colourfield.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "dialogs/form4.h"
@@ -6,7 +8,6 @@
 #include "preview/previewwindow.h"
 #include "ui/clicklabel.h"
 #include "ui/helpviewer.h"
-#include "colour/colourfield.h"
 #include "ui/pushbutton.h"
 
 #include <QAccessible>
@@ -119,7 +120,12 @@ QWidget *tst_Accessibility::openWindow(const QString &name)
         m_window = std::make_unique<Form3>(*m_state, m_form.get());
     else if (name == u"Form4"_s)
         m_window = std::make_unique<Form4>(*m_state, m_form.get());
-    else if (name == u"PreviewWindow"_s)
+    else if (name == u"Form5"_s) {
+        // With a colour between the two, so that a row of the list shows.
+        m_state->Mix.Stops = {{{0x33, 0x99, 0xFF}, 50}};
+        m_window = std::make_unique<Form5>(*m_state, m_form->dialog(), *m_form->Text3,
+                                           *m_form->Text4, m_form.get());
+    } else if (name == u"PreviewWindow"_s)
         m_window = std::make_unique<PreviewWindow>(
             m_form->dialog(), [] { return PreviewResult(); }, m_form.get());
     else if (name == u"HelpViewer"_s) {
@@ -140,6 +146,7 @@ void tst_Accessibility::everyWindowIsAWindowWithItsControlsNamed_data()
     QTest::newRow("Form2") << u"Form2"_s << int(QAccessible::Dialog) << u"Quorvaneについて"_s;
     QTest::newRow("Form3") << u"Form3"_s << int(QAccessible::Dialog) << u"変換モード設定画面"_s;
     QTest::newRow("Form4") << u"Form4"_s << int(QAccessible::Dialog) << u"保存形式"_s;
+    QTest::newRow("Form5") << u"Form5"_s << int(QAccessible::Dialog) << u"グラデーション"_s;
     QTest::newRow("HelpViewer") << u"HelpViewer"_s << int(QAccessible::Window)
                                 << u"Quorvane ヘルプ - エラー"_s;
     QTest::newRow("PreviewWindow")

@@ -711,8 +711,8 @@ void tst_Form5::ctrlKOpensModalDialogBuiltAnew()
     QCOMPARE(form.SetGradient->text(), u"グラデーション(&K)"_s);
     QCOMPARE(form.SetGradient->shortcut(), QKeySequence(u"Ctrl+K"_s));
 
-    // From each control of the main window, the boxes included, where Ctrl+K
-    // is no deleting of the line.
+    // From each control of the main window, the boxes and fields included,
+    // where Ctrl+K deletes nothing.
     for (QWidget *from : std::initializer_list<QWidget *>{form.Text1, form.Text2, form.Command1,
                                                           form.Text3, form.Text4}) {
         QVERIFY(showActive(&form)); // as the closed dialog hands it back

@@ -1,3 +1,4 @@
+#include "app/form5.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "dialogs/form4.h"
@@ -88,6 +89,8 @@ void tst_Placement::dialogsOpenBesideTheMainWindow_data()
     QTest::newRow("変換モード設定画面") << QStringLiteral("SetMode") << QPoint(94, 76);
     QTest::newRow("Quorvaneについて") << QStringLiteral("HelpAbout") << QPoint(114, 74);
     QTest::newRow("保存形式") << QStringLiteral("SetSave") << QPoint(62, 51);
+    // Taller than the others, it stands higher.
+    QTest::newRow("グラデーション") << QStringLiteral("SetGradient") << QPoint(30, -49);
 }
 
 // Opened by its command from a main window that the user has moved.
@@ -101,9 +104,10 @@ void tst_Placement::dialogsOpenBesideTheMainWindow()
     QTRY_COMPARE(m_form->frameGeometry().topLeft(), QPoint(200, 120));
     auto *action = m_form->findChild<QAction *>(command);
     QVERIFY(action);
-    const QMetaObject &type = command == QLatin1String("SetMode")   ? Form3::staticMetaObject
-                              : command == QLatin1String("SetSave") ? Form4::staticMetaObject
-                                                                    : Form2::staticMetaObject;
+    const QMetaObject &type = command == QLatin1String("SetMode")       ? Form3::staticMetaObject
+                              : command == QLatin1String("SetSave")     ? Form4::staticMetaObject
+                              : command == QLatin1String("SetGradient") ? Form5::staticMetaObject
+                                                                        : Form2::staticMetaObject;
     QPoint at;
     QVERIFY(actOnModalDialog(
         type, [&] { action->trigger(); },
