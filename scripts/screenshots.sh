@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Remakes the README's pictures: the main window under Xvfb with a conversion
-# done, and its result rendered by a headless browser.
+# done, its result rendered by a headless browser, and the gradient dialog.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
@@ -15,7 +15,8 @@ mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
-    build/docs/docs/makescreenshot "$out/main-window.png" "$tmp/result.html"
+    build/docs/docs/makescreenshot "$out/main-window.png" "$tmp/result.html" \
+    "$out/gradient-dialog.png"
 
 sandbox=()
 [[ $(id -u) -eq 0 ]] && sandbox=(--no-sandbox)
@@ -23,4 +24,4 @@ chromium --headless --disable-gpu --disable-quic --no-first-run --disable-backgr
     --disable-component-update --disable-sync --user-data-dir="$tmp/profile" "${sandbox[@]}" \
     --hide-scrollbars --window-size=620,150 --screenshot="$out/result-in-browser.png" \
     "file://$tmp/result.html"
-echo "Wrote $out/main-window.png and $out/result-in-browser.png"
+echo "Wrote $out/main-window.png, $out/result-in-browser.png and $out/gradient-dialog.png"
