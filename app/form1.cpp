@@ -31,6 +31,7 @@
 #include "ui/warningbox.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -337,6 +338,30 @@ void Form1::buildMenus()
     FileMenu = menu("FileMenu", QStringLiteral("ファイル(&F)"));
     FileRead =
         item(FileMenu, "FileRead", QStringLiteral("読み込み(&R)"), Qt::CTRL | Qt::Key_R, true);
+    // Built beyond the design, as other editors offer it: the last file read
+    // again in the encoding chosen, one step for Ctrl+Z.
+    FileReopen = FileMenu->addMenu(QStringLiteral("文字コードを指定して開き直す(&E)"));
+    FileReopen->setObjectName(QStringLiteral("FileReopen"));
+    FileReopen->setAccessibleName(QStringLiteral("文字コードを指定して開き直す"));
+    FileReopen->setEnabled(false);
+    FileReopenAuto = item(FileReopen, "FileReopenAuto", QStringLiteral("自動判定(&A)"),
+                          QKeySequence(), true);
+    FileReopen->addSeparator();
+    FileReopenEncodings = new QActionGroup(this);
+    const std::pair<SourceEncoding, const char *> encodings[] = {
+        {SourceEncoding::Utf8, "UTF-8(&U)"},
+        {SourceEncoding::ShiftJis, "Shift_JIS（コードページ 932）(&S)"},
+        {SourceEncoding::EucJp, "EUC-JP(&E)"},
+        {SourceEncoding::Iso2022Jp, "ISO-2022-JP(&J)"},
+        {SourceEncoding::Utf16Le, "UTF-16LE(&L)"},
+        {SourceEncoding::Utf16Be, "UTF-16BE(&B)"},
+    };
+    for (const auto &[encoding, caption] : encodings) {
+        QAction *action = FileReopen->addAction(QString::fromUtf8(caption));
+        action->setCheckable(true);
+        action->setData(int(encoding));
+        FileReopenEncodings->addAction(action);
+    }
     FileSave = item(FileMenu, "FileSave", QStringLiteral("名前をつけて保存(&S)"),
                     Qt::CTRL | Qt::Key_S, true);
     FileMenu->addSeparator()->setObjectName(QStringLiteral("FM_Bar0"));
@@ -374,6 +399,11 @@ void Form1::buildMenus()
                      Qt::CTRL | Qt::Key_G, true);
 
     connect(FileRead, &QAction::triggered, this, &Form1::FileRead_Click);
+    connect(FileReopenAuto, &QAction::triggered, this,
+            [this] { FileReopen_Click(SourceEncoding::Automatic); });
+    connect(FileReopenEncodings, &QActionGroup::triggered, this, [this](QAction *action) {
+        FileReopen_Click(SourceEncoding(action->data().toInt()));
+    });
     connect(FileSave, &QAction::triggered, this, &Form1::FileSave_Click);
     connect(preview, &QAction::triggered, this, &Form1::preview_Click);
     connect(MenuQuit, &QAction::triggered, this, &Form1::MenuQuit_Click);
@@ -637,18 +667,48 @@ void Form1::watchCommand(BackgroundJob *job, const QString &label)
         JobProgress::watch(job, this, label, {MenuQuit});
 }
 
-void Form1::loadSource(const QString &path)
+void Form1::loadSource(const QString &path, SourceEncoding encoding)
 {
     watchCommand(startSourceLoad(
                      Text1, path,
-                     [this, path](const FileResult &loaded) {
+                     [this, path](const SourceFileResult &loaded) {
+                         // A file read whole may be read again in another
+                         // encoding, also one refused for what it read as; a
+                         // cancel or a file not read keeps the last.
+                         if (loaded.bytesRead) {
+                             m_sourcePath = path;
+                             m_sourceEncoding =
+                                 loaded.ok ? loaded.encoding : SourceEncoding::Automatic;
+                         }
+                         showSourceEncoding();
                          if (!loaded.ok && !loaded.error.isEmpty()) // a cancel says nothing
                              showError(loaded.error, path);
                          if (loaded.ok && !loaded.notice.isEmpty())
                              showNotice(loaded.notice, path);
                      },
-                     whileReading),
+                     whileReading, encoding),
                  QStringLiteral("ファイルを読み込んでいます…"));
+}
+
+void Form1::showSourceEncoding()
+{
+    FileReopen->setEnabled(!m_sourcePath.isEmpty());
+    for (QAction *action : FileReopenEncodings->actions())
+        action->setChecked(SourceEncoding(action->data().toInt()) == m_sourceEncoding);
+    // An exclusive group keeps one item checked: none is, where none is in use.
+    if (QAction *checked = FileReopenEncodings->checkedAction();
+        checked && SourceEncoding(checked->data().toInt()) != m_sourceEncoding)
+        checked->setChecked(false);
+}
+
+void Form1::FileReopen_Click(SourceEncoding encoding)
+{
+    // The item that a click checked shows what the text is read in until
+    // the load says otherwise; a failure leaves it as it was.
+    showSourceEncoding();
+    if (isRunningCommand() || m_sourcePath.isEmpty())
+        return;
+    loadSource(m_sourcePath, encoding);
 }
 
 void Form1::FileRead_Click()

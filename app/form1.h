@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gradient/gradient.h"
+#include "files/sourcefile.h"
 #include "gradient/outputform.h"
 #include "preview/previewpage.h"
 #include "ui/commondialog.h"
@@ -18,6 +19,7 @@ class BackgroundJob;
 class ClickLabel;
 class ColourField;
 class QAction;
+class QActionGroup;
 class QLabel;
 class PreviewWindow;
 class PushButton;
@@ -56,6 +58,9 @@ public:
 
     QMenu *FileMenu;    // ファイル
     QAction *FileRead;  // 読み込み: load a source file
+    QMenu *FileReopen;  // 文字コードを指定して開き直す: read the last file again
+    QAction *FileReopenAuto; // 自動判定: in the encoding found out from its bytes
+    QActionGroup *FileReopenEncodings; // one item an encoding, the one in use checked
     QAction *FileSave;  // 名前をつけて保存: save the result
     QAction *preview;   // プレヴュー
     QAction *MenuQuit;  // 終了: quit
@@ -103,8 +108,10 @@ private:
     void Form_DblClick();
 
     // Loads a source file into Text1, or says why it cannot: what 読み込み
-    // and a file dropped on the box both do with the path they got.
-    void loadSource(const QString &path);
+    // and a file dropped on the box both do with the path they got, and
+    // 文字コードを指定して開き直す with the last one in the encoding chosen.
+    void loadSource(const QString &path, SourceEncoding encoding = SourceEncoding::Automatic);
+    void showSourceEncoding();
 
     void MenuQuit_Click();
     void HelpUsage_Click();
@@ -117,6 +124,7 @@ private:
     void EditAll_Click();
     void EditCopy_Click();
     void FileRead_Click();
+    void FileReopen_Click(SourceEncoding encoding);
     void Text1_FileDrop(const QString &path);
     void FileSave_Click();
     void Command1_Click();
@@ -146,6 +154,10 @@ private:
 
     AppState &m_state;
     QWidget *m_client;
+    // The last file that a load read, and the encoding its text was read in
+    // (Automatic where it was refused).
+    QString m_sourcePath;
+    SourceEncoding m_sourceEncoding = SourceEncoding::Automatic;
     // The job of the load or the save that runs; one at a time.
     QPointer<BackgroundJob> m_command;
     PreviewWindow *m_preview = nullptr;

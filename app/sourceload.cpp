@@ -17,25 +17,27 @@ namespace {
 // What the work hands back: the load's outcome and, on success, the box's
 // next document, which belongs to the window's thread.
 struct LoadedSource {
-    FileResult result;
+    SourceFileResult result;
     HandedOver<QTextDocument> document;
 };
 
 } // namespace
 
 BackgroundJob *startSourceLoad(TextBox *box, const QString &path,
-                               std::function<void(const FileResult &loaded)> done,
-                               std::function<void()> whileReading)
+                               std::function<void(const SourceFileResult &loaded)> done,
+                               std::function<void()> whileReading, SourceEncoding encoding)
 {
     QThread *const windowThread = box->thread();
-    auto work = [path, windowThread,
+    auto work = [path, windowThread, encoding,
                  whileReading = std::move(whileReading)](const BackgroundJob::Control &control) {
         LoadedSource loaded;
-        loaded.result =
-            loadSourceFile(path, systemCodePage(), [&control](qint64 read, qint64 total) {
+        loaded.result = loadSourceFile(
+            path, systemCodePage(),
+            [&control](qint64 read, qint64 total) {
                 control.setProgress(read, total);
                 return !control.isCancelled();
-            });
+            },
+            encoding);
         if (!loaded.result.ok || control.isCancelled())
             return loaded;
         loaded.document.reset(textDocument(loaded.result.text).release());
@@ -48,7 +50,7 @@ BackgroundJob *startSourceLoad(TextBox *box, const QString &path,
     auto then = [box = QPointer<TextBox>(box), path,
                  done = std::move(done)](BackgroundJob::Outcome<LoadedSource> &&outcome) {
         if (outcome.end != BackgroundJob::End::Done) {
-            done(unfinishedCommand(FileCommand::Load, path, outcome.end, outcome.failure));
+            done({unfinishedCommand(FileCommand::Load, path, outcome.end, outcome.failure)});
             return;
         }
         LoadedSource &loaded = *outcome.value;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/backgroundjob.h"
-#include "files/fileresult.h"
+#include "files/sourcefile.h"
 
 #include <QString>
 
@@ -16,7 +16,10 @@ class TextBox;
 // failure or a cancel the box is not touched. done is told what the load came
 // to, with an empty error for a cancel. whileReading runs on the job's thread
 // once the file is read and made into the box's next document, the last
-// moment a cancel can come; tests make a load slow with it.
+// moment a cancel can come; tests make a load slow with it. The file is read
+// in the encoding given (Automatic: found out from its bytes); the result
+// tells the encoding it was read in, and whether the file was read whole.
 BackgroundJob *startSourceLoad(TextBox *box, const QString &path,
-                               std::function<void(const FileResult &loaded)> done,
-                               std::function<void()> whileReading = {});
+                               std::function<void(const SourceFileResult &loaded)> done,
+                               std::function<void()> whileReading = {},
+                               SourceEncoding encoding = SourceEncoding::Automatic);

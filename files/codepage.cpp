@@ -26,12 +26,18 @@ Converter openConverter(const char *codePage)
 }
 
 struct Replacements {
-    qsizetype count = 0;
+    qsizetype count = 0; // invalid sequences
     qsizetype limit = 0;
+    const UChar *markEnd = nullptr; // just after the last U+FFFD written
 };
 
 // ICU's own substitute is U+001A for some code pages, which code page 932
-// also reads the byte 7F as; U+FFFD says what it is.
+// also reads the byte 7F as; U+FFFD says what it is. ICU finds one invalid
+// sequence in each part of a damaged character that could begin one (the
+// three bytes of a UTF-8 character whose middle byte is damaged are three,
+// a lead byte of code page 932 and a damaged second byte two); one U+FFFD
+// stands for all that follow each other with no character between them, so
+// that a damaged byte costs one character.
 void replaceInvalidSequence(const void *context, UConverterToUnicodeArgs *args, const char *,
                             int32_t, UConverterCallbackReason reason, UErrorCode *error)
 {
@@ -40,9 +46,14 @@ void replaceInvalidSequence(const void *context, UConverterToUnicodeArgs *args, 
     auto *replacements = static_cast<Replacements *>(const_cast<void *>(context));
     if (++replacements->count > replacements->limit)
         return; // the error stands and ends the decoding
+    if (args->target == replacements->markEnd) {
+        *error = U_ZERO_ERROR;
+        return;
+    }
     static constexpr UChar Replacement = 0xFFFD;
     *error = U_ZERO_ERROR;
     ucnv_cbToUWriteUChars(args, &Replacement, 1, 0, error);
+    replacements->markEnd = args->target;
 }
 
 // ICU's own escape would drop a character that is invisible by default, such
@@ -106,6 +117,64 @@ void mapAsJis(JisVariant variant, UChar *units, qsizetype count, const int32_t *
     }
 }
 
+// A byte of 80 to FF within ISO-2022-JP's kanji, where the 7-bit bytes
+// around it still pair up, was put in among them: read with them, it would
+// shift every kanji after it by a byte. Such bytes are taken out of the line,
+// and each is marked at the end of the character it fell within, or between
+// the two characters it fell between. Where the 7-bit bytes do not pair up,
+// the byte stands for one of them, and ICU reads that character as one
+// invalid sequence.
+struct StrayBytes {
+    QByteArray line;               // the line without the bytes put in
+    std::vector<qsizetype> marks;  // where in it each was
+};
+
+StrayBytes strayBytes(QByteArrayView line)
+{
+    StrayBytes stray;
+    if (std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; }))
+        return stray;
+    bool kanji = false;
+    for (qsizetype i = 0; i < line.size();) {
+        // A stretch between escapes.
+        qsizetype end = i;
+        while (end < line.size() && line[end] != '\x1B')
+            ++end;
+        const QByteArrayView stretch = line.sliced(i, end - i);
+        const qsizetype high =
+            std::count_if(stretch.begin(), stretch.end(), [](char c) { return uchar(c) >= 0x80; });
+        if (kanji && high > 0 && (stretch.size() - high) % 2 == 0) {
+            qsizetype sevenBit = 0;
+            for (char c : stretch) {
+                if (uchar(c) >= 0x80) {
+                    stray.marks.push_back(stray.line.size() + (sevenBit % 2));
+                } else {
+                    stray.line += c;
+                    ++sevenBit;
+                }
+            }
+        } else {
+            stray.line += stretch;
+        }
+        if (end == line.size())
+            break;
+        // The escape, which says what the next stretch is: ESC $ and a final
+        // byte, or ESC $ ( and one, go to a set of two bytes a character.
+        qsizetype escapeEnd = end + 1;
+        while (escapeEnd < line.size() && uchar(line[escapeEnd]) >= 0x20 &&
+               uchar(line[escapeEnd]) <= 0x2F)
+            ++escapeEnd;
+        escapeEnd = std::min(escapeEnd + 1, line.size());
+        const QByteArrayView escape = line.sliced(end, escapeEnd - end);
+        kanji = escape.size() >= 3 && escape[1] == '$';
+        stray.line += escape;
+        i = escapeEnd;
+    }
+    if (stray.marks.empty())
+        stray.line.clear();
+    return stray;
+}
+
 } // namespace
 
 const char *systemCodePage()
@@ -150,14 +219,7 @@ std::optional<DecodedText> decodeCodePage(QByteArrayView bytes, const char *code
     QString text(bytes.size() + 1, Qt::Uninitialized);
     std::vector<int32_t> offsets(jis != JisVariant::None ? Window : 0);
     qsizetype done = 0;
-    const char *source = bytes.data();
-    const char *const end = bytes.data() + bytes.size();
-    for (;;) {
-        const char *pieceEnd = end;
-        if (lineByLine) {
-            pieceEnd = std::find_if(source, end, [](char c) { return c != '\r' && c != '\n'; });
-            pieceEnd = std::find_if(pieceEnd, end, [](char c) { return c == '\r' || c == '\n'; });
-        }
+    const auto convert = [&](const char *source, const char *end, bool flush) {
         do {
             if (text.size() - done < Window)
                 text.resize(std::max(2 * text.size(), done + Window));
@@ -165,16 +227,48 @@ std::optional<DecodedText> decodeCodePage(QByteArrayView bytes, const char *code
             UChar *target = start;
             const char *const callSource = source;
             error = U_ZERO_ERROR;
-            ucnv_toUnicode(converter.get(), &target, start + Window, &source, pieceEnd,
-                           offsets.empty() ? nullptr : offsets.data(), true, &error);
+            ucnv_toUnicode(converter.get(), &target, start + Window, &source, end,
+                           offsets.empty() ? nullptr : offsets.data(), flush, &error);
             if (jis != JisVariant::None)
-                mapAsJis(jis, start, target - start, offsets.data(), callSource, pieceEnd);
+                mapAsJis(jis, start, target - start, offsets.data(), callSource, end);
             done = target - reinterpret_cast<UChar *>(text.data());
         } while (error == U_BUFFER_OVERFLOW_ERROR);
-        if (U_FAILURE(error))
+        return U_SUCCESS(error);
+    };
+
+    const char *source = bytes.data();
+    const char *const end = bytes.data() + bytes.size();
+    if (!lineByLine) {
+        if (!convert(source, end, true))
             return std::nullopt;
-        if (source == end)
-            break;
+    }
+    while (lineByLine && source != end) {
+        const char *lineEnd = std::find_if(source, end, [](char c) { return c != '\r' && c != '\n'; });
+        lineEnd = std::find_if(lineEnd, end, [](char c) { return c == '\r' || c == '\n'; });
+        const StrayBytes stray =
+            jis == JisVariant::Iso2022Jp ? strayBytes(QByteArrayView(source, lineEnd)) : StrayBytes{};
+        if (stray.marks.empty()) {
+            if (!convert(source, lineEnd, true))
+                return std::nullopt;
+        } else {
+            // The line without the bytes put into its kanji, each marked
+            // where it stood, between two characters.
+            const char *from = stray.line.constData();
+            const char *const lineStop = from + stray.line.size();
+            for (qsizetype mark : stray.marks) {
+                if (!convert(from, stray.line.constData() + mark, false))
+                    return std::nullopt;
+                from = stray.line.constData() + mark;
+                if (++replacements.count > replacements.limit)
+                    return std::nullopt;
+                if (text.size() - done < 1)
+                    text.resize(2 * text.size());
+                text[done++] = QChar::ReplacementCharacter;
+            }
+            if (!convert(from, lineStop, true))
+                return std::nullopt;
+        }
+        source = lineEnd;
         ucnv_resetToUnicode(converter.get());
     }
     text.truncate(done);

@@ -24,8 +24,10 @@ bool codePageIsUtf8(const char *codePage);
 inline constexpr char JapaneseCodePage[] = "windows-31j";
 
 // Text read from a code page. Each invalid sequence (a byte that starts no
-// character, a character the code page lacks, one cut off at the end) is one
-// U+FFFD; every other character is kept.
+// character, a character the code page lacks, one cut off at the end) is a
+// U+FFFD, one for all that follow each other with no character between them
+// (the parts of one damaged character); every other character is kept.
+// invalidSequences counts the sequences, not the U+FFFD.
 struct DecodedText {
     QString text;
     qsizetype invalidSequences = 0;

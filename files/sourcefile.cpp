@@ -3,14 +3,16 @@
 #include "files/filemessages.h"
 #include "files/filename.h"
 #include "files/japanesereading.h"
-#include "files/utf8.h"
 
 #include <QFile>
 #include <QList>
 
+#include <unicode/ucnv.h>
+
 #include <unicode/ucsdet.h>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -21,14 +23,18 @@ namespace {
 
 // A code page as ICU's converters name it, and as its charset detector does.
 struct Encoding {
+    SourceEncoding encoding;
     const char *codePage;
     const char *detectorName;
 };
 
-constexpr Encoding CodePage932{JapaneseCodePage, "Shift_JIS"};
-constexpr Encoding EucJp{"EUC-JP", "EUC-JP"};
-constexpr Encoding Utf8{"UTF-8", "UTF-8"};
-constexpr Encoding Iso2022Jp{"ISO-2022-JP", "ISO-2022-JP"};
+constexpr Encoding Utf8{SourceEncoding::Utf8, "UTF-8", "UTF-8"};
+constexpr Encoding CodePage932{SourceEncoding::ShiftJis, JapaneseCodePage, "Shift_JIS"};
+constexpr Encoding EucJp{SourceEncoding::EucJp, "EUC-JP", "EUC-JP"};
+constexpr Encoding Iso2022Jp{SourceEncoding::Iso2022Jp, "ISO-2022-JP", "ISO-2022-JP"};
+constexpr Encoding Utf16Le{SourceEncoding::Utf16Le, "UTF-16LE", "UTF-16LE"};
+constexpr Encoding Utf16Be{SourceEncoding::Utf16Be, "UTF-16BE", "UTF-16BE"};
+constexpr Encoding Chosen[] = {Utf8, CodePage932, EucJp, Iso2022Jp, Utf16Le, Utf16Be};
 
 // Measured on Japanese texts: the detector is sure of a sentence (100, 80
 // for UTF-8 cut off in a character) and gives 10 to a word in any of them.
@@ -36,15 +42,24 @@ constexpr int GoodConfidence = 50;
 // The detector reads all it is given, some 25 ms a megabyte, and a megabyte
 // of text settles it.
 constexpr qsizetype DetectorSample = 1024 * 1024;
+// Code page 932 and EUC-JP read about as well within an invalid sequence's
+// cost of each other.
+constexpr qint64 CloseCost = 100;
+// An escape of ISO-2022-JP shown as it is costs as much as an invalid
+// sequence, in every reading but ISO-2022-JP's.
+constexpr qint64 EscapeCost = 100;
+// Beyond this many bytes outside ASCII, valid UTF-8 is not read otherwise:
+// no other encoding's text runs so long in UTF-8's pattern.
+constexpr qsizetype SurelyUtf8 = 256;
 
-QString decodeWhole(QByteArrayView bytes, const char *codePage)
+SourceText decodedAs(QByteArrayView bytes, const Encoding &encoding)
 {
-    return decodeCodePage(bytes, codePage).value().text;
+    return {decodeCodePage(bytes, encoding.codePage).value().text, encoding.encoding, {}};
 }
 
-// The encoding among the candidates that ICU's detector names with good
-// confidence, if it names one.
-const Encoding *detectedEncoding(QByteArrayView bytes, const QList<Encoding> &candidates)
+// Whether ICU's detector names the encoding with good confidence, before
+// the other one.
+const Encoding *detectedEncoding(QByteArrayView bytes, const Encoding &one, const Encoding &other)
 {
     UErrorCode error = U_ZERO_ERROR;
     const std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&error),
@@ -57,93 +72,111 @@ const Encoding *detectedEncoding(QByteArrayView bytes, const QList<Encoding> &ca
         if (ucsdet_getConfidence(matches[i], &error) < GoodConfidence)
             break;
         const char *name = ucsdet_getName(matches[i], &error);
-        for (const Encoding &candidate : candidates) {
-            if (U_SUCCESS(error) && qstrcmp(name, candidate.detectorName) == 0)
-                return &candidate;
+        for (const Encoding *candidate : {&one, &other}) {
+            if (U_SUCCESS(error) && qstrcmp(name, candidate->detectorName) == 0)
+                return candidate;
         }
     }
     return nullptr;
 }
 
-// Between code page 932 and EUC-JP, both as good by their faults, on a text
-// too short for the detector: EUC-JP's kana and kanji read as code page 932
-// come out as half-width katakana and symbols that stand where no katakana
-// word could, and half-width katakana read in the other encoding come out as
-// kanji that make no words. Where both read well, the kanji are taken:
-// half-width katakana alone are the rarer text. EUC-JP reads the bytes 80 to
-// 8D, which code page 932 begins many of its characters with, as control
-// characters, which no text holds.
-bool codePage932ReadsBetter(const QString &codePage932, const QString &eucJp)
+// The escapes of ISO-2022-JP in the bytes, where one goes to a Japanese
+// character set: without one, no text is ISO-2022-JP.
+qsizetype iso2022JpEscapes(QByteArrayView bytes)
 {
-    bool controls = false;
-    bool halfWidth = false; // EUC-JP's, after the byte 8E: kanji in code page 932
-    for (QChar c : eucJp) {
-        controls = controls || (c.unicode() >= 0x80 && c.unicode() <= 0x9F);
-        halfWidth = halfWidth || (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F);
+    // Most files hold no escape at all, which one quick search tells.
+    if (!bytes.contains('\x1B') || (!bytes.contains("\x1B$B") && !bytes.contains("\x1B$@")))
+        return 0;
+    qsizetype count = 0;
+    for (const char *escape : {"\x1B$B", "\x1B$@", "\x1B(B", "\x1B(J"}) {
+        for (qsizetype i = bytes.indexOf(escape); i >= 0; i = bytes.indexOf(escape, i + 3))
+            ++count;
     }
-    if (controls)
-        return true;
-    if (halfWidth)
-        return !readsAsHalfWidthKatakana(eucJp) || kanjiMakeWords(codePage932);
-    return readsAsHalfWidthKatakana(codePage932) && !kanjiMakeWords(eucJp);
+    return count;
 }
 
-// Bytes that are not valid UTF-8 and carry no mark: the Japanese encodings
-// that text files come in, and UTF-8 with a fault, compete. A tie is common:
-// EUC-JP also reads as code page 932 (as half-width katakana), and short
-// code page 932 half-width katakana as EUC-JP.
-QString decodeCompeting(QByteArrayView bytes, bool iso2022JpEscapes)
+// UTF-8's characters of three and four bytes, kana and kanji among them,
+// seldom come about by chance in the bytes of another encoding: each one in
+// a reading of UTF-8 takes half a cut-off character's cost off it, so that
+// UTF-8 cut off after a character of its own is UTF-8, not a rare kanji of
+// code page 932. The first 4,096 count.
+constexpr qint64 Utf8CharacterEvidence = 20;
+constexpr qsizetype Utf8CharactersCounted = 4096;
+
+qint64 utf8Evidence(QStringView text)
 {
-    QList<Encoding> candidates{CodePage932, EucJp, Utf8};
-    if (iso2022JpEscapes)
-        candidates.append(Iso2022Jp);
-    std::optional<DecodedText> best;
-    QList<Encoding> fewest; // those with as few invalid sequences as the best, in order
-    for (const Encoding &candidate : candidates) {
-        std::optional<DecodedText> decoded = decodeCodePage(
-            bytes, candidate.codePage, best ? best->invalidSequences : AnyNumberOfInvalidSequences);
-        if (!decoded)
-            continue;
-        if (!best || decoded->invalidSequences < best->invalidSequences) {
-            best = std::move(decoded);
-            fewest = {candidate};
-        } else {
-            fewest.append(candidate); // its text is read again if it is chosen
+    qint64 evidence = 0;
+    for (qsizetype i = 0, counted = 0; i < text.size() && counted < Utf8CharactersCounted; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x800 && u != QChar::ReplacementCharacter && !QChar::isLowSurrogate(u)) {
+            evidence += Utf8CharacterEvidence;
+            ++counted;
         }
     }
-    if (!best)
-        return QString::fromUtf8(bytes);
-    if (fewest.size() == 1)
-        return std::move(best->text);
-
-    const Encoding *chosen = detectedEncoding(bytes, fewest);
-    const auto tied = [&fewest](const Encoding &encoding) {
-        return std::any_of(fewest.begin(), fewest.end(), [&encoding](const Encoding &e) {
-            return e.codePage == encoding.codePage;
-        });
-    };
-    // Code page 932 comes first: where it ties with EUC-JP, its text is best's.
-    if (!chosen && tied(CodePage932) && tied(EucJp) &&
-        !codePage932ReadsBetter(best->text, decodeWhole(bytes, EucJp.codePage)))
-        chosen = &EucJp;
-    if (chosen && chosen->codePage != fewest.first().codePage)
-        return decodeWhole(bytes, chosen->codePage);
-    return std::move(best->text);
+    return evidence;
 }
 
-// The length of a last UTF-8 sequence that the file's end cuts off: a lead
-// byte and fewer continuation bytes than it needs, as they could begin a
-// character. 0 where the bytes do not end so.
-qsizetype cutOffUtf8Sequence(QByteArrayView bytes)
+// Bytes that carry no mark and are not surely UTF-8: each encoding reads
+// them, and the reading that reads best as text is taken. A tie is common:
+// EUC-JP also reads as code page 932 (as half-width katakana) and often as
+// UTF-8, short code page 932 half-width katakana as EUC-JP and UTF-8.
+SourceText decodeCompeting(QByteArrayView bytes)
 {
-    for (qsizetype length = 1; length <= 3 && length <= bytes.size(); ++length) {
-        const QByteArrayView tail = bytes.last(length);
-        if ((uchar(tail[0]) & 0xC0) == 0x80)
-            continue; // a continuation byte: the lead is further back
-        const Utf8Start start = utf8Start(tail);
-        return start.length > length && start.fitting == length ? length : 0;
+    const qsizetype escapes = iso2022JpEscapes(bytes);
+    // Read in this order, so that a large file of code page 932, the
+    // design's, is read whole once and the others stop at their first
+    // faults; where they cost the same, UTF-8 comes first, then this order.
+    QList<Encoding> candidates{CodePage932, EucJp, Utf8};
+    if (escapes > 0)
+        candidates.append(Iso2022Jp);
+    const auto preference = [](const Encoding *encoding) {
+        return encoding->encoding == SourceEncoding::Utf8 ? 0 : 1;
+    };
+    struct Reading {
+        const Encoding *encoding;
+        QString text;
+        qint64 cost;
+    };
+    QList<Reading> readings;
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (const Encoding &candidate : candidates) {
+        const qint64 shown =
+            candidate.encoding == SourceEncoding::Iso2022Jp ? 0 : escapes * EscapeCost;
+        // An invalid sequence costs at least a cut-off one's part: a reading
+        // with more of them than the best reading's cost allows, less what
+        // UTF-8's characters could take off, has lost.
+        const qint64 evidence = candidate.encoding == SourceEncoding::Utf8
+                                    ? Utf8CharacterEvidence * std::min(bytes.size() / 3, Utf8CharactersCounted)
+                                    : 0;
+        const qsizetype most = best == std::numeric_limits<qint64>::max()
+                                   ? AnyNumberOfInvalidSequences
+                                   : std::max<qint64>(0, best - shown + evidence) / CutOffCost;
+        std::optional<DecodedText> decoded = decodeCodePage(bytes, candidate.codePage, most);
+        if (!decoded)
+            continue;
+        const qint64 cost = readingCost(decoded->text, decoded->invalidSequences) + shown -
+                            (candidate.encoding == SourceEncoding::Utf8 ? utf8Evidence(decoded->text)
+                                                                        : 0);
+        best = std::min(best, cost);
+        readings.append({&candidate, std::move(decoded->text), cost});
     }
-    return 0;
+    if (readings.isEmpty())
+        return decodedAs(bytes, Utf8);
+    std::stable_sort(readings.begin(), readings.end(), [&](const Reading &a, const Reading &b) {
+        return a.cost != b.cost ? a.cost < b.cost : preference(a.encoding) < preference(b.encoding);
+    });
+    // The detector knows the two Japanese encodings of many characters apart.
+    if (readings.size() >= 2 && readings[1].cost - readings[0].cost < CloseCost) {
+        const Encoding &first = *readings[0].encoding;
+        const Encoding &second = *readings[1].encoding;
+        const bool japanese = (first.encoding == SourceEncoding::ShiftJis &&
+                               second.encoding == SourceEncoding::EucJp) ||
+                              (first.encoding == SourceEncoding::EucJp &&
+                               second.encoding == SourceEncoding::ShiftJis);
+        if (japanese && detectedEncoding(bytes, first, second) == &second)
+            return {std::move(readings[1].text), second.encoding, {}};
+    }
+    return {std::move(readings[0].text), readings[0].encoding->encoding, {}};
 }
 
 // Whether the first 64 KiB of the bytes, to the end of the character there,
@@ -156,7 +189,7 @@ bool startsAsUtf8(QByteArrayView bytes)
     return bytes.first(length).isValidUtf8();
 }
 
-QString decodeUnmarked(QByteArrayView bytes)
+SourceText decodeUnmarked(QByteArrayView bytes)
 {
     // ISO-2022-JP is 7-bit, so valid UTF-8 too; its escapes to the Japanese
     // character sets tell it apart. A fault in it, such as a byte lost, stays
@@ -164,44 +197,102 @@ QString decodeUnmarked(QByteArrayView bytes)
     // Most files hold no escape at all, which one quick search tells.
     const bool iso2022JpEscapes =
         bytes.contains('\x1B') && (bytes.contains("\x1B$B") || bytes.contains("\x1B$@"));
-    const auto sevenBit = [bytes] {
-        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-    };
-    if (iso2022JpEscapes && sevenBit())
-        return decodeWhole(bytes, Iso2022Jp.codePage);
+    qsizetype beyondAscii = 0;
+    for (qsizetype i = 0; i < bytes.size() && beyondAscii < SurelyUtf8; ++i)
+        beyondAscii += uchar(bytes[i]) >= 0x80;
+    if (iso2022JpEscapes && beyondAscii == 0)
+        return decodedAs(bytes, Iso2022Jp);
+    if (beyondAscii == 0)
+        return {QString::fromUtf8(bytes), SourceEncoding::Utf8, {}};
     // Qt's decoder puts U+FFFD for every invalid sequence, so a text without
     // one was valid UTF-8, and only one with it needs looking at again; bytes
     // that do not even start as UTF-8 are not decoded so.
-    if (startsAsUtf8(bytes)) {
+    if (beyondAscii >= SurelyUtf8 && startsAsUtf8(bytes)) {
         if (QString text = QString::fromUtf8(bytes);
             !text.contains(QChar::ReplacementCharacter) || bytes.isValidUtf8())
-            return text;
+            return {std::move(text), SourceEncoding::Utf8, {}};
     }
-    // UTF-8 that the end of the file cuts off within its last character, with
-    // a character outside ASCII before, is UTF-8 with one U+FFFD there; the
-    // other encodings would read the cut character as some other one.
-    if (const qsizetype cut = cutOffUtf8Sequence(bytes); cut > 0) {
-        const QByteArrayView whole = bytes.chopped(cut);
-        const bool beyondAscii =
-            std::any_of(whole.begin(), whole.end(), [](char c) { return uchar(c) >= 0x80; });
-        if (beyondAscii && whole.isValidUtf8())
-            return decodeWhole(bytes, Utf8.codePage);
-    }
-    return decodeCompeting(bytes, iso2022JpEscapes);
+    return decodeCompeting(bytes);
 }
 
-QString decodeText(QByteArrayView bytes, const char *codePage)
+// UTF-16 without a mark shows itself by its NUL bytes: the high byte of
+// every ASCII character, CR and LF among them, in every other place. The
+// place that holds most of them says which end comes first, and the text
+// read so must read as text: no NUL, no lone surrogate, no control
+// character but tab, form feed and the line breaks, and on the whole no
+// worse than a rare kanji a character.
+std::optional<SourceText> decodeUnmarkedUtf16(QByteArrayView bytes)
 {
+    qsizetype even = 0, odd = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0')
+            ++(i % 2 ? odd : even);
+    }
+    if (even == odd)
+        return std::nullopt;
+    const Encoding &encoding = odd > even ? Utf16Le : Utf16Be;
+    // A file cut off within its last unit is UTF-16 all the same.
+    std::optional<DecodedText> decoded = decodeCodePage(bytes, encoding.codePage, 1);
+    if (!decoded)
+        return std::nullopt;
+    const QString &text = decoded->text;
+    if (text.isEmpty() || (decoded->invalidSequences > 0 && !text.endsWith(QChar::ReplacementCharacter)))
+        return std::nullopt;
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
+            return std::nullopt;
+    }
+    if (readingCost(text, decoded->invalidSequences) > 25 * text.size())
+        return std::nullopt;
+    return SourceText{std::move(decoded->text), encoding.encoding, {}};
+}
+
+bool isCodePage932(const char *codePage)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, decltype(&ucnv_close)> system(ucnv_open(codePage, &error),
+                                                                    ucnv_close);
+    const std::unique_ptr<UConverter, decltype(&ucnv_close)> japanese(
+        ucnv_open(JapaneseCodePage, &error), ucnv_close);
+    return U_SUCCESS(error) &&
+           qstrcmp(ucnv_getName(system.get(), &error), ucnv_getName(japanese.get(), &error)) == 0;
+}
+
+SourceText decodeText(QByteArrayView bytes, SourceEncoding encoding, const char *codePage)
+{
+    for (const Encoding &chosen : Chosen) {
+        if (chosen.encoding != encoding)
+            continue;
+        // A mark that says the same is no character of the text.
+        const QByteArrayView mark = encoding == SourceEncoding::Utf8      ? "\xEF\xBB\xBF"
+                                    : encoding == SourceEncoding::Utf16Le ? "\xFF\xFE"
+                                    : encoding == SourceEncoding::Utf16Be ? "\xFE\xFF"
+                                                                          : "";
+        return decodedAs(!mark.isEmpty() && bytes.startsWith(mark) ? bytes.sliced(mark.size())
+                                                                   : bytes,
+                         chosen);
+    }
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return decodeWhole(bytes.sliced(3), Utf8.codePage);
+        return decodedAs(bytes.sliced(3), Utf8);
     if (bytes.startsWith("\xFF\xFE"))
-        return decodeWhole(bytes.sliced(2), "UTF-16LE");
+        return decodedAs(bytes.sliced(2), Utf16Le);
     if (bytes.startsWith("\xFE\xFF"))
-        return decodeWhole(bytes.sliced(2), "UTF-16BE");
+        return decodedAs(bytes.sliced(2), Utf16Be);
+    if (bytes.contains('\0')) {
+        if (std::optional<SourceText> utf16 = decodeUnmarkedUtf16(bytes))
+            return std::move(*utf16);
+        return {QString(), SourceEncoding::Automatic,
+                QStringLiteral("文字コードがわかりません。テキストにはない NUL "
+                               "のバイトがあり、UTF-16 としても読めません。"
+                               "「文字コードを指定して開き直す」で選べます。")};
+    }
     // A code page that ICU does not know is left to the guess.
     if (!codePageIsUtf8(codePage)) {
         if (std::optional<DecodedText> decoded = decodeCodePage(bytes, codePage))
-            return std::move(decoded->text);
+            return {std::move(decoded->text),
+                    isCodePage932(codePage) ? SourceEncoding::ShiftJis
+                                            : SourceEncoding::SystemCodePage,
+                    {}};
     }
     return decodeUnmarked(bytes);
 }
@@ -265,17 +356,23 @@ QString endLinesWithCrLf(QStringView text)
     return endLines(text.toString(), false).text;
 }
 
+SourceText decodeSource(QByteArrayView bytes, SourceEncoding encoding, const char *codePage)
+{
+    return decodeText(bytes, encoding, codePage);
+}
+
 QString decodeSourceText(QByteArrayView bytes, const char *codePage)
 {
-    return endLines(decodeText(bytes, codePage), false).text;
+    return endLines(decodeText(bytes, SourceEncoding::Automatic, codePage).text, false).text;
 }
 
 namespace {
 
-FileResult readSourceFile(const QString &path, const char *codePage, const LoadProgress &progress)
+SourceFileResult readSourceFile(const QString &path, const char *codePage,
+                                const LoadProgress &progress, SourceEncoding encoding)
 {
     const auto failure = [&path](const QString &reason) {
-        return commandFailure(FileCommand::Load, path, reason);
+        return SourceFileResult{commandFailure(FileCommand::Load, path, reason)};
     };
     if (path.isEmpty())
         return failure(QStringLiteral("ファイル名がありません。"));
@@ -310,7 +407,7 @@ FileResult readSourceFile(const QString &path, const char *codePage, const LoadP
     // Reading, decoding and ending the lines each count as the file's size.
     const qint64 size = std::min<qint64>(info.st_size, MaxSourceFileSize);
     const auto goOn = [&](qint64 done) { return !progress || progress(done, 3 * size); };
-    const auto cancelled = [] { return FileResult::failure(QString()); };
+    const auto cancelled = [] { return SourceFileResult{FileResult::failure(QString())}; };
 
     // Up to the limit and a byte more, in case the file grew since it was
     // measured; in pieces, so that the progress moves.
@@ -334,26 +431,35 @@ FileResult readSourceFile(const QString &path, const char *codePage, const LoadP
             return cancelled();
     }
     bytes.truncate(done);
-    QString decoded = decodeText(bytes, codePage);
+    SourceText decoded = decodeText(bytes, encoding, codePage);
     bytes = QByteArray();
+    const auto refused = [&failure](const QString &reason) {
+        SourceFileResult result = failure(reason);
+        result.bytesRead = true;
+        return result;
+    };
+    if (!decoded.refusal.isEmpty())
+        return refused(decoded.refusal);
     if (!goOn(2 * size))
         return cancelled();
-    EndedLines text = endLines(std::move(decoded), true);
+    EndedLines text = endLines(std::move(decoded.text), true);
     if (text.limit != LineLimit::Within)
-        return failure(lineLimitReason(text.limit));
+        return refused(lineLimitReason(text.limit));
     if (!goOn(3 * size))
         return cancelled();
-    return FileResult::success(std::move(text.text), text.slow ? slowLineNotice() : QString());
+    return {FileResult::success(std::move(text.text), text.slow ? slowLineNotice() : QString()),
+            decoded.encoding, true};
 }
 
 } // namespace
 
-FileResult loadSourceFile(const QString &path, const char *codePage, const LoadProgress &progress)
+SourceFileResult loadSourceFile(const QString &path, const char *codePage,
+                                const LoadProgress &progress, SourceEncoding encoding)
 {
     // The reading thread of the window runs this: nothing thrown may leave it.
     try {
-        return readSourceFile(path, codePage, progress);
+        return readSourceFile(path, codePage, progress, encoding);
     } catch (const std::bad_alloc &) {
-        return outOfMemory(FileCommand::Load, path);
+        return {outOfMemory(FileCommand::Load, path)};
     }
 }

@@ -1,9 +1,10 @@
 #include "gradient/characters.h"
 
-#include <QtGlobal>
-
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
+
+#include <new>
+#include <string>
 
 struct Characters::Clusters {
     struct CloseText {
@@ -23,9 +24,11 @@ Characters::Characters(QStringView text)
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_SUCCESS(status))
         m_clusters->iterator->setText(m_clusters->text.get(), status);
-    // Only running out of memory gets here, as it would in any allocation.
+    if (status == U_MEMORY_ALLOCATION_ERROR)
+        throw std::bad_alloc();
     if (U_FAILURE(status))
-        qFatal("Cannot find the characters of the text: %s", u_errorName(status));
+        throw CharactersUnavailable(std::string("ICU cannot find the characters of the text: ") +
+                                    u_errorName(status));
 }
 
 Characters::~Characters() = default;

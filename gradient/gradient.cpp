@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -259,15 +257,19 @@ bool isBlank(QStringView character)
 
 qsizetype countCharacters(QStringView source, qsizetype atMost, bool withoutBlanks)
 {
-    // ICU reads at most 2^31 - 1 code units; a longer source counts as many
-    // as it is asked about, unread.
-    if (source.size() > std::numeric_limits<int32_t>::max())
-        return atMost;
     qsizetype count = 0;
-    Characters characters(source);
-    for (QStringView c = characters.next(); !c.isEmpty() && count < atMost; c = characters.next()) {
-        if (!isLineBreak(c.front()) && !(withoutBlanks && isBlank(c)))
-            ++count;
+    try {
+        Characters characters(source);
+        for (QStringView c = characters.next(); !c.isEmpty() && count < atMost;
+             c = characters.next()) {
+            if (!isLineBreak(c.front()) && !(withoutBlanks && isBlank(c)))
+                ++count;
+        }
+    } catch (const CharactersUnavailable &) {
+        // A source that ICU cannot read (more than its 2^31 - 1 code units)
+        // counts as many as it is asked about, unread: the gradient refuses
+        // it as it refuses every source over the limit.
+        return atMost;
     }
     return count;
 }

@@ -85,7 +85,8 @@ bool isBlank(QStringView character);
 
 // The units of a source per character, as the gradient counts them: its
 // extended grapheme clusters other than CR and LF, and without the blanks
-// when they are left without a colour, counted up to atMost.
+// when they are left without a colour, counted up to atMost. A source that
+// ICU cannot read counts atMost.
 qsizetype countCharacters(QStringView source, qsizetype atMost, bool withoutBlanks = false);
 
 struct GradientMarkup {

@@ -30,6 +30,10 @@ if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
     packages+=(python3-html5lib libparse-bbcode-perl)
     # The clipboard's flavours read back as another program reads them.
     packages+=(xclip)
+    # What a screen reader meets, read through AT-SPI: the accessibility bus
+    # and its registry, Debian's Python bindings of AT-SPI, and the D-Bus
+    # daemon for a session bus of the test's own.
+    packages+=(at-spi2-core python3-pyatspi dbus-daemon)
     # The destinations' own readers: a browser for the HTML forms, and, from
     # npm (tests/js), the BBCode and MFM parsers that forums and Misskey use
     # and CSS Color 4's colour mixing.
@@ -40,6 +44,9 @@ fi
 if [[ "${1:-}" == "bench" ]]; then
     # The peers that the benchmarks measure beside ours; the tests need neither.
     packages+=(featherpad mousepad)
+    # The encoding benchmark (bench/encodingguess.cpp): nkf and uchardet beside
+    # the loader, on the Japanese manual pages and message catalogs (msgunfmt).
+    packages+=(nkf libuchardet-dev manpages-ja gettext)
 fi
 
 missing=()

@@ -4,44 +4,56 @@
 // - it never crashes (the sanitizers watch every step);
 // - every line break of the text is CR LF, and a text that is not empty ends
 //   with one;
-// - where the bytes hold no escapes of ISO-2022-JP (which are no characters),
-//   the text is empty exactly when the bytes are, or are only a byte-order
-//   mark, and the lines of the text are the lines of the bytes, split at
-//   CR LF, CR and LF, in number and in which of them are empty (CR and LF are
-//   never part of a character, nor of an invalid sequence, in any of the code
-//   pages read);
+// - where the bytes hold no escapes of ISO-2022-JP (which are no characters)
+//   and are not refused, the text is empty exactly when the bytes are, or are
+//   only a byte-order mark, and the lines of the text are the lines of the
+//   bytes (or, for UTF-16, of its units), split at CR LF, CR and LF, in number
+//   and in which of them are empty (CR and LF are never part of a character,
+//   nor of an invalid sequence, in any of the code pages read);
 // - after a byte-order mark, the rest is read in the encoding that the mark
 //   names, as a decoder of this file's own reads it: one U+FFFD for each
 //   maximal invalid part of UTF-8, for each lone surrogate and for an odd
-//   byte at the end of UTF-16;
+//   byte at the end of UTF-16, one for all such parts that follow each other;
+// - bytes without a mark that hold NUL are read as UTF-16 of the end that has
+//   more of the NUL bytes, as that decoder reads it, or refused, with the
+//   file's load refused by a message that names NUL;
 // - 7-bit text holding ISO-2022-JP's escapes is read as ISO-2022-JP, as Qt
 //   reads it where it finds no fault;
-// - other valid UTF-8 comes back byte for byte with its line breaks made
-//   CR LF and a last CR LF added where it was missing;
-// - UTF-8 that bytes appended to it would make valid, with a character
-//   outside ASCII before the cut, is read as UTF-8 with one U+FFFD at the end;
-// - on the UTF-8 system, other bytes that one of the Japanese encodings reads
-//   whole are read as one of those that do (EUC-JP and ISO-2022-JP with the
-//   JIS tables' six characters where Qt has IBM's look-alikes); bytes that
-//   none reads whole come with replacement characters, no more of them than
-//   code page 932 finds invalid sequences (unless the bytes hold a U+FFFD of
-//   their own);
+// - other 7-bit text, and valid UTF-8 with more than 255 bytes beyond ASCII,
+//   come back byte for byte with their line breaks made CR LF and a last CR LF
+//   added where it was missing;
+// - on the UTF-8 system, other bytes are read as one of UTF-8, code page 932,
+//   EUC-JP and (where its escapes appear) ISO-2022-JP reads them: as Qt reads
+//   them where it finds no fault (EUC-JP and ISO-2022-JP with the JIS tables'
+//   six characters where Qt has IBM's look-alikes), else with replacement
+//   characters, as the loader's own decoder of that code page has them; a
+//   text without a replacement character is one that Qt reads whole;
 // - on the code page 932 system the bytes are read as code page 932, with no
 //   more replacement characters than it finds invalid sequences;
 // - a file of the bytes loads as the bytes decode;
-// - loading its saved result file gives the text back between the tags (on
+// - for inputs up to 16 KiB, loading its saved result file gives the text
+//   back between the tags (on
 //   the code page 932 system, once the references to characters that the code
-//   page lacks are read back).
-// The same bytes, taken as UTF-16 code units with lone surrogates and all,
-// are given to the saver as a result text: in either code page the body of
-// the file is valid and reads back as the text once its references are read,
-// and the file saved holds exactly those bytes.
+//   page lacks are read back; on the UTF-8 system where the file holds more
+//   than 255 bytes beyond ASCII, as fewer may read better in another
+//   encoding; and where the text holds no NUL).
+// The same bytes, up to 16 KiB, taken as UTF-16 code units with lone
+// surrogates and all, are given to the saver as a result text: in either code
+// page the body of the file is valid and reads back as the text once its
+// references are read, and the file saved holds exactly those bytes.
+// The same bytes, up to 16 KiB, are read in each encoding that the user may
+// choose: never refused, as Qt reads them where it finds no fault, else with
+// replacement characters.
+// At its end the fuzzer tells how far its inputs reached: the longest, and
+// how many files loaded and were refused for each limit.
 // About one input in a thousand, chosen by its hash, is also checked repeated
-// to just over 64 KiB: larger than libFuzzer grows its inputs in a run of a
-// minute, so that a fault or an escape comes again all through a long text.
-// Each such run takes a quarter of a second, so more of them would crowd out
-// the short inputs. Chosen by the hash, a crash that one leaves behind comes
-// back from its saved input; the corpus holds two that are chosen.
+// to just over 64 KiB, so that a fault or an escape comes again all through a
+// long text. The seeds that the build writes beside the committed corpus
+// (tests/fuzz/CMakeLists.txt) stand at and just beyond the limits on lines,
+// their length and a character's, and the maximal length lets inputs grow as
+// long, so that texts refused for each limit are fuzzed as well as short ones.
+// Chosen by the hash, a crash that one leaves behind comes back from its saved
+// input; the corpus holds two that are chosen.
 //
 // Qt's own converters, which report errors but mark them otherwise, serve as
 // the reference where the bytes are valid. The expected texts end their lines
@@ -61,6 +73,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +113,7 @@ QString decodeUtf8(QByteArrayView bytes, bool *valid = nullptr)
 {
     QString text;
     bool clean = true;
+    bool lastMarked = false; // the last character is a mark of this decoder's
     qsizetype i = 0;
     while (i < bytes.size()) {
         const auto b = uint8_t(bytes[i]);
@@ -109,6 +123,7 @@ QString decodeUtf8(QByteArrayView bytes, bool *valid = nullptr)
         char32_t code = 0;
         if (b < 0x80) {
             text += QChar(b);
+            lastMarked = false;
             ++i;
             continue;
         } else if (b >= 0xC2 && b <= 0xDF) {
@@ -139,8 +154,11 @@ QString decodeUtf8(QByteArrayView bytes, bool *valid = nullptr)
         }
         if (length > 0 && k == length) {
             text += QChar::fromUcs4(code);
+            lastMarked = false;
         } else {
-            text += QChar::ReplacementCharacter;
+            if (!lastMarked)
+                text += QChar::ReplacementCharacter;
+            lastMarked = true;
             clean = false;
         }
         i += length > 0 ? k : 1;
@@ -150,8 +168,9 @@ QString decodeUtf8(QByteArrayView bytes, bool *valid = nullptr)
     return text;
 }
 
-// UTF-16 with a U+FFFD for each lone surrogate and for an odd last byte; a
-// high surrogate and an odd byte at the end are one character cut off.
+// UTF-16 with a U+FFFD for each lone surrogate and for an odd last byte, one
+// for those that follow each other; a high surrogate and an odd byte at the
+// end are one character cut off.
 QString decodeUtf16(QByteArrayView bytes, bool bigEndian)
 {
     QList<char16_t> units;
@@ -162,20 +181,30 @@ QString decodeUtf16(QByteArrayView bytes, bool bigEndian)
     }
     const bool cutOff = bytes.size() % 2 != 0;
     QString text;
+    bool lastMarked = false;
+    const auto mark = [&] {
+        if (!lastMarked)
+            text += QChar::ReplacementCharacter;
+        lastMarked = true;
+    };
     for (qsizetype i = 0; i < units.size(); ++i) {
         const QChar unit(units[i]);
         if (unit.isHighSurrogate() && i + 1 < units.size() &&
             QChar(units[i + 1]).isLowSurrogate()) {
             text += unit;
             text += QChar(units[++i]);
+            lastMarked = false;
         } else if (unit.isHighSurrogate() && i + 1 == units.size() && cutOff) {
             break; // marked below with the odd byte
+        } else if (unit.isSurrogate()) {
+            mark();
         } else {
-            text += unit.isSurrogate() ? QChar(QChar::ReplacementCharacter) : unit;
+            text += unit;
+            lastMarked = false;
         }
     }
     if (cutOff)
-        text += QChar::ReplacementCharacter;
+        mark();
     return text;
 }
 
@@ -252,7 +281,9 @@ bool sevenBit(QByteArrayView bytes)
 }
 
 // Qt reads EUC-JP and ISO-2022-JP through ICU, with IBM's look-alikes for six
-// characters of the JIS tables; the loader has the JIS tables' own.
+// characters of the JIS tables; the loader has the JIS tables' own. IBM's
+// EUC-JP also has ¢, £ and ¬ themselves, at 8E E0 to 8E E2, which both read
+// alike: the texts are compared with the look-alikes made one.
 QString withIbmLookalikes(QString text)
 {
     static constexpr std::pair<char16_t, char16_t> Lookalikes[] = {
@@ -263,18 +294,24 @@ QString withIbmLookalikes(QString text)
     return text;
 }
 
-// Whether a few more bytes would make the bytes valid UTF-8.
-bool utf8CutOff(QByteArrayView bytes)
+// Whether the bytes, without a mark, are UTF-16 as the loader finds it: NUL
+// bytes, more of them in one of the two places; then whether big-endian.
+std::optional<bool> unmarkedUtf16(QByteArrayView bytes)
 {
-    for (const uint8_t continuation : {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF}) {
-        for (qsizetype more = 1; more <= 3; ++more) {
-            bool valid = false;
-            decodeUtf8(bytes.toByteArray() + QByteArray(more, char(continuation)), &valid);
-            if (valid)
-                return true;
-        }
+    qsizetype even = 0, odd = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0')
+            ++(i % 2 ? odd : even);
     }
-    return false;
+    if (even + odd == 0 || bytes.startsWith(Utf8Bom) || bytes.startsWith("\xFF\xFE") ||
+        bytes.startsWith("\xFE\xFF"))
+        return std::nullopt;
+    return even > odd;
+}
+
+qsizetype beyondAscii(QByteArrayView bytes)
+{
+    return std::count_if(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) >= 0x80; });
 }
 
 // The text with the references "&#" digits ";" read back as characters.
@@ -322,7 +359,13 @@ void checkLineEnds(const char *codePage, const QByteArray &bytes, const QString 
     const QByteArrayView content(bytes);
     QList<bool> lines;
     bool empty = content.isEmpty();
-    if (content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF")) {
+    if (const std::optional<bool> bigEndian = unmarkedUtf16(content)) {
+        if (text.isEmpty())
+            return; // refused
+        const QString units = decodeUtf16(content, *bigEndian);
+        lines = emptyLines(QStringView(units));
+        empty = units.isEmpty();
+    } else if (content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF")) {
         const QString units = decodeUtf16(content.sliced(2), content.startsWith("\xFE\xFF"));
         lines = emptyLines(QStringView(units));
         empty = units.isEmpty();
@@ -363,6 +406,11 @@ void checkDecoding(const char *codePage, const QByteArray &bytes, const QString 
             fail("the rest after a UTF-16 mark is not read as UTF-16", codePage, bytes, text);
         return;
     }
+    if (const std::optional<bool> bigEndian = unmarkedUtf16(content)) {
+        if (!text.isEmpty() && text != crLfEnded(decodeUtf16(content, *bigEndian)))
+            fail("bytes with NUL are neither refused nor read as UTF-16", codePage, bytes, text);
+        return;
+    }
 
     if (!codePageIsUtf8(codePage)) {
         if (const std::optional<QString> whole = decodeWhole(bytes, codePage)) {
@@ -377,37 +425,31 @@ void checkDecoding(const char *codePage, const QByteArray &bytes, const QString 
     const bool iso2022Jp = holdsIso2022JpEscapes(bytes);
     if (iso2022Jp && sevenBit(bytes)) {
         const std::optional<QString> jis = decodeWhole(bytes, "ISO-2022-JP");
-        if (jis && withIbmLookalikes(text) != crLfEnded(*jis))
+        if (jis && withIbmLookalikes(text) != withIbmLookalikes(crLfEnded(*jis)))
             fail("ISO-2022-JP is not read as ISO-2022-JP", codePage, bytes, text);
         return;
     }
     bool validUtf8 = false;
-    const QString utf8 = decodeUtf8(bytes, &validUtf8);
-    if (validUtf8) {
+    decodeUtf8(bytes, &validUtf8);
+    if (sevenBit(bytes) || (validUtf8 && beyondAscii(bytes) > 255)) {
         if (text.toUtf8() != crLfEndedBytes(bytes))
             fail("valid UTF-8 does not come back", codePage, bytes, text);
         return;
     }
-    if (utf8CutOff(bytes) && !sevenBit(utf8.chopped(1).toUtf8())) {
-        if (text != crLfEnded(utf8) || !utf8.endsWith(QChar::ReplacementCharacter) ||
-            utf8.count(QChar::ReplacementCharacter) != 1 + bytes.count("\xEF\xBF\xBD"))
-            fail("UTF-8 cut off is not read as UTF-8 with one replacement", codePage, bytes,
-                 text);
-        return;
-    }
-    QList<QString> whole;
-    for (const char *candidate : {JapaneseCodePage, "EUC-JP", iso2022Jp ? "ISO-2022-JP" : ""}) {
-        if (*candidate) {
-            if (const std::optional<QString> decoded = decodeWhole(bytes, candidate))
-                whole << crLfEnded(*decoded);
+    // One of the readings: Qt's where it finds no fault, else the loader's
+    // own, with its marks.
+    for (const char *candidate : {Utf8, JapaneseCodePage, "EUC-JP", iso2022Jp ? "ISO-2022-JP" : ""}) {
+        if (!*candidate)
+            continue;
+        if (const std::optional<QString> whole = decodeWhole(bytes, candidate)) {
+            if (withIbmLookalikes(text) == withIbmLookalikes(crLfEnded(*whole)))
+                return;
+        } else if (text.contains(QChar::ReplacementCharacter) &&
+                   text == crLfEnded(decodeCodePage(bytes, candidate)->text)) {
+            return;
         }
     }
-    if (!whole.isEmpty()) {
-        if (!whole.contains(withIbmLookalikes(text)))
-            fail("bytes that an encoding reads whole are not read so", codePage, bytes, text);
-        return;
-    }
-    checkReplacements(codePage, bytes, text);
+    fail("the text is none of the readings of the bytes", codePage, bytes, text);
 }
 
 // In memory where the system has a folder there: a save ends with fsync,
@@ -420,8 +462,38 @@ const QTemporaryDir &scratchFolder()
     return dir;
 }
 
+// What the inputs reached, told when the fuzzer ends: how long they grew,
+// and how many files of them loaded and were refused for each reason.
+struct Reach {
+    qsizetype longest = 0;
+    qint64 inputs = 0, longInputs = 0, loaded = 0, slow = 0, refusedNul = 0;
+    qint64 beyond[4] = {}; // by LineLimit
+    Reach()
+    {
+        std::atexit([] {
+            const Reach &r = reach();
+            std::fprintf(stderr,
+                         "fuzz_loader: %lld inputs, the longest %lld bytes, %lld of 64 KiB or more; "
+                         "files loaded %lld (%lld with a line slow to type in), refused for too "
+                         "many lines %lld, a long line %lld, a long character %lld, NUL %lld\n",
+                         qlonglong(r.inputs), qlonglong(r.longest), qlonglong(r.longInputs),
+                         qlonglong(r.loaded), qlonglong(r.slow),
+                         qlonglong(r.beyond[int(LineLimit::TooManyLines)]),
+                         qlonglong(r.beyond[int(LineLimit::LineTooLong)]),
+                         qlonglong(r.beyond[int(LineLimit::ClusterTooLong)]),
+                         qlonglong(r.refusedNul));
+        });
+    }
+    static Reach &reach()
+    {
+        static Reach tally;
+        return tally;
+    }
+};
+
 void checkFile(const char *codePage, const QByteArray &bytes, const QString &text)
 {
+    Reach &reach = Reach::reach();
     static const QTemporaryDir &dir = scratchFolder();
     static const QString path = dir.filePath(u"source.txt"_s);
     QFile file(path);
@@ -431,12 +503,22 @@ void checkFile(const char *codePage, const QByteArray &bytes, const QString &tex
     }
     file.close();
     const FileResult result = loadSourceFile(path, codePage);
-    // A text with more lines, or a longer line, than the box takes is refused.
-    if (exceededLineLimit(text) != LineLimit::Within) {
-        if (result.ok)
-            fail("a text beyond the box's limits was loaded", codePage, bytes, result.text);
+    if (text.isEmpty() && unmarkedUtf16(bytes)) {
+        if (result.ok || !result.error.contains(u"NUL"_s))
+            fail("bytes with NUL that are no UTF-16 are not refused", codePage, bytes,
+                 result.ok ? result.text : result.error);
+        ++reach.refusedNul;
         return;
     }
+    // A text with more lines, or a longer line, than the box takes is refused.
+    if (const LineLimit limit = exceededLineLimit(text); limit != LineLimit::Within) {
+        if (result.ok)
+            fail("a text beyond the box's limits was loaded", codePage, bytes, result.text);
+        ++reach.beyond[int(limit)];
+        return;
+    }
+    ++reach.loaded;
+    reach.slow += !result.notice.isEmpty();
     if (!result.ok || result.text != text)
         fail("the file does not load as its bytes decode", codePage, bytes,
              result.ok ? result.text : result.error);
@@ -444,13 +526,18 @@ void checkFile(const char *codePage, const QByteArray &bytes, const QString &tex
 
 void checkReloading(const char *codePage, const QByteArray &bytes, const QString &text)
 {
-    // 7-bit text with ISO-2022-JP's escapes may read as ISO-2022-JP once framed.
-    if (holdsIso2022JpEscapes(text.toUtf8()))
+    // 7-bit text with ISO-2022-JP's escapes may read as ISO-2022-JP once
+    // framed; a NUL, from UTF-16 with a mark, makes the file one that the
+    // loader reads as UTF-16 or refuses.
+    if (holdsIso2022JpEscapes(text.toUtf8()) || text.contains(QChar(0)))
         return;
     const QString framed = u"<html>\r\n"_s + text + u"\r\n</html>\r\n"_s;
-    const QString saved = decodeSourceText(encodeHtmlFile(text, codePage).value(), codePage);
+    const QByteArray html = encodeHtmlFile(text, codePage).value();
+    const QString saved = decodeSourceText(html, codePage);
     if (codePageIsUtf8(codePage)) {
-        if (saved != framed)
+        // A few characters beyond ASCII, as a short text of the user's, may
+        // read better in another encoding; more are UTF-8 for sure.
+        if (saved != framed && beyondAscii(html) > 255)
             fail("the saved result does not load as the text", codePage, bytes, text);
     } else if (!text.contains(u'&') && withReferencesRead(saved) != framed) {
         fail("the saved result, references read, does not load as the text", codePage, bytes, text);
@@ -485,16 +572,71 @@ void checkSaving(const QByteArray &bytes)
              saved.ok ? text : saved.error);
 }
 
+// Read in each encoding that the user may choose, the bytes are never
+// refused, and read as Qt reads them where it finds no fault (with the JIS
+// tables' characters for EUC-JP and ISO-2022-JP), else with replacement
+// characters; a mark of the encoding chosen is no character of the text.
+void checkChosen(const QByteArray &bytes)
+{
+    const std::pair<SourceEncoding, const char *> chosen[] = {
+        {SourceEncoding::Utf8, Utf8},           {SourceEncoding::ShiftJis, JapaneseCodePage},
+        {SourceEncoding::EucJp, "EUC-JP"},      {SourceEncoding::Iso2022Jp, "ISO-2022-JP"},
+        {SourceEncoding::Utf16Le, "UTF-16LE"}, {SourceEncoding::Utf16Be, "UTF-16BE"}};
+    for (const auto &[encoding, codePage] : chosen) {
+        const SourceText decoded = decodeSource(bytes, encoding, Utf8);
+        if (!decoded.refusal.isEmpty() || decoded.encoding != encoding)
+            fail("bytes read in an encoding chosen are refused or told as another", codePage,
+                 bytes, decoded.refusal);
+        QByteArrayView content(bytes);
+        const QByteArrayView mark = encoding == SourceEncoding::Utf8      ? Utf8Bom
+                                    : encoding == SourceEncoding::Utf16Le ? "\xFF\xFE"
+                                    : encoding == SourceEncoding::Utf16Be ? "\xFE\xFF"
+                                                                          : "";
+        if (!mark.isEmpty() && content.startsWith(mark))
+            content = content.sliced(mark.size());
+        if (encoding == SourceEncoding::Utf8) {
+            if (decoded.text != decodeUtf8(content))
+                fail("bytes read as UTF-8 chosen are not read as UTF-8", codePage, bytes,
+                     decoded.text);
+        } else if (encoding == SourceEncoding::Utf16Le || encoding == SourceEncoding::Utf16Be) {
+            if (decoded.text != decodeUtf16(content, encoding == SourceEncoding::Utf16Be))
+                fail("bytes read as UTF-16 chosen are not read as UTF-16", codePage, bytes,
+                     decoded.text);
+        } else if (const std::optional<QString> whole = decodeWhole(content, codePage)) {
+            if (withIbmLookalikes(decoded.text) != withIbmLookalikes(*whole))
+                fail("bytes read in an encoding chosen are not read as Qt reads them", codePage,
+                     bytes, decoded.text);
+        } else if (!decoded.text.contains(QChar::ReplacementCharacter) && !sevenBit(content)) {
+            fail("bytes that an encoding chosen cannot read whole show no replacement", codePage,
+                 bytes, decoded.text);
+        }
+    }
+}
+
+// Long inputs are here for the loader's limits; the saver, which takes the
+// bytes as a result text, the saved result loaded again and the encodings
+// chosen are fuzzed by the short ones, which run far more
+// often for the time it would take on a long one.
+constexpr qsizetype LongestSaved = 16 * 1024;
+
 void check(const QByteArray &bytes)
 {
+    Reach &reach = Reach::reach();
+    ++reach.inputs;
+    reach.longest = std::max(reach.longest, bytes.size());
+    reach.longInputs += bytes.size() >= 64 * 1024;
     for (const char *codePage : {Utf8, JapaneseCodePage}) {
         const QString text = decodeSourceText(bytes, codePage);
         checkLineEnds(codePage, bytes, text);
         checkDecoding(codePage, bytes, text);
         checkFile(codePage, bytes, text);
-        checkReloading(codePage, bytes, text);
+        if (bytes.size() <= LongestSaved)
+            checkReloading(codePage, bytes, text);
     }
-    checkSaving(bytes);
+    if (bytes.size() <= LongestSaved) {
+        checkSaving(bytes);
+        checkChosen(bytes);
+    }
 }
 
 // A hash that libFuzzer cannot steer by comparisons, as it would a prefix.

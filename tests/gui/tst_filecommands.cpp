@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -42,6 +44,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -94,6 +97,7 @@ private slots:
     void warningBreaksPathsAtSeparatorsOnly();
     void warningKeepsEveryCharacterOfAPathWhole();
     void loadIsOneUndoStep();
+    void reopenReadsTheFileInTheEncodingChosen();
     void droppedFileLoadsAsLoadDoes_data();
     void droppedFileLoadsAsLoadDoes();
     void droppedTextIsInserted_data();
@@ -104,6 +108,9 @@ private slots:
 
 private:
     void load() { run(m_form->FileRead, QKeySequence(u"Ctrl+R"_s)); }
+    // 文字コードを指定して開き直す, item by its access key, from the keyboard.
+    void reopen(char key);
+    QString checkedEncoding() const;
     void saveAs() { run(m_form->FileSave, QKeySequence(u"Ctrl+S"_s)); }
     void run(QAction *command, const QKeySequence &keys);
     static QList<qint16> values(const AppState &state);
@@ -512,6 +519,9 @@ void tst_FileCommands::inputWhileALoadRuns()
 // what the cancelled load read is dropped.
 void tst_FileCommands::readThatHangsLeavesTheWindowAnswering()
 {
+    // What the tests before left running ends first (a cancelled load reads
+    // on to its end, slowly on a busy machine): the count below is this load's.
+    QTRY_COMPARE_WITH_TIMEOUT(BackgroundJob::unfinishedWorks(), 0, 60'000);
     QString why;
     const std::unique_ptr<HungShare> share =
         HungShare::mount(m_dir->filePath(u"share"_s), u"hung.txt"_s, &why);
@@ -1173,6 +1183,94 @@ void tst_FileCommands::loadIsOneUndoStep()
     QCOMPARE(boxText(m_form->Text1), before);
     QTest::keySequence(m_form->Text1, QKeySequence::Redo);
     QCOMPARE(boxText(m_form->Text1), u"loaded\r\n"_s);
+}
+
+void tst_FileCommands::reopen(char key)
+{
+    m_form->activateWindow();
+    m_form->Text1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Text1);
+    QTest::keyClick(m_form.get(), Qt::Key_F, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget *>(m_form->FileMenu));
+    QTest::keyClick(m_form->FileMenu, Qt::Key_E);
+    QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget *>(m_form->FileReopen));
+    QTest::keyClick(m_form->FileReopen, Qt::Key(key));
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(m_form->waitForCommand());
+    // The menus grab the keyboard of the X server, which the suite's other
+    // programs share: once they close, the input focus may be another's.
+    m_form->activateWindow();
+    QTRY_VERIFY(m_form->isActiveWindow());
+}
+
+QString tst_FileCommands::checkedEncoding() const
+{
+    QAction *checked = m_form->FileReopenEncodings->checkedAction();
+    return checked ? checked->text() : QString();
+}
+
+// 文字コードを指定して開き直す reads the last file loaded again, in the
+// encoding chosen or found out anew, one step for Ctrl+Z; the encoding the
+// text is read in is the item checked.
+void tst_FileCommands::reopenReadsTheFileInTheEncodingChosen()
+{
+    QVERIFY(!m_form->FileReopen->isEnabled()); // no file yet
+    const QString eucJp = writeFile(m_dir->filePath(u"euc.txt"_s), "\xC2\xBF\xCA\xAC"_ba);
+    m_form->dialog().answerFile(eucJp);
+    load();
+    QCOMPARE(boxText(m_form->Text1), u"多分\r\n"_s);
+    QVERIFY(m_form->FileReopen->isEnabled());
+    QCOMPARE(checkedEncoding(), u"EUC-JP(&E)"_s);
+
+    reopen('S');
+    QCOMPARE(boxText(m_form->Text1), u"ﾂｿﾊｬ\r\n"_s);
+    QCOMPARE(checkedEncoding(), u"Shift_JIS（コードページ 932）(&S)"_s);
+    QCOMPARE(m_form->dialog().shown.size(), 1); // no dialog: the same file
+    QTest::keySequence(m_form->Text1, QKeySequence::Undo);
+    QCOMPARE(boxText(m_form->Text1), u"多分\r\n"_s);
+    QTest::keySequence(m_form->Text1, QKeySequence::Redo);
+    QCOMPARE(boxText(m_form->Text1), u"ﾂｿﾊｬ\r\n"_s);
+
+    reopen('U');
+    QCOMPARE(boxText(m_form->Text1), u"¿ʬ\r\n"_s);
+    QCOMPARE(checkedEncoding(), u"UTF-8(&U)"_s);
+    // Slow enough for its progress to show, and read again after it.
+    m_form->whileReading = [] { QThread::msleep(600); };
+    reopen('A');
+    m_form->whileReading = {};
+    QCOMPARE(boxText(m_form->Text1), u"多分\r\n"_s);
+    QCOMPARE(checkedEncoding(), u"EUC-JP(&E)"_s);
+    reopen('J');
+    QCOMPARE(boxText(m_form->Text1), u"\uFFFD\r\n"_s);
+    QCOMPARE(checkedEncoding(), u"ISO-2022-JP(&J)"_s);
+    QCOMPARE(m_form->errors, QStringList());
+
+    // UTF-16 without a mark and without ASCII cannot be told: the load is
+    // refused, nothing is checked, and UTF-16 chosen reads it.
+    QByteArray utf16;
+    for (QChar c : u"日本語"_s)
+        utf16 += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+    utf16 += "\0\0"_ba; // and a NUL, which no narrow text holds
+    const QString unmarked = writeFile(m_dir->filePath(u"utf16.txt"_s), utf16);
+    m_form->dialog().answerFile(unmarked);
+    load();
+    QCOMPARE(m_form->errors.size(), 1);
+    QVERIFY2(m_form->errors.at(0).contains(u"NUL"_s), qPrintable(m_form->errors.at(0)));
+    QCOMPARE(boxText(m_form->Text1), u"\uFFFD\r\n"_s);
+    QVERIFY(m_form->FileReopen->isEnabled());
+    QCOMPARE(checkedEncoding(), QString());
+    reopen('L');
+    QCOMPARE(boxText(m_form->Text1), u"日本語\0\r\n"_s);
+    QCOMPARE(checkedEncoding(), u"UTF-16LE(&L)"_s);
+
+    // A file gone since: the load says why, and the text and the item stay.
+    QVERIFY(QFile::remove(unmarked));
+    reopen('B');
+    QCOMPARE(m_form->errors.size(), 2);
+    QVERIFY2(m_form->errors.at(1).contains(u"ファイルが見つかりません。"_s),
+             qPrintable(m_form->errors.at(1)));
+    QCOMPARE(boxText(m_form->Text1), u"日本語\0\r\n"_s);
+    QCOMPARE(checkedEncoding(), u"UTF-16LE(&L)"_s);
 }
 
 void tst_FileCommands::droppedFileLoadsAsLoadDoes_data()

@@ -204,9 +204,11 @@ void tst_Form1::menus()
         menuTitles << menu->text();
     QCOMPARE(menuTitles, QStringList({QStringLiteral("ファイル(&F)"), QStringLiteral("編集(&E)"),
                                       QStringLiteral("設定(&S)"), QStringLiteral("ヘルプ(&H)")}));
-    QCOMPARE(m_form->FileMenu->actions().size(), 6); // four items, two separator lines
-    QVERIFY(m_form->FileMenu->actions().at(2)->isSeparator());
-    QVERIFY(m_form->FileMenu->actions().at(4)->isSeparator());
+    // Four items, 文字コードを指定して開き直す after 読み込み, two separator lines.
+    QCOMPARE(m_form->FileMenu->actions().size(), 7);
+    QCOMPARE(m_form->FileMenu->actions().at(1), m_form->FileReopen->menuAction());
+    QVERIFY(m_form->FileMenu->actions().at(3)->isSeparator());
+    QVERIFY(m_form->FileMenu->actions().at(5)->isSeparator());
 }
 
 void tst_Form1::layout_data()

@@ -45,6 +45,10 @@ private slots:
     void loadShortPhrases();
     void loadOnCodePage932System_data();
     void loadOnCodePage932System();
+    void loadUnmarkedUtf16_data();
+    void loadUnmarkedUtf16();
+    void loadInChosenEncoding_data();
+    void loadInChosenEncoding();
     void loadFailures_data();
     void loadFailures();
     void loadUpToTheLineLimits_data();
@@ -297,10 +301,11 @@ void tst_Files::load_data()
         << sjisSentence + "\xFF" + encoded(JapaneseCodePage, u"明日も"_s)
         << sentence + u"\uFFFD明日も\r\n"_s;
     // Characters of the Mac's Shift_JIS: a circled digit (0x8540) and the
-    // single bytes of backslash (0x80), a no-break space (0xA0) and © (0xFD).
+    // single bytes of backslash (0x80), a no-break space (0xA0) and © (0xFD);
+    // invalid bytes one after the other are one mark.
     QTest::newRow("code page 932, Mac-only characters")
         << sjisSentence + "\x85\x40"_ba + sjisSentence + "\x80\xA0\xFD"_ba
-        << sentence + u"\uFFFD"_s + sentence + u"\uFFFD\uFFFD\uFFFD\r\n"_s;
+        << sentence + u"\uFFFD"_s + sentence + u"\uFFFD\r\n"_s;
     QTest::newRow("code page 932, a lead byte before a break")
         << "\x93\xFA\x81\r\n\x96\x7B"_ba << u"日\uFFFD\r\n本\r\n"_s;
     QTest::newRow("code page 932, a lead byte before a blank")
@@ -310,6 +315,30 @@ void tst_Files::load_data()
         << "\x93\xFA\x96"_ba << u"日\uFFFD\r\n"_s;
     QTest::newRow("code page 932 sentence cut off")
         << sjisSentence + "\x93"_ba << sentence + u"\uFFFD\r\n"_s;
+
+    // A damaged byte costs one character, at the end of a line or of the
+    // file too, and the rest reads in the encoding it was written in: once a
+    // cut in code page 932 read as EUC-JP's control characters, one in EUC-JP
+    // as half-width katakana, and UTF-8 with a bad byte as code page 932.
+    QTest::newRow("code page 932 line cut in its last character")
+        << "\x83\x7D\x83\x4E\x83\x8D\x82"_ba << u"マクロ\uFFFD\r\n"_s;
+    QTest::newRow("code page 932 line cut before its break")
+        << "\x83\x7D\x83\x4E\x83\x8D\x82\r\n\x83\x7D"_ba << u"マクロ\uFFFD\r\nマ\r\n"_s;
+    QTest::newRow("code page 932, a second byte damaged")
+        << sjisSentence.first(11) + "\xFF"_ba + sjisSentence.sliced(12)
+        << u"今日はいい\uFFFD気ですね。\r\n"_s;
+    const QByteArray eucSentence = encoded("EUC-JP", sentence);
+    QTest::newRow("EUC-JP cut in its last character")
+        << eucSentence.chopped(1) << u"今日はいい天気ですね\uFFFD\r\n"_s;
+    QTest::newRow("EUC-JP word cut in its last character")
+        << "\xA5\xC6\xA5\xB9\xA5"_ba << u"テス\uFFFD\r\n"_s;
+    QTest::newRow("EUC-JP cut before a break")
+        << "\xC6\xFC\xCB\xDC\xB8\r\n\xC6\xFC"_ba << u"日本\uFFFD\r\n日\r\n"_s;
+    QTest::newRow("UTF-8, a byte within a character damaged")
+        << "今日はいい\xE5\xFF\xA9気ですね。"_ba << u"今日はいい\uFFFD気ですね。\r\n"_s;
+    QTest::newRow("UTF-8, the first byte of a character damaged")
+        << "今日は\xFF\x81\x84い天気"_ba << u"今日は\uFFFDい天気\r\n"_s;
+    QTest::newRow("UTF-8 word, a byte damaged") << "日\xE6\xFF\xAC語"_ba << u"日\uFFFD語\r\n"_s;
 
     // EUC-JP also reads as code page 932, as half-width katakana; the
     // detector tells a sentence, and a word that code page 932 lacks is EUC-JP.
@@ -336,9 +365,17 @@ void tst_Files::load_data()
     QTest::newRow("ISO-2022-JP, half a character before a break")
         << "\x1B$B\xFF\xFF\xFF\xFF"
            "F\nabc"_ba
-        << u"\uFFFD\uFFFD\uFFFD\r\nabc\r\n"_s;
+        << u"\uFFFD\r\nabc\r\n"_s;
     QTest::newRow("ISO-2022-JP, a stray byte")
         << "\x1B$BF|K\\8l\x1B(B abc \xFF"_ba << u"日本語 abc \uFFFD\r\n"_s;
+    // A byte of 80 to FF put into the kanji once shifted every kanji after it
+    // by a byte; read as UTF-8 or code page 932, the escapes showed.
+    QTest::newRow("ISO-2022-JP, a byte put into a kanji")
+        << "\x1B$BF\xC6|K\\8l\x1B(B"_ba << u"日\uFFFD本語\r\n"_s;
+    QTest::newRow("ISO-2022-JP, a byte put between kanji")
+        << "\x1B$BF|\xC6K\\8l\x1B(B\r\nabc"_ba << u"日\uFFFD本語\r\nabc\r\n"_s;
+    QTest::newRow("ISO-2022-JP, a kanji's byte changed")
+        << "\x1B$BF\xFCK\\8l\x1B(B"_ba << u"\uFFFD本語\r\n"_s;
     // Valid UTF-8 too, and once read so, escapes and all: a byte lost costs
     // a character and stays on its line.
     QTest::newRow("ISO-2022-JP, the last byte of a kanji lost")
@@ -407,14 +444,15 @@ void tst_Files::load_data()
     QTest::newRow("UTF-8 cut off after 1 MiB")
         << mib + "\r\n\xE6"_ba << mibText + u"\r\n\uFFFD\r\n"_s;
     QTest::newRow("byte-order mark, invalid byte after 1 MiB")
-        << "\xEF\xBB\xBF"_ba + mib + "\x93\xFA"_ba << mibText + u"\uFFFD\uFFFD\r\n"_s;
+        << "\xEF\xBB\xBF"_ba + mib + "\x93\xFA"_ba << mibText + u"\uFFFD\r\n"_s;
     QTest::newRow("EUC-JP sentence after 1 MiB")
         << mib + encoded("EUC-JP", sentence) << mibText + sentence + u"\r\n"_s;
 
     QTest::newRow("invalid bytes") << "a\xFF\r\nb"_ba << u"a\uFFFD\r\nb\r\n"_s;
-    // After a UTF-8 mark, each byte that is not UTF-8 is one mark.
+    // After a UTF-8 mark, the bytes that are not UTF-8 are one mark, as
+    // they have no character between them.
     QTest::newRow("byte-order mark, then code page 932")
-        << "\xEF\xBB\xBF\x93\xFA"_ba << u"\uFFFD\uFFFD\r\n"_s;
+        << "\xEF\xBB\xBF\x93\xFA"_ba << u"\uFFFD\r\n"_s;
 }
 
 void tst_Files::load()
@@ -483,6 +521,25 @@ void tst_Files::loadShortPhrases_data()
             }
         }
     }
+    // Phrases that once read as other characters: EUC-JP as UTF-8 (多分 as
+    // ¿ʬ) or as half-width katakana (見出し as ｸｫｽﾐ､ｷ), code page 932's
+    // half-width katakana as EUC-JP (ﾒﾆｭｰ as 卞⑯) or, cut off in a character
+    // as UTF-8 seemed to be, as UTF-8 (ﾎｰﾑ as ΰ�); each with and without a
+    // last line break.
+    const QList<std::pair<const char *, QString>> onceMisread{
+        {"EUC-JP", u"多分"_s},      {"EUC-JP", u"見出し"_s},    {"EUC-JP", u"半分"_s},
+        {"EUC-JP", u"道"_s},        {"EUC-JP", u"ﾃｽﾄです"_s},   {"CP932", u"ﾒﾆｭｰ"_s},
+        {"CP932", u"ﾎｰﾑ"_s},        {"CP932", u"ﾋﾞｭｰ"_s},       {"CP932", u"ﾃｽﾄ"_s},
+        {"CP932", u"ﾒｰﾙ"_s},
+    };
+    for (const auto &[encoding, text] : onceMisread) {
+        const std::optional<QByteArray> bytes = iconvEncoded(encoding, text);
+        QVERIFY(bytes);
+        QTest::addRow("once misread, %s: %s", encoding, qPrintable(text))
+            << *bytes << text + u"\r\n"_s;
+        QTest::addRow("once misread, %s, a line break: %s", encoding, qPrintable(text))
+            << *bytes + "\n" << text + u"\r\n"_s;
+    }
 }
 
 void tst_Files::loadShortPhrases()
@@ -510,6 +567,121 @@ void tst_Files::loadOnCodePage932System()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(decodeSourceText(bytes, JapaneseCodePage), text);
+}
+
+// UTF-16 without a mark shows itself by its NUL bytes, the high bytes of
+// ASCII; bytes that hold NUL but do not read so are no text to guess at.
+void tst_Files::loadUnmarkedUtf16_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text"); // empty: refused
+
+    const QString japanese = u"日本語のテキスト\r\nabc"_s;
+    QTest::newRow("LE, Japanese and ASCII") << utf16(japanese, false) << japanese + u"\r\n"_s;
+    QTest::newRow("BE, Japanese and ASCII") << utf16(japanese, true) << japanese + u"\r\n"_s;
+    QTest::newRow("LE, ASCII") << utf16(u"Hello, world", false) << u"Hello, world\r\n"_s;
+    QTest::newRow("BE, ASCII") << utf16(u"a", true) << u"a\r\n"_s;
+    // U+3000 and 一 have a NUL byte of their own, at the other place.
+    QTest::newRow("LE, characters with a NUL low byte")
+        << utf16(u"一　二三\r\n四　五\r\n", false) << u"一　二三\r\n四　五\r\n"_s;
+    QTest::newRow("LE, Japanese with one line break")
+        << utf16(u"今日はいい天気ですね。\r\n明日も", false)
+        << u"今日はいい天気ですね。\r\n明日も\r\n"_s;
+    QTest::newRow("LE, cut off in its last unit")
+        << utf16(u"日本\r\n", false) + "a" << u"日本\r\n\uFFFD\r\n"_s;
+
+    QTest::newRow("a program") << "\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3E\0"_ba
+                               << QString();
+    QTest::newRow("NUL at both places") << "a\0\0b"_ba << QString();
+    QTest::newRow("ASCII with one NUL") << "abc\0def"_ba << QString();
+    QTest::newRow("UTF-32 LE") << "a\0\0\0b\0\0\0"_ba << QString();
+    QTest::newRow("NUL alone") << "\0"_ba << QString();
+}
+
+void tst_Files::loadUnmarkedUtf16()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+
+    for (const char *codePage : {"UTF-8", JapaneseCodePage}) {
+        const FileResult result = loadSourceFile(writeFile(path(u"source.txt"_s), bytes), codePage);
+        if (text.isEmpty()) {
+            QVERIFY(!result.ok);
+            QVERIFY2(result.error.contains(u"NUL"_s) &&
+                         result.error.contains(u"「文字コードを指定して開き直す」"_s),
+                     qPrintable(result.error));
+            QCOMPARE(decodeSourceText(bytes, codePage), QString());
+        } else {
+            QVERIFY2(result.ok, qPrintable(result.error));
+            QCOMPARE(result.text, text);
+        }
+    }
+}
+
+// What the encoding chosen reads the bytes as, and the encoding that the
+// load reports: the one chosen, or the one found.
+void tst_Files::loadInChosenEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("reported");
+
+    const auto row = [](const char *name, const QByteArray &bytes, SourceEncoding encoding,
+                        const QString &text, SourceEncoding reported) {
+        QTest::newRow(name) << bytes << int(encoding) << text << int(reported);
+    };
+    const QByteArray eucJp = "\xC2\xBF\xCA\xAC"_ba; // 多分
+    row("automatic, EUC-JP", eucJp, SourceEncoding::Automatic, u"多分\r\n"_s,
+        SourceEncoding::EucJp);
+    row("EUC-JP as code page 932", eucJp, SourceEncoding::ShiftJis, u"ﾂｿﾊｬ\r\n"_s,
+        SourceEncoding::ShiftJis);
+    row("EUC-JP as UTF-8", eucJp, SourceEncoding::Utf8, u"¿ʬ\r\n"_s, SourceEncoding::Utf8);
+    row("EUC-JP as UTF-16 LE", eucJp, SourceEncoding::Utf16Le, u"\uBFC2\uACCA\r\n"_s,
+        SourceEncoding::Utf16Le);
+    row("UTF-8 as EUC-JP", "日本"_ba, SourceEncoding::EucJp,
+        u"\uFFFD\u0097\u30E6\u009C\uFFFD\r\n"_s, SourceEncoding::EucJp);
+    row("automatic, code page 932", "\x93\xFA\x96\x7B\x8C\xEA"_ba, SourceEncoding::Automatic,
+        u"日本語\r\n"_s, SourceEncoding::ShiftJis);
+    row("automatic, UTF-8", "日本語"_ba, SourceEncoding::Automatic, u"日本語\r\n"_s,
+        SourceEncoding::Utf8);
+    row("automatic, ISO-2022-JP", "\x1B$BF|K\\8l\x1B(B"_ba, SourceEncoding::Automatic,
+        u"日本語\r\n"_s, SourceEncoding::Iso2022Jp);
+    row("ISO-2022-JP chosen", "\x1B$BF|K\\8l\x1B(B"_ba, SourceEncoding::Iso2022Jp,
+        u"日本語\r\n"_s, SourceEncoding::Iso2022Jp);
+    row("automatic, UTF-16 BE with a mark", "\xFE\xFF\x65\xE5"_ba, SourceEncoding::Automatic,
+        u"日\r\n"_s, SourceEncoding::Utf16Be);
+    // A mark that says what is chosen is dropped; any other stays text.
+    row("UTF-8 chosen, its mark", "\xEF\xBB\xBF日"_ba, SourceEncoding::Utf8, u"日\r\n"_s,
+        SourceEncoding::Utf8);
+    row("UTF-16 LE chosen, its mark", "\xFF\xFE\xE5\x65"_ba, SourceEncoding::Utf16Le,
+        u"日\r\n"_s, SourceEncoding::Utf16Le);
+    row("UTF-16 BE chosen, the other mark", "\xFF\xFE\xE5\x65"_ba, SourceEncoding::Utf16Be,
+        u"\uFFFE\uE565\r\n"_s, SourceEncoding::Utf16Be);
+    row("code page 932 chosen, a UTF-8 mark", "\xEF\xBB\xBF"_ba, SourceEncoding::ShiftJis,
+        u"\uFFFDｿ\r\n"_s, SourceEncoding::ShiftJis);
+    // Bytes refused when found out are read when chosen.
+    row("UTF-8 chosen, NUL", "a\0b"_ba, SourceEncoding::Utf8, u"a\0b\r\n"_s,
+        SourceEncoding::Utf8);
+}
+
+void tst_Files::loadInChosenEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, encoding);
+    QFETCH(QString, text);
+    QFETCH(int, reported);
+
+    const SourceText decoded = decodeSource(bytes, SourceEncoding(encoding), "UTF-8");
+    QCOMPARE(endLinesWithCrLf(decoded.text), text);
+    QCOMPARE(int(decoded.encoding), reported);
+    QVERIFY(decoded.refusal.isEmpty());
+    const SourceFileResult loaded =
+        loadSourceFile(writeFile(path(u"source.txt"_s), bytes), "UTF-8", {},
+                       SourceEncoding(encoding));
+    QVERIFY2(loaded.ok, qPrintable(loaded.error));
+    QCOMPARE(loaded.text, text);
+    QCOMPARE(int(loaded.encoding), reported);
 }
 
 void tst_Files::loadFailures_data()
