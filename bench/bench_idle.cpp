@@ -6,6 +6,7 @@
 // and typed in, beside featherpad and mousepad with the same file and font.
 
 #include "comparison.h"
+#include "programrun.h"
 #include "programs.h"
 #include "windowtiming.h"
 #include "xdriver.h"
@@ -13,7 +14,6 @@
 #include "files/textlimits.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -27,86 +27,13 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = XDriver::Clock;
 
-constexpr unsigned Return = 0xff0d;
-constexpr unsigned Tab = 0xff09;
-constexpr unsigned End = 0xff57;
-constexpr unsigned Home = 0xff50;
-constexpr auto KeyQuiet = 500ms;
-constexpr auto LoadQuiet = 1500ms;
-
-XDriver &driver()
-{
-    static XDriver x;
-    return x;
-}
+using namespace Keys;
 
 // How long a program is left alone: 30 s, or QUORVANE_BENCH_IDLE_SECONDS.
 std::chrono::milliseconds idleTime()
 {
     const int seconds = qEnvironmentVariableIntValue("QUORVANE_BENCH_IDLE_SECONDS");
     return std::chrono::seconds(seconds > 0 ? seconds : 30);
-}
-
-QString file(const QString &name, const std::function<QByteArray()> &content)
-{
-    static QTemporaryDir dir;
-    static std::map<QString, QString> files;
-    QString &path = files[name];
-    if (path.isEmpty()) {
-        path = dir.filePath(name);
-        QFile out(path);
-        const QByteArray bytes = content();
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-    }
-    return path;
-}
-
-class Run
-{
-public:
-    explicit Run(const XDriver::Program &program)
-    {
-        m_pid = driver().start(program, &m_started);
-        if (m_pid)
-            driver().focusNewWindow(*m_pid, m_started);
-    }
-    ~Run()
-    {
-        if (m_pid)
-            driver().stop(*m_pid);
-    }
-    Run(const Run &) = delete;
-    Run &operator=(const Run &) = delete;
-
-    bool started() const { return m_pid.has_value(); }
-    pid_t pid() const { return *m_pid; }
-    void focusMain() { driver().focusNewWindow(*m_pid, m_started); }
-    std::optional<double> untilShown(Clock::time_point from, std::chrono::milliseconds quiet)
-    {
-        const std::optional<Clock::time_point> last = driver().lastPaint(*m_pid, from, quiet);
-        if (!last)
-            return std::nullopt;
-        return std::chrono::duration<double>(*last - from).count();
-    }
-
-private:
-    std::optional<pid_t> m_pid;
-    Clock::time_point m_started;
-};
-
-bool ready(benchmark::State &state, const std::optional<XDriver::Program> &program)
-{
-    if (!driver().ready()) {
-        state.SkipWithError("needs an X server with the damage and XTest extensions "
-                            "(run scripts/bench.sh)");
-        return false;
-    }
-    if (!program) {
-        state.SkipWithError("not installed");
-        return false;
-    }
-    return true;
 }
 
 // The program left alone: its processor time and its wake-ups meanwhile.
@@ -130,25 +57,6 @@ void restAndCount(benchmark::State &state, Run &run)
     state.counters["wakeups"] = woken / seconds;
 }
 
-// Opens a file through the program's Qt open dialog.
-bool openFile(Run &run, unsigned shortcut, bool gtk, const QString &path)
-{
-    XDriver &x = driver();
-    const Clock::time_point asked = x.key(shortcut, true);
-    if (!x.focusNewWindow(run.pid(), asked))
-        return false;
-    x.settle(300ms);
-    if (gtk) {
-        x.key('l', true);
-        x.settle(200ms);
-    }
-    x.type(path.toStdString());
-    x.settle(300ms);
-    const bool shown = run.untilShown(x.key(Return), LoadQuiet).has_value();
-    run.focusMain();
-    return shown;
-}
-
 enum class Command { Execute, SecondExecute, Load, Edit, Background, Zoom };
 
 // The program at rest after a command, the preview open or not.
@@ -157,7 +65,7 @@ void atRest(benchmark::State &state, Command command, bool preview)
     if (!ready(state, quorvaneProgram()))
         return;
     XDriver &x = driver();
-    const QString source = file(QStringLiteral("rest.txt"), [] {
+    const QString source = benchFile(QStringLiteral("rest.txt"), [] {
         return QByteArray("gradient text for the page, ").repeated(6);
     });
     for (auto _ : state) {
@@ -188,7 +96,7 @@ void atRest(benchmark::State &state, Command command, bool preview)
             break;
         case Command::Load:
             run.focusMain();
-            openFile(run, 'r', false, source);
+            load(run, quorvane(), source);
             break;
         case Command::Edit: // typed into the source box, from 実行 back
             run.focusMain();
@@ -220,42 +128,12 @@ void bareAtRest(benchmark::State &state)
     }
 }
 
-// How each program opens a file.
-struct Opener {
-    std::optional<XDriver::Program> program;
-    unsigned shortcut = 0; // 0: Return in the bare box
-    bool gtk = false;
-};
-
-std::optional<double> load(Run &run, const Opener &opener, const QString &path)
-{
-    if (opener.shortcut) {
-        XDriver &x = driver();
-        const Clock::time_point asked = x.key(opener.shortcut, true);
-        if (!x.focusNewWindow(run.pid(), asked))
-            return std::nullopt;
-        x.settle(300ms);
-        if (opener.gtk) {
-            x.key('l', true);
-            x.settle(200ms);
-        }
-        x.type(path.toStdString());
-        x.settle(300ms);
-        const std::optional<double> seconds = run.untilShown(x.key(Return), LoadQuiet);
-        run.focusMain();
-        return seconds;
-    }
-    driver().settle(300ms);
-    return run.untilShown(driver().key(Return), LoadQuiet);
-}
-
 // Loads the file, or only types at the end of its first line: the median of
 // five keystrokes.
 void loadOrType(benchmark::State &state, const Opener &opener, const QString &path, bool typing)
 {
     if (!ready(state, opener.program))
         return;
-    XDriver &x = driver();
     for (auto _ : state) {
         Run run(*opener.program);
         const std::optional<double> loaded =
@@ -268,32 +146,13 @@ void loadOrType(benchmark::State &state, const Opener &opener, const QString &pa
             state.SetIterationTime(*loaded);
             continue;
         }
-        x.key(Home, true);
-        x.key(End);
-        x.settle(KeyQuiet);
-        std::vector<double> keys;
-        for (int i = 0; i < 5; ++i) {
-            if (const std::optional<double> seconds = run.untilShown(x.key('x'), KeyQuiet))
-                keys.push_back(*seconds);
-        }
-        if (keys.size() < 5) {
+        const std::optional<double> key = medianKeystroke(run);
+        if (!key) {
             state.SkipWithError("a keystroke was not painted");
             break;
         }
-        std::sort(keys.begin(), keys.end());
-        state.SetIterationTime(keys[keys.size() / 2]);
+        state.SetIterationTime(*key);
     }
-}
-
-void registerTimed(const std::string &name, const std::function<void(benchmark::State &)> &run,
-                   int repetitions = 0)
-{
-    auto *benchmark = benchmark::RegisterBenchmark(name.c_str(), run)
-                          ->UseManualTime()
-                          ->Iterations(1)
-                          ->Unit(benchmark::kMillisecond);
-    if (repetitions)
-        benchmark->Repetitions(repetitions);
 }
 
 void compare(const std::string &label, const std::string &subject, const std::string &baseline,
@@ -331,19 +190,18 @@ void registerIdleBenchmarks()
 
     // A keystroke at the end of one long line of Japanese prose.
     const std::pair<const char *, Opener (*)()> peers[] = {
-        {"featherpad", [] { return Opener{featherpadProgram(), 'o', false}; }},
-        {"mousepad", [] { return Opener{mousepadProgram(), 'o', true}; }}};
+        {"featherpad", featherpad}, {"mousepad", mousepad}};
     for (const qsizetype length : {qsizetype(5'000), QuickLineLength, qsizetype(50'000)}) {
         const std::string text = "one line of " + std::to_string(length) + " characters";
-        const QString path = file(QStringLiteral("line%1.txt").arg(length),
+        const QString path = benchFile(QStringLiteral("line%1.txt").arg(length),
                                   [length] { return linesOf(Prose, length, 1); });
         const std::string ours = "long line/Quorvane/" + text;
         const std::string bare = "long line/bare box/" + text;
         registerTimed(ours, [path](benchmark::State &s) {
-            loadOrType(s, {quorvaneProgram(), 'r', false}, path, true);
+            loadOrType(s, quorvane(), path, true);
         });
         registerTimed(bare, [path](benchmark::State &s) {
-            loadOrType(s, {bareBoxProgram("load", sourceBoxSize(), path), 0, false}, path, true);
+            loadOrType(s, bareBox(path), path, true);
         });
         compare("a keystroke at the end of " + text, ours, bare, "the same in a bare box",
                 Comparison::WithinSpread);
@@ -366,7 +224,7 @@ void registerIdleBenchmarks()
             const QString piece = emoji ? QStringLiteral("👨") : QStringLiteral("あ");
             const std::string text = "lines of " + std::to_string(count) +
                                      (emoji ? " colour emoji" : " kana") + ", at the size limit";
-            const QString path = file(QStringLiteral("%1%2.txt").arg(emoji).arg(count),
+            const QString path = benchFile(QStringLiteral("%1%2.txt").arg(emoji).arg(count),
                                       [piece, count] {
                                           return linesOf(piece, count * piece.size(),
                                                          MaxSourceFileSize);
@@ -375,7 +233,7 @@ void registerIdleBenchmarks()
                 const std::string what = typing ? "keystroke in " : "load of ";
                 const std::string ours = "emoji/Quorvane/" + what + text;
                 registerTimed(ours, [path, typing](benchmark::State &s) {
-                    loadOrType(s, {quorvaneProgram(), 'r', false}, path, typing);
+                    loadOrType(s, quorvane(), path, typing);
                 });
                 compare(what + text, ours, typing ? "100 ms" : "2 s", typing ? "100 ms" : "2 s",
                         Comparison::AtMost);

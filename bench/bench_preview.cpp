@@ -128,20 +128,6 @@ void followInPreview(benchmark::State &state, const QString &source, qint16 perL
     w.state.PerLine = 0;
 }
 
-void fixedTime(benchmark::State &state, double seconds)
-{
-    for (auto _ : state)
-        state.SetIterationTime(seconds);
-}
-
-void registerTimed(const std::string &name, const std::function<void(benchmark::State &)> &run)
-{
-    benchmark::RegisterBenchmark(name.c_str(), run)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-}
-
 } // namespace
 
 void registerPreviewBenchmarks()

@@ -6,6 +6,7 @@
 // peers.
 
 #include "comparison.h"
+#include "programrun.h"
 #include "programs.h"
 #include "xdriver.h"
 
@@ -18,16 +19,9 @@ namespace {
 
 void startUp(benchmark::State &state, const std::optional<XDriver::Program> &program)
 {
-    static XDriver x;
-    if (!x.ready()) {
-        state.SkipWithError("needs an X server with the damage and XTest extensions "
-                            "(run scripts/bench.sh)");
+    if (!ready(state, program))
         return;
-    }
-    if (!program) {
-        state.SkipWithError("not installed");
-        return;
-    }
+    XDriver &x = driver();
     // The first start fills the caches that every later one finds.
     static std::set<const XDriver::Program *> warmed;
     if (warmed.insert(&*program).second) {

@@ -6,6 +6,7 @@
 // and to the peers a user might pick instead.
 
 #include "comparison.h"
+#include "programrun.h"
 #include "programs.h"
 #include "windowtiming.h"
 #include "xdriver.h"
@@ -15,7 +16,6 @@
 #include "gradient/gradient.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -28,170 +28,30 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = XDriver::Clock;
 
-constexpr qsizetype MB = 1'000'000;
-constexpr unsigned Return = 0xff0d;
-constexpr unsigned Tab = 0xff09;
-constexpr unsigned Down = 0xff54;
-constexpr unsigned End = 0xff57;
-constexpr unsigned Home = 0xff50;
+using namespace Keys;
 
-// A load is over once the window has drawn nothing for this long: longer
-// than any pause between the frames of a load.
-constexpr auto LoadQuiet = 1500ms;
-constexpr auto KeyQuiet = 500ms;
+constexpr qsizetype MB = 1'000'000;
 // A conversion draws nothing between the pressed button and its result.
 constexpr auto ConversionQuiet = 3000ms;
-constexpr unsigned Escape = 0xff1b;
-
-XDriver &driver()
-{
-    static XDriver x;
-    return x;
-}
-
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// A file written once, under a name that can be typed.
-QString file(const QString &name, const std::function<QByteArray()> &content)
-{
-    static std::map<QString, QString> files;
-    QString &path = files[name];
-    if (path.isEmpty()) {
-        path = folder().filePath(name);
-        QFile out(path);
-        const QByteArray bytes = content();
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-    }
-    return path;
-}
 
 // Home-page text in lines of 80, about bytes in all.
 QString homePageFile(const char *name, qsizetype bytes)
 {
-    return file(QString::fromLatin1(name), [bytes] { return linesOf(Letters, 78, bytes); });
+    return benchFile(QString::fromLatin1(name), [bytes] { return linesOf(Letters, 78, bytes); });
 }
 
 // The worst file within the limits: Japanese prose in lines as long as a line
 // may be and stay quick to type in, as many as the size limit allows.
 QString worstFile()
 {
-    return file(QStringLiteral("worst.txt"),
+    return benchFile(QStringLiteral("worst.txt"),
                 [] { return linesOf(Prose, QuickLineLength, MaxSourceFileSize); });
-}
-
-// A run of one program: started, given the keyboard, stopped at the end.
-class Run
-{
-public:
-    explicit Run(const XDriver::Program &program)
-    {
-        m_pid = driver().start(program, &m_started);
-        if (m_pid)
-            driver().focusNewWindow(*m_pid, m_started);
-    }
-    ~Run()
-    {
-        if (m_pid)
-            driver().stop(*m_pid);
-    }
-    Run(const Run &) = delete;
-    Run &operator=(const Run &) = delete;
-
-    bool started() const { return m_pid.has_value(); }
-    pid_t pid() const { return *m_pid; }
-    // The keyboard back to the program's first window, after a dialog.
-    void focusMain() { driver().focusNewWindow(*m_pid, m_started); }
-
-    // The seconds from the moment given until the program's last frame.
-    std::optional<double> untilShown(Clock::time_point from, std::chrono::milliseconds quiet)
-    {
-        const std::optional<Clock::time_point> last = driver().lastPaint(*m_pid, from, quiet);
-        if (!last)
-            return std::nullopt;
-        return std::chrono::duration<double>(*last - from).count();
-    }
-
-private:
-    std::optional<pid_t> m_pid;
-    Clock::time_point m_started;
-};
-
-enum class Dialog { Qt, Gtk };
-
-// Opens the file through the program's open dialog, as a user does: the
-// shortcut, the path typed into the dialog's name field, then Return. The
-// seconds from Return until the text is on screen.
-std::optional<double> openFile(Run &run, unsigned shortcut, Dialog dialog, const QString &path)
-{
-    XDriver &x = driver();
-    const Clock::time_point asked = x.key(shortcut, true);
-    if (!x.focusNewWindow(run.pid(), asked))
-        return std::nullopt;
-    x.settle(300ms);
-    if (dialog == Dialog::Gtk) { // its name field is shown at Ctrl+L
-        x.key('l', true);
-        x.settle(200ms);
-    }
-    x.type(path.toStdString());
-    x.settle(300ms);
-    const std::optional<double> seconds = run.untilShown(x.key(Return), LoadQuiet);
-    run.focusMain();
-    return seconds;
-}
-
-// How each program opens a file; a bare box reads its file at Return.
-struct Opener {
-    std::optional<XDriver::Program> program;
-    unsigned shortcut = 0; // 0: Return in the bare box
-    Dialog dialog = Dialog::Qt;
-};
-
-Opener quorvane()
-{
-    return {quorvaneProgram(), 'r', Dialog::Qt};
-}
-
-Opener featherpad()
-{
-    return {featherpadProgram(), 'o', Dialog::Qt};
-}
-
-Opener mousepad()
-{
-    return {mousepadProgram(), 'o', Dialog::Gtk};
-}
-
-Opener bareBox(const QString &path)
-{
-    return {bareBoxProgram("load", sourceBoxSize(), path), 0};
-}
-
-void skipIfMissing(benchmark::State &state, const Opener &opener)
-{
-    if (!driver().ready())
-        state.SkipWithError("needs an X server with the damage and XTest extensions "
-                            "(run scripts/bench.sh)");
-    else if (!opener.program)
-        state.SkipWithError("not installed");
-}
-
-std::optional<double> load(Run &run, const Opener &opener, const QString &path)
-{
-    if (opener.shortcut)
-        return openFile(run, opener.shortcut, opener.dialog, path);
-    driver().settle(300ms);
-    return run.untilShown(driver().key(Return), LoadQuiet);
 }
 
 // From the command to the text on screen.
 void loading(benchmark::State &state, const Opener &opener, const QString &path)
 {
-    skipIfMissing(state, opener);
+    ready(state, opener.program);
     for (auto _ : state) {
         Run run(*opener.program);
         const std::optional<double> seconds =
@@ -208,29 +68,19 @@ void loading(benchmark::State &state, const Opener &opener, const QString &path)
 // until it is painted: the median.
 void typing(benchmark::State &state, const Opener &opener, const QString &path)
 {
-    skipIfMissing(state, opener);
-    XDriver &x = driver();
+    ready(state, opener.program);
     for (auto _ : state) {
         Run run(*opener.program);
         if (!run.started() || !load(run, opener, path)) {
             state.SkipWithError("the file was not shown");
             break;
         }
-        x.key(Home, true);
-        x.key(End);
-        x.settle(KeyQuiet);
-        std::vector<double> keys;
-        for (int i = 0; i < 5; ++i) {
-            const std::optional<double> seconds = run.untilShown(x.key('x'), KeyQuiet);
-            if (seconds)
-                keys.push_back(*seconds);
-        }
-        if (keys.size() < 5) {
+        const std::optional<double> key = medianKeystroke(run);
+        if (!key) {
             state.SkipWithError("a keystroke was not painted");
             break;
         }
-        std::sort(keys.begin(), keys.end());
-        state.SetIterationTime(keys[keys.size() / 2]);
+        state.SetIterationTime(*key);
     }
 }
 
@@ -241,7 +91,7 @@ void typing(benchmark::State &state, const Opener &opener, const QString &path)
 // may bring back.
 void memoryAfterTenLoads(benchmark::State &state, const Opener &opener, bool reload)
 {
-    skipIfMissing(state, opener);
+    ready(state, opener.program);
     const QString path = homePageFile("home30.txt", 30 * MB);
     XDriver &x = driver();
     for (auto _ : state) {
@@ -294,9 +144,9 @@ void memoryAfterTenLoads(benchmark::State &state, const Opener &opener, bool rel
 void converting(benchmark::State &state, const QString &source, bool perLine)
 {
     const Opener ours = quorvane();
-    skipIfMissing(state, ours);
+    ready(state, ours.program);
     XDriver &x = driver();
-    const QString path = file(QStringLiteral("source-%1-%2.txt").arg(qHash(source)).arg(perLine),
+    const QString path = benchFile(QStringLiteral("source-%1-%2.txt").arg(qHash(source)).arg(perLine),
                               [&source] { return source.toUtf8(); });
     for (auto _ : state) {
         Run run(*ours.program);
@@ -337,28 +187,9 @@ void settingResult(benchmark::State &state, const QString &source, bool perLine)
 {
     const GradientMarkup result =
         GenerateGradientMarkup(source, 0, 0, 0, 255, 255, 255, 0, 0, perLine ? -1 : 0);
-    const QString path = file(QStringLiteral("result-%1-%2.txt").arg(qHash(source)).arg(perLine),
+    const QString path = benchFile(QStringLiteral("result-%1-%2.txt").arg(qHash(source)).arg(perLine),
                               [&result] { return result.text.toUtf8(); });
     loading(state, {bareBoxProgram("set", resultBoxSize(), path), 0}, path);
-}
-
-// Not a measurement: every iteration counts as the given time, so that a
-// target in time prints as a ratio like every other.
-void fixedTime(benchmark::State &state, double seconds)
-{
-    for (auto _ : state)
-        state.SetIterationTime(seconds);
-}
-
-void registerTimed(const std::string &name, const std::function<void(benchmark::State &)> &run,
-                   int repetitions = 0)
-{
-    auto *benchmark = benchmark::RegisterBenchmark(name.c_str(), run)
-                          ->UseManualTime()
-                          ->Iterations(1)
-                          ->Unit(benchmark::kMillisecond);
-    if (repetitions)
-        benchmark->Repetitions(repetitions);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,15 @@ struct Comparison {
 
 void addComparison(Comparison comparison);
 const std::vector<Comparison> &comparisons();
+
+// Registers a benchmark that times each of its iterations itself (one each,
+// repeated as often as asked), in milliseconds.
+void registerTimed(const std::string &name, const std::function<void(benchmark::State &)> &run,
+                   int repetitions = 0);
+
+// Not a measurement: every iteration counts as the given time, so that a
+// target in time prints as a ratio like every other.
+void fixedTime(benchmark::State &state, double seconds);
 
 // Each group of benchmarks registers its benchmarks and comparisons here.
 void registerGeneratorBenchmarks();

@@ -57,6 +57,7 @@ public:
         int FilterIndex = 0;
         QString FileName; // the file it starts on
         QString DefaultExt;
+        friend bool operator==(const FileQuestion &, const FileQuestion &) = default;
     };
     // The save dialog over window, asked with question alone: the name to
     // write, with question.DefaultExt added as ShowSave adds it, or nothing

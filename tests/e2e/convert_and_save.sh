@@ -17,10 +17,6 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 
 program=${1:?usage: convert_and_save.sh PROGRAM}
-# Every wait gives up after this many seconds; a sanitizer build on a busy
-# machine is slow, and a step that works takes well under one second.
-step_timeout=${QUORVANE_E2E_STEP_TIMEOUT:-30}
-key_delay=40 # milliseconds between key presses
 
 # The source: two lines, so that the line break is typed too.
 source_lines=("あい" "うえお")
@@ -46,90 +42,8 @@ mode_title='変換モード設定画面'
 save_title='名前を付けて保存' # Qt's own title of its save dialog, in Japanese
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-e2e.XXXXXX")
-pid=''
-xvfb_pid=''
+source "$(dirname "${BASH_SOURCE[0]}")/driving.sh"
 bound_keycodes=()
-
-log() { echo "e2e: $*"; }
-
-diagnose() {
-    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
-        echo "the program's visible windows:" >&2
-        local w
-        for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '' 2>/dev/null); do
-            echo "  $w \"$(xdotool getwindowname "$w")\"" >&2
-        done
-    fi
-    if [[ -s $work/program.log ]]; then
-        echo "the program's output:" >&2
-        sed 's/^/  /' "$work/program.log" >&2
-    fi
-}
-
-fail() {
-    echo "e2e: FAIL: $*" >&2
-    diagnose
-    exit 1
-}
-
-cleanup() {
-    local status=$?
-    trap - EXIT
-    unbind_characters
-    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$pid" 2>/dev/null || true
-    fi
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    if ((status == 0 || status == 77)); then
-        rm -rf "$work"
-    else
-        echo "e2e: files kept in $work" >&2
-    fi
-    exit "$status"
-}
-trap cleanup EXIT
-
-program_running() {
-    [[ -z $pid ]] || kill -0 "$pid" 2>/dev/null
-}
-
-# Polls until the command succeeds; fails after the step timeout, or at once
-# when the program has ended.
-wait_until() {
-    local what=$1
-    shift
-    local deadline=$((SECONDS + step_timeout))
-    until "$@"; do
-        program_running || fail "the program ended while waiting for $what"
-        ((SECONDS < deadline)) || fail "no $what after ${step_timeout} s"
-        sleep 0.1
-    done
-}
-
-# The program's visible window of exactly this title, if it has one.
-window_titled() {
-    xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | awk 'NR == 1'
-}
-has_window() { [[ -n $(window_titled "$1") ]]; }
-lacks_window() { [[ -z $(window_titled "$1") ]]; }
-
-# Waits for the window and gives it the keyboard, as a click on it would:
-# there may be no window manager to do that.
-focus_window() {
-    wait_until "window \"$1\"" has_window "$1"
-    local w
-    w=$(window_titled "$1")
-    timeout "$step_timeout" xdotool windowfocus --sync "$w" \
-        || fail "window \"$1\" did not take the keyboard focus"
-}
-
-keys() { xdotool key --delay "$key_delay" "$@"; }
-type_text() { xdotool type --delay "$key_delay" -- "$1"; }
 
 # xdotool types a character that the keyboard map lacks by binding it to a
 # spare key for that one press and unbinding it right after. The program
@@ -168,6 +82,7 @@ unbind_characters() {
     done
     bound_keycodes=()
 }
+on_exit() { unbind_characters; }
 
 # The keys that type the source: one Unicode keysym per character, Return
 # between the lines.
@@ -183,43 +98,14 @@ source_keys() {
     done
 }
 
-for tool in xdotool xmodmap; do
-    command -v "$tool" >/dev/null \
-        || fail "$tool is missing: bash scripts/setup.sh test installs it"
-done
+need_tools xdotool xmodmap
 [[ -x $program ]] || fail "no program at $program"
 program=$(realpath "$program")
+use_display
 
-if [[ -z ${DISPLAY:-} ]]; then
-    if ! command -v Xvfb >/dev/null; then
-        echo "e2e: SKIPPED: no display is set and Xvfb is not installed"
-        exit 77
-    fi
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
-        >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_until "display number from Xvfb" test -s "$work/display"
-    DISPLAY=:$(<"$work/display")
-    export DISPLAY
-    log "started Xvfb on $DISPLAY"
-fi
-
-# Whatever the program might write goes to folders of the test's own,
-# not the user's; input methods of the desktop stay out, and so does its
-# platform theme: the save dialog the test drives is Qt's own, which the
-# program shows where the desktop offers no file chooser of its own.
-mkdir -p "$work/config" "$work/cache" "$work/data" "$work/runtime" "$work/saved"
-chmod 700 "$work/runtime"
+mkdir -p "$work/saved"
 saved=$work/saved/result.htm
-(
-    cd "$work"
-    unset QT_IM_MODULE XMODIFIERS
-    exec env QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=generic QT_ACCESSIBILITY=0 \
-        XDG_CONFIG_HOME="$work/config" \
-        XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" \
-        "$program"
-) >"$work/program.log" 2>&1 &
-pid=$!
+start_program
 started=$EPOCHREALTIME
 
 log "the main window comes up; the source is typed into the source box"
@@ -281,16 +167,7 @@ prlimit --pid "$pid" --fsize=unlimited: || fail "could not lift the program's fi
 log "Ctrl+Q ends the program"
 unbind_characters
 focus_window "$main_title"
-keys ctrl+q
-deadline=$((SECONDS + step_timeout))
-while kill -0 "$pid" 2>/dev/null; do
-    ((SECONDS < deadline)) || fail "the program did not end after Ctrl+Q"
-    sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=''
-((status == 0)) || fail "the program ended with status $status"
+quit_by_ctrl_q
 
 printf '%s\r\n' "${expected_lines[@]}" >"$work/expected.htm"
 if ! cmp -s "$work/expected.htm" "$saved"; then

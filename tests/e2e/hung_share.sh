@@ -16,41 +16,15 @@ export LC_ALL=C.UTF-8
 
 program=${1:?usage: hung_share.sh PROGRAM FAULTFS}
 faultfs=${2:?usage: hung_share.sh PROGRAM FAULTFS}
-step_timeout=${QUORVANE_E2E_STEP_TIMEOUT:-30}
-key_delay=40
 main_title='Quorvane'
 save_title='名前を付けて保存' # Qt's own title of its save dialog, in Japanese
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-hung.XXXXXX")
-pid=''
+source "$(dirname "${BASH_SOURCE[0]}")/driving.sh"
 fs_pid=''
-xvfb_pid=''
 
-log() { echo "e2e: $*"; }
-
-fail() {
-    echo "e2e: FAIL: $*" >&2
-    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
-        echo "the program's threads:" >&2
-        ps -L -o tid,stat,wchan:32,comm -p "$pid" >&2 || true
-        for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '' 2>/dev/null); do
-            echo "  window $w \"$(xdotool getwindowname "$w")\"" >&2
-        done
-    fi
-    if [[ -s $work/program.log ]]; then
-        echo "the program's output:" >&2
-        sed 's/^/  /' "$work/program.log" >&2
-    fi
-    exit 1
-}
-
-cleanup() {
-    local status=$?
-    trap - EXIT
-    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
-        kill -KILL "$pid" 2>/dev/null || true
-    fi
-    # The share answers, then goes.
+# The share answers, then goes.
+on_exit() {
     if [[ -n $fs_pid ]] && kill -0 "$fs_pid" 2>/dev/null; then
         kill -USR1 "$fs_pid" 2>/dev/null || true
         for _ in $(seq 50); do umount "$work/share" 2>/dev/null && break; sleep 0.1; done
@@ -60,38 +34,8 @@ cleanup() {
             kill -KILL "$fs_pid" 2>/dev/null || true
         fi
     fi
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    if ((status == 0 || status == 77)); then
-        rm -rf "$work"
-    else
-        echo "e2e: files kept in $work" >&2
-    fi
-    exit "$status"
-}
-trap cleanup EXIT
-
-program_running() { [[ -z $pid ]] || kill -0 "$pid" 2>/dev/null; }
-
-wait_until() {
-    local what=$1
-    shift
-    local deadline=$((SECONDS + step_timeout))
-    until "$@"; do
-        program_running || fail "the program ended while waiting for $what"
-        ((SECONDS < deadline)) || fail "no $what after ${step_timeout} s"
-        sleep 0.1
-    done
 }
 
-windows_titled() {
-    xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null || true
-}
-window_titled() { windows_titled "$1" | awk 'NR == 1'; }
-has_window() { [[ -n $(window_titled "$1") ]]; }
-lacks_window() { [[ -z $(window_titled "$1") ]]; }
 # A window of the program that is not the main window: a dialog.
 dialog_window() {
     xdotool search --all --onlyvisible --pid "$pid" --name '' 2>/dev/null | grep -vx "$main" \
@@ -104,15 +48,7 @@ progress_window() { windows_titled "$main_title" | grep -vx "$main" | awk 'NR ==
 has_progress() { [[ -n $(progress_window) ]]; }
 lacks_progress() { [[ -z $(progress_window) ]]; }
 
-focus() {
-    timeout "$step_timeout" xdotool windowfocus --sync "$1" || fail "window $1 did not take the focus"
-}
-keys() { xdotool key --delay "$key_delay" "$@"; }
-type_text() { xdotool type --delay "$key_delay" -- "$1"; }
-
-for tool in xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool is missing: bash scripts/setup.sh test installs it"
-done
+need_tools xdotool
 [[ -x $program ]] || fail "no program at $program"
 if [[ ! -x $faultfs ]]; then
     echo "e2e: SKIPPED: no FUSE filesystem at $faultfs"
@@ -124,23 +60,10 @@ if [[ ! -r /dev/fuse || ! -w /dev/fuse ]]; then
 fi
 program=$(realpath "$program")
 
-if [[ -z ${DISPLAY:-} ]]; then
-    if ! command -v Xvfb >/dev/null; then
-        echo "e2e: SKIPPED: no display is set and Xvfb is not installed"
-        exit 77
-    fi
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
-        >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_until "display number from Xvfb" test -s "$work/display"
-    DISPLAY=:$(<"$work/display")
-    export DISPLAY
-fi
+use_display
 
 log "the share: reads of hung.txt hang until it answers"
-mkdir -p "$work/backing" "$work/share" "$work/saved" "$work/config" "$work/cache" "$work/data" \
-    "$work/runtime"
-chmod 700 "$work/runtime"
+mkdir -p "$work/backing" "$work/share" "$work/saved"
 printf 'from the share\r\n' >"$work/backing/hung.txt"
 ASAN_OPTIONS=detect_leaks=0 "$faultfs" "$work/backing" "$work/share" --hang-read=hung.txt \
     >"$work/faultfs.log" 2>&1 &
@@ -150,15 +73,7 @@ wait_until "mounted share" mounted
 hung=$work/share/hung.txt
 saved=$work/saved/result.htm
 
-(
-    cd "$work"
-    unset QT_IM_MODULE XMODIFIERS
-    exec env QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=generic QT_ACCESSIBILITY=0 \
-        XDG_CONFIG_HOME="$work/config" \
-        XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" \
-        "$program"
-) >"$work/program.log" 2>&1 &
-pid=$!
+start_program
 
 wait_until "window \"$main_title\"" has_window "$main_title"
 main=$(window_titled "$main_title")
@@ -202,15 +117,6 @@ type_text "$hung"
 keys Return
 wait_until "the progress of the load" has_progress
 focus "$(progress_window)"
-keys ctrl+q
-deadline=$((SECONDS + step_timeout))
-while kill -0 "$pid" 2>/dev/null; do
-    ((SECONDS < deadline)) || fail "the program did not end after Ctrl+Q while a read hangs"
-    sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=''
-((status == 0)) || fail "the program ended with status $status"
+quit_by_ctrl_q " while a read hangs"
 kill -0 "$fs_pid" 2>/dev/null || fail "the share went away before the program ended"
 log "passed"

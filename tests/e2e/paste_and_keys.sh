@@ -16,74 +16,20 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 
 program=${1:?usage: paste_and_keys.sh PROGRAM}
-step_timeout=${QUORVANE_E2E_STEP_TIMEOUT:-30}
 main_title='Quorvane'
 preview_title='Quorvane プレヴュー'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-e2e.XXXXXX")
-pid=''
-xvfb_pid=''
+source "$(dirname "${BASH_SOURCE[0]}")/driving.sh"
 
-log() { echo "e2e: $*"; }
-
-fail() {
-    echo "e2e: FAIL: $*" >&2
-    if [[ -s $work/program.log ]]; then
-        echo "the program's output:" >&2
-        sed 's/^/  /' "$work/program.log" >&2
-    fi
-    exit 1
-}
-
-cleanup() {
-    local status=$?
-    trap - EXIT
-    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$pid" 2>/dev/null || true
-    fi
-    # An xclip still waiting goes once another program owns the clipboard.
-    pkill_owner
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-    exit "$status"
-}
+# An xclip still waiting goes once another program owns the clipboard.
 owners=()
 pkill_owner() {
     local o
     for o in "${owners[@]}"; do kill "$o" 2>/dev/null || true; done
     owners=()
 }
-trap cleanup EXIT
-
-program_running() { [[ -z $pid ]] || kill -0 "$pid" 2>/dev/null; }
-
-wait_until() {
-    local what=$1
-    shift
-    local deadline=$((SECONDS + step_timeout))
-    until "$@"; do
-        program_running || fail "the program ended while waiting for $what"
-        ((SECONDS < deadline)) || fail "no $what after ${step_timeout} s"
-        sleep 0.1
-    done
-}
-
-window_titled() {
-    xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | awk 'NR == 1'
-}
-has_window() { [[ -n $(window_titled "$1") ]]; }
-lacks_window() { [[ -z $(window_titled "$1") ]]; }
-focus_window() {
-    wait_until "window \"$1\"" has_window "$1"
-    timeout "$step_timeout" xdotool windowfocus --sync "$(window_titled "$1")" \
-        || fail "window \"$1\" did not take the keyboard focus"
-}
-keys() { xdotool key --delay 40 "$@"; }
+on_exit() { pkill_owner; }
 
 # Another program owns the clipboard with this text, for one request.
 own_clipboard_once() {
@@ -110,35 +56,11 @@ copy_all_and_read() {
     done
 }
 
-for tool in xdotool xclip; do
-    command -v "$tool" >/dev/null || fail "$tool is missing: bash scripts/setup.sh test installs it"
-done
+need_tools xdotool xclip
 [[ -x $program ]] || fail "no program at $program"
 program=$(realpath "$program")
-
-if [[ -z ${DISPLAY:-} ]]; then
-    if ! command -v Xvfb >/dev/null; then
-        echo "e2e: SKIPPED: no display is set and Xvfb is not installed"
-        exit 77
-    fi
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
-        >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_until "display number from Xvfb" test -s "$work/display"
-    DISPLAY=:$(<"$work/display")
-    export DISPLAY
-fi
-
-mkdir -p "$work/config" "$work/cache" "$work/data" "$work/runtime"
-chmod 700 "$work/runtime"
-(
-    cd "$work"
-    unset QT_IM_MODULE XMODIFIERS
-    exec env QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=generic QT_ACCESSIBILITY=0 \
-        XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
-        XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" "$program"
-) >"$work/program.log" 2>&1 &
-pid=$!
+use_display
+start_program
 
 # A digit typed after each paste makes the text one that only the program
 # can have copied, whatever the owner still holds.
@@ -189,14 +111,5 @@ fi
 
 log "Ctrl+Q ends the program"
 focus_window "$main_title"
-keys ctrl+q
-deadline=$((SECONDS + step_timeout))
-while kill -0 "$pid" 2>/dev/null; do
-    ((SECONDS < deadline)) || fail "the program did not end after Ctrl+Q"
-    sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=''
-((status == 0)) || fail "the program ended with status $status"
+quit_by_ctrl_q
 log "passed"

@@ -502,31 +502,6 @@ ColourComponents clamped(const qint16 (&colour)[3])
     return {clampComponent(colour[0]), clampComponent(colour[1]), clampComponent(colour[2])};
 }
 
-// The positions of the units in turn, walked as the design walks them.
-QList<int> plainPositions(qsizetype units, int top, bool foldBack)
-{
-    QList<int> positions;
-    int position = 0;
-    int direction = 1;
-    for (qsizetype i = 0; i < units; ++i) {
-        positions << position;
-        position += direction;
-        if (position == -1) {
-            direction = 1;
-            position = 1;
-        }
-        if (position == top + 1) {
-            if (foldBack) {
-                direction = -1;
-                position -= 2;
-            } else {
-                position = 0;
-            }
-        }
-    }
-    return positions;
-}
-
 // The colours of the font elements of design markup, in order.
 QStringList fontColours(const QString &markup)
 {
@@ -601,7 +576,7 @@ void checkBeyondDesign(const Input &input)
     // The colours, by the positions of the walk.
     const int span = perLine ? int(std::max<qsizetype>(counted - 1, 1)) : int(units - 1);
     const int top = plainTop(span, s);
-    const QList<int> positions = plainPositions(units, top, s.foldBack == 1);
+    const QList<int> positions = designPositions(units, top, s.foldBack == 1);
     const bool design = input.space == MixSpace::Srgb && input.stops.isEmpty();
     QStringList designColours;
     if (design) {

@@ -219,8 +219,7 @@ void tst_Accessibility::swatchesArePressableButtonsOutOfTheTabOrder()
     m_form->dialog().answerColor(QColor(0xFF, 0x80, 0x00));
     node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(edit->text(), u"FF8000"_s);
-    QCOMPARE(m_form->dialog().shown.size(), 1);
-    QCOMPARE(m_form->dialog().shown.at(0).kind, FakeCommonDialog::Kind::Color);
+    QCOMPARE(m_form->dialog().kinds(), QList{FakeCommonDialog::Kind::Color});
     QCOMPARE(QApplication::focusWidget(), m_form->Text1);
 }
 
@@ -307,13 +306,20 @@ void tst_Accessibility::warningsAreReadWithoutTheMarks()
 
     QStringList texts;
     QString label;
+    QAccessible::Role role = QAccessible::NoRole;
+    QString value;
+    QString description;
     QVERIFY(actOnModalDialog<QMessageBox>(
         [&] {
             m_form->FileRead->trigger();
             m_form->waitForCommand();
         },
         [&](QMessageBox *box) {
-            walk(accessibleOf(box), [&](QAccessibleInterface *node) {
+            QAccessibleInterface *alert = accessibleOf(box);
+            role = alert->role();
+            value = alert->text(QAccessible::Value);
+            description = alert->text(QAccessible::Description);
+            walk(alert, [&](QAccessibleInterface *node) {
                 for (QAccessible::Text t :
                      {QAccessible::Name, QAccessible::Description, QAccessible::Value})
                     texts << node->text(t);
@@ -323,7 +329,11 @@ void tst_Accessibility::warningsAreReadWithoutTheMarks()
             box->button(QMessageBox::Ok)->click();
         }));
     QCOMPARE(m_form->errors.size(), 1);
-    // The label reads the message as the command wrote it, path and all.
+    // The alert and its label read the message as the command wrote it,
+    // path and all.
+    QCOMPARE(role, QAccessible::AlertMessage);
+    QCOMPARE(value, m_form->errors.at(0));
+    QCOMPARE(description, m_form->errors.at(0));
     QCOMPARE(label, m_form->errors.at(0));
     QVERIFY(label.contains(QDir::toNativeSeparators(missing)));
     for (const QString &text : std::as_const(texts)) {

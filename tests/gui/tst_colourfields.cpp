@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "colour/colourfield.h"
+#include "colourtexttables.h"
 #include "core/colourtext.h"
 #include "gradient/appstate.h"
 #include "guitest.h"
@@ -29,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -182,16 +184,16 @@ void tst_ColourFields::typedCharactersAreFiltered_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
 
+    // Each character of the key filter's table that a key types as text.
+    for (const TypedCharacterRow &row : TypedCharacterRows) {
+        const QChar typed(row.typed);
+        if (typed.isPrint())
+            QTest::newRow(row.name) << QString(typed) << (row.admitted ? QString(typed) : QString());
+    }
     auto row = [](const char *name, const char16_t *typed, const char *kept) {
         QTest::newRow(name) << QString::fromUtf16(typed) << QString::fromLatin1(kept);
     };
-    row("G", u"G", "");
-    row("z", u"z", "");
-    row("blank", u" ", "");
-    row("number sign", u"#", "");
     row("punctuation", u"-.,", "");
-    row("full-width digit", u"１", "");
-    row("hiragana", u"あ", "");
     row("digits and upper case", u"09AF", "09AF");
     row("lower case stays lower", u"1a2b", "1a2b");
     row("refused among admitted", u"1G#2 z3", "123");
@@ -291,19 +293,23 @@ void tst_ColourFields::leavingCompletesTheText_data()
     QTest::addColumn<QString>("cleaned");
     QTest::addColumn<QColor>("afterLeaving");
 
-    QTest::newRow("lower case raised")
-        << "Text3"
-        << "ff8000" << QColor(255, 128, 0) << "FF8000" << QColor(255, 128, 0);
-    QTest::newRow("two digits") << "Text4"
-                                << "12" << QColor(Qt::white) << "120000" << QColor(18, 0, 0);
-    QTest::newRow("empty") << "Text4"
-                           << "" << QColor(Qt::white) << "000000" << QColor(Qt::black);
-    QTest::newRow("seventh digit cut")
-        << "Text3"
-        << "1234567" << QColor(18, 52, 86) << "123456" << QColor(18, 52, 86);
-    QTest::newRow("already clean")
-        << "Text4"
-        << "ABCDEF" << QColor(171, 205, 239) << "ABCDEF" << QColor(171, 205, 239);
+    // The clean-up's table, of the texts that the key filter lets through,
+    // in the two fields by turns. A sixth digit typed reads the colour, which
+    // a seventh keeps; the field's colour is the text's once it is left.
+    bool first = true;
+    for (const CleanUpRow &row : CleanUpRows) {
+        const QString typed = QString::fromUtf16(row.text);
+        const auto hexadecimal = [](QChar c) { return u"0123456789ABCDEFabcdef"_s.contains(c); };
+        if (!std::all_of(typed.begin(), typed.end(), hexadecimal))
+            continue;
+        const QString name = first ? QStringLiteral("Text3") : QStringLiteral("Text4");
+        const QColor before = first ? QColor(Qt::black) : QColor(Qt::white);
+        const QColor whileTyping = typed.size() >= 6 ? QColor(u'#' + typed.left(6)) : before;
+        const QString cleaned = QString::fromLatin1(row.cleaned);
+        QTest::newRow(row.name) << name << typed << whileTyping << cleaned
+                                << QColor(u'#' + cleaned);
+        first = !first;
+    }
 }
 
 void tst_ColourFields::leavingCompletesTheText()
@@ -748,12 +754,12 @@ void tst_ColourFields::realKeyPressesThroughTheXServer()
     QTRY_COMPARE(f->text(), QStringLiteral("aF"));
     QCOMPARE(m_form->dialog().shown.size(), 0);
     keys({"ctrl+u"});
-    QTRY_COMPARE(m_form->dialog().shown.size(), 1); // the help, not a cleared line
-    QCOMPARE(m_form->dialog().shown.at(0).kind, FakeCommonDialog::Kind::Help);
+    using Kind = FakeCommonDialog::Kind;
+    // The help, not a cleared line.
+    QTRY_COMPARE(m_form->dialog().kinds(), QList{Kind::Help});
     QCOMPARE(f->text(), QStringLiteral("aF"));
     keys({"alt+Down"}); // the chooser, which no answer queued cancels
-    QTRY_COMPARE(m_form->dialog().shown.size(), 2);
-    QCOMPARE(m_form->dialog().shown.at(1).kind, FakeCommonDialog::Kind::Color);
+    QTRY_COMPARE(m_form->dialog().kinds(), (QList{Kind::Help, Kind::Color}));
     QCOMPARE(f->text(), QStringLiteral("aF"));
     QCOMPARE(QApplication::focusWidget(), f);
 
@@ -834,10 +840,8 @@ void tst_ColourFields::pickerWritesTheColourText()
     m_form->dialog().answerColor(chosen);
     QTest::mouseClick(label, Qt::LeftButton);
 
-    const auto &shown = m_form->dialog().shown;
-    QCOMPARE(shown.size(), 1);
-    QVERIFY(shown.at(0).kind == FakeCommonDialog::Kind::Color);
-    QCOMPARE(shown.at(0).Flags, 1);
+    QCOMPARE(m_form->dialog().kinds(), QList{FakeCommonDialog::Kind::Color});
+    QCOMPARE(m_form->dialog().shown.at(0).Flags, 1);
     QCOMPARE(f->text(), text);
     QCOMPARE(stateColour(f), chosen);
     QCOMPARE(swatchColour(label), chosen);
@@ -967,10 +971,8 @@ void tst_ColourFields::chooserFromTheKeyboard()
         QTRY_VERIFY(!QApplication::activePopupWidget());
     }
 
-    QTRY_COMPARE(m_form->dialog().shown.size(), 1);
-    const FakeCommonDialog::Shown &shown = m_form->dialog().shown.at(0);
-    QVERIFY(shown.kind == FakeCommonDialog::Kind::Color);
-    QCOMPARE(shown.Flags, 1);
+    QTRY_COMPARE(m_form->dialog().kinds(), QList{FakeCommonDialog::Kind::Color});
+    QCOMPARE(m_form->dialog().shown.at(0).Flags, 1);
     QCOMPARE(f->text(), QStringLiteral("FF8000"));
     QCOMPARE(stateColour(f), QColor(255, 128, 0));
     QCOMPARE(swatchColour(swatchOf(f)), QColor(255, 128, 0));

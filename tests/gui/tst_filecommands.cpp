@@ -185,12 +185,10 @@ void tst_FileCommands::loadReplacesTheSourceOnly()
     dialog.answerFile(file);
 
     load();
-    QCOMPARE(dialog.shown.size(), 1);
-    const FakeCommonDialog::Shown &shown = dialog.shown.at(0);
-    QCOMPARE(shown.kind, FakeCommonDialog::Kind::Open);
-    QCOMPARE(shown.Filter, LoadFilter);
-    QCOMPARE(shown.FilterIndex, 2);
-    QCOMPARE(shown.FileName, earlier); // the open dialog starts on the last path
+    QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Open});
+    // The open dialog starts on the last path.
+    QCOMPARE(dialog.shown.at(0).question(),
+             (CommonDialog::FileQuestion{LoadFilter, 2, earlier, QString()}));
     QCOMPARE(boxText(m_form->Text1), u"first\r\nsecond\r\nthird\r\n"_s);
     QCOMPARE(boxText(m_form->Text2), u"the result"_s);
     QCOMPARE(values(*m_state), state);
@@ -661,6 +659,15 @@ void tst_FileCommands::pasteHeldToTheLoadLimits_data()
                                  << tooMany;
     QTest::newRow("lines in place of selected ones")
         << u"a\r\n\r\n\r\n"_s << 3 << u"\n"_s.repeated(MaxTextLines - 1) << QString();
+    // A box at the most characters, lines of a thousand with their CR LF: a
+    // paste in place of a selection as long as itself keeps it there.
+    const QString full = (QString(998, u'a') + u"\r\n"_s).repeated(MaxTextLength / 1000) +
+                         QString(MaxTextLength % 1000, u'a');
+    QTest::newRow("the most characters, a selection replaced")
+        << full << 10 << u"0123456789"_s << QString();
+    QTest::newRow("a character more in place of a selection")
+        << full << 10 << u"0123456789x"_s
+        << u"文字数が多すぎます（%1 文字まで）。"_s.arg(grouped(MaxTextLength));
     // Each is one character that would take the box seconds to lay out.
     QTest::newRow("a with 100,000 marks")
         << QString() << 0 << u'a' + QString(100'000, QChar(0x0301)) << tooLongCharacter;
@@ -842,12 +849,9 @@ void tst_FileCommands::save()
     dialog.answerFile(file);
 
     saveAs();
-    QCOMPARE(dialog.shown.size(), 1);
-    const FakeCommonDialog::Shown &shown = dialog.shown.at(0);
-    QCOMPARE(shown.kind, FakeCommonDialog::Kind::Save);
-    QCOMPARE(shown.Filter, SaveFilter);
-    QCOMPARE(shown.FilterIndex, 3);
-    QCOMPARE(shown.FileName, QString());
+    QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Save});
+    QCOMPARE(dialog.shown.at(0).question(),
+             (CommonDialog::FileQuestion{SaveFilter, 3, QString(), QString()}));
     QCOMPARE(readFile(file), bytes);
     QCOMPARE(m_form->errors, QStringList());
     QCOMPARE(boxText(m_form->Text2), result);
@@ -914,13 +918,11 @@ void tst_FileCommands::saveInEveryForm()
     dialog.answerFile(m_dir->filePath(name));
 
     saveAs();
-    QCOMPARE(dialog.shown.size(), 1);
-    const FakeCommonDialog::Shown &shown = dialog.shown.at(0);
+    QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Save});
     const bool html = isHtmlForm(OutputForm(form));
-    QCOMPARE(shown.Filter, html ? SaveFilter : LoadFilter);
-    QCOMPARE(shown.FilterIndex, html ? 3 : 2);
-    QCOMPARE(shown.DefaultExt, html ? QString() : u"txt"_s);
-    QCOMPARE(shown.FileName, QString());
+    QCOMPARE(dialog.shown.at(0).question(),
+             (CommonDialog::FileQuestion{html ? SaveFilter : LoadFilter, html ? 3 : 2, QString(),
+                                         html ? QString() : u"txt"_s}));
     QCOMPARE(m_form->errors, QStringList());
     QCOMPARE(dialog.FileName, m_dir->filePath(saved));
     QCOMPARE(readFile(m_dir->filePath(saved)), bytes);

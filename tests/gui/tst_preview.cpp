@@ -62,6 +62,7 @@ private slots:
     void lengthWhereTheResultGoes_data();
     void lengthWhereTheResultGoes();
     void lengthOverTheLimitIsRedAndSaid();
+    void anEditFarDownKeepsItsPlace();
     void followsAnEditInEveryForm_data();
     void followsAnEditInEveryForm();
     void undoAcrossAConversionShowsItsForm();
@@ -70,6 +71,8 @@ private slots:
     void pageSettlesAfterEachCommand();
     void hardToRead_data();
     void hardToRead();
+    void marksReadOnTheBackground_data();
+    void marksReadOnTheBackground();
     void backgroundFromTheColourChooser();
     void savedPictureReadsBack();
     void failedSaveSaysWhy();
@@ -123,6 +126,21 @@ int colourfulPixels(const QImage &image, const QRect &area)
             const int high = std::max({c.red(), c.green(), c.blue()});
             const int low = std::min({c.red(), c.green(), c.blue()});
             count += high - low >= 100;
+        }
+    }
+    return count;
+}
+
+// The pixels within a few steps of the colour.
+int pixelsNear(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += std::abs(c.red() - colour.red()) < 40 &&
+                     std::abs(c.green() - colour.green()) < 40 &&
+                     std::abs(c.blue() - colour.blue()) < 40;
         }
     }
     return count;
@@ -754,6 +772,33 @@ void tst_Preview::lengthOverTheLimitIsRedAndSaid()
     QCOMPARE(alerts.size(), 1);
 }
 
+// A line edited far down the result stays in view: the new page keeps the
+// place that the old one was scrolled to.
+void tst_Preview::anEditFarDownKeepsItsPlace()
+{
+    m_state->PerLine = -1;
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << u"line %1"_s.arg(i);
+    convert(preview, lines.join(u"\r\n"_s));
+    QScrollBar *bar = preview->page()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 100);
+    bar->setValue(100);
+    const int scrolled = bar->value();
+    QVERIFY(scrolled > 0);
+
+    QVERIFY(showActive(m_form.get()));
+    m_form->Text2->setFocus();
+    m_form->Text2->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_form->Text2, u"<font color=#FF0000>z</font>"_s);
+    QVERIFY(!preview->isUpToDate());
+    QTRY_VERIFY(preview->isUpToDate());
+    QVERIFY(preview->page()->document()->toPlainText().endsWith(u"line 150\nz"_s));
+    QCOMPARE(bar->value(), scrolled);
+}
+
 void tst_Preview::followsAnEditInEveryForm_data()
 {
     QTest::addColumn<OutputForm>("form");
@@ -976,6 +1021,47 @@ void tst_Preview::hardToRead()
     QCOMPARE(preview->hardToRead(), onWhite);
 }
 
+void tst_Preview::marksReadOnTheBackground_data()
+{
+    QTest::addColumn<ColourComponents>("background");
+    QTest::addColumn<QColor>("mark");
+    QTest::addColumn<QColor>("notMark");
+
+    // Red where red reads; else black or white, whichever reads better: on
+    // pure red black has 5.25:1 and white 4:1, on a dark red white has 10:1
+    // and black 2:1, and red itself reads on neither.
+    QTest::newRow("red on white") << White << QColor(Qt::red) << QColor(Qt::black);
+    QTest::newRow("black on red") << ColourComponents{255, 0, 0} << QColor(Qt::black)
+                                  << QColor(Qt::white);
+    QTest::newRow("white on dark red") << ColourComponents{128, 0, 0} << QColor(Qt::white)
+                                       << QColor(Qt::black);
+}
+
+// The wave under what is hard to read is drawn in a colour that reads on
+// the page: here every unit is in the background's own colour, so the waves
+// are all that the page shows.
+void tst_Preview::marksReadOnTheBackground()
+{
+    QFETCH(ColourComponents, background);
+    QFETCH(QColor, mark);
+    QFETCH(QColor, notMark);
+
+    setColours(background, background);
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    if (background != White) {
+        m_form->dialog().answerColor(toQColor(background));
+        preview->chooseColour()->click();
+    }
+    QCOMPARE(preview->background(), background);
+    convert(preview, u"abcdef"_s);
+    QCOMPARE(preview->hardToRead(), 6);
+
+    const QImage page = preview->page()->viewport()->grab().toImage();
+    QVERIFY(pixelsNear(page, mark) > 0);
+    QCOMPARE(pixelsNear(page, notMark), 0);
+}
+
 void tst_Preview::backgroundFromTheColourChooser()
 {
     PreviewWindow *preview = openPreview();
@@ -988,8 +1074,7 @@ void tst_Preview::backgroundFromTheColourChooser()
 
     dialog.answerCancel();
     preview->chooseColour()->click();
-    QCOMPARE(dialog.shown.size(), 1);
-    QCOMPARE(dialog.shown.at(0).kind, FakeCommonDialog::Kind::Color);
+    QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Color});
     QCOMPARE(dialog.shown.at(0).initialColour, QColor(Qt::white)); // the page's colour
     QCOMPARE(preview->background(), White);
     QVERIFY(!preview->chosen()->isEnabled());
@@ -1038,11 +1123,10 @@ void tst_Preview::savedPictureReadsBack()
     QTest::keySequence(preview, QKeySequence(u"Ctrl+S"_s));
     // Encoded and written off the window's thread.
     QTRY_VERIFY(!preview->isExporting());
-    QCOMPARE(dialog.shown.size(), 1);
-    QCOMPARE(dialog.shown.at(0).kind, FakeCommonDialog::Kind::Save);
-    QCOMPARE(dialog.shown.at(0).Filter, u"PNG files (*.png)|*.png"_s);
-    QCOMPARE(dialog.shown.at(0).FilterIndex, 1);
-    QCOMPARE(dialog.shown.at(0).DefaultExt, u"png"_s);
+    QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Save});
+    // PNG alone, starting on no file: the picture's own question.
+    QCOMPARE(dialog.shown.at(0).question(),
+             (CommonDialog::FileQuestion{u"PNG files (*.png)|*.png"_s, 1, QString(), u"png"_s}));
     QCOMPARE(m_errors, QStringList());
     // The main window's commands find the component as they left it.
     QCOMPARE(dialog.FileName, earlier);

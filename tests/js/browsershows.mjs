@@ -7,15 +7,15 @@
 // Reads a JSON array of pages (each the text of an HTML file) from standard
 // input and writes a JSON array of what each shows. The chromium to run is
 // the first argument.
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
+
+import { chromiumOut } from './chromium.mjs';
 
 const chromium = process.argv[2] || 'chromium';
 const pages = JSON.parse(readFileSync(0, 'utf8'));
 
-// Runs in the page: walks each frame's text in document order.
+// Runs in the page: walks each frame's text in document order, and leaves
+// what each shows in out.
 function measure() {
   const LineHeight = 20;
   const segmenter = new Intl.Segmenter('ja', { granularity: 'grapheme' });
@@ -55,10 +55,7 @@ function measure() {
     }
     results.push(out);
   }
-  const pre = document.createElement('pre');
-  pre.id = 'shown';
-  pre.textContent = JSON.stringify(results);
-  document.body.append(pre);
+  return results;
 }
 
 // Every line of a page as high as the next, so that the lines between two
@@ -66,26 +63,7 @@ function measure() {
 const LineStyle = '<style>html { line-height: 20px; font-size: 16px }</style>';
 const attribute = (text) =>
   text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-const page =
-  '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>' +
-  pages
-    .map((p) => `<iframe style="width:30000px;height:30000px" srcdoc="${attribute(LineStyle + p)}"></iframe>`)
-    .join('') +
-  `<script>window.addEventListener('load', ${measure.toString()});</script></body></html>`;
-
-const dir = mkdtempSync(join(tmpdir(), 'quorvane-chromium-'));
-try {
-  const file = join(dir, 'pages.html');
-  writeFileSync(file, page);
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${join(dir, 'profile')}`,
-    '--virtual-time-budget=10000', '--dump-dom', `file://${file}`];
-  if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
-  const dom = execFileSync(chromium, args, { encoding: 'utf8', maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'ignore'] });
-  const m = /<pre id="shown">([\s\S]*?)<\/pre>/.exec(dom);
-  if (!m) throw new Error('chromium showed no result');
-  const json = m[1].replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&amp;/g, '&');
-  process.stdout.write(json);
-} finally {
-  rmSync(dir, { recursive: true, force: true });
-}
+const frames = pages
+  .map((p) => `<iframe style="width:30000px;height:30000px" srcdoc="${attribute(LineStyle + p)}"></iframe>`)
+  .join('');
+process.stdout.write(JSON.stringify(chromiumOut(chromium, frames, `const out = (${measure.toString()})();`)));

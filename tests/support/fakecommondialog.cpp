@@ -3,6 +3,8 @@
 #include "core/colourtext.h"
 #include "ui/design.h"
 
+#include <QTest>
+
 void FakeCommonDialog::record(Kind kind, const FileQuestion *question, QWidget *window,
                               const QColor &initial)
 {
@@ -24,6 +26,23 @@ void FakeCommonDialog::record(Kind kind, const FileQuestion *question, QWidget *
                       initial,
                       DefaultExt,
                       window});
+}
+
+QList<FakeCommonDialog::Kind> FakeCommonDialog::kinds() const
+{
+    QList<Kind> out;
+    for (const Shown &dialog : shown)
+        out << dialog.kind;
+    return out;
+}
+
+char *toString(const CommonDialog::FileQuestion &question)
+{
+    return QTest::toString(QStringLiteral("Filter \"%1\", FilterIndex %2, FileName \"%3\", "
+                                          "DefaultExt \"%4\"")
+                               .arg(question.Filter)
+                               .arg(question.FilterIndex)
+                               .arg(question.FileName, question.DefaultExt));
 }
 
 std::optional<FakeCommonDialog::Answer> FakeCommonDialog::next()

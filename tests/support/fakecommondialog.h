@@ -3,7 +3,6 @@
 #include "ui/commondialog.h"
 
 #include <QColor>
-
 #include <QList>
 #include <QQueue>
 
@@ -31,7 +30,13 @@ public:
         QColor initialColour;
         QString DefaultExt;
         QWidget *window; // the window the dialog was shown over
+
+        // What a file dialog was asked, to compare whole.
+        FileQuestion question() const { return {Filter, FilterIndex, FileName, DefaultExt}; }
     };
+
+    // The kinds of the dialogs shown, in order.
+    QList<Kind> kinds() const;
 
     void answerFile(const QString &path) { m_answers.enqueue({false, path, {}}); }
     void answerColor(const QColor &colour) { m_answers.enqueue({false, {}, colour}); }
@@ -60,3 +65,6 @@ private:
 
     QQueue<Answer> m_answers;
 };
+
+// Found by QCOMPARE for what a file dialog was asked.
+char *toString(const CommonDialog::FileQuestion &question);

@@ -1,4 +1,5 @@
 #include "gradient/characters.h"
+#include "gradient/fontmarkup.h"
 #include "gradient/gradient.h"
 
 #include <QCoreApplication>

@@ -2,12 +2,13 @@
 #include "gradient/colourmix.h"
 #include "gradient/fontmarkup.h"
 #include "gradient/gradient.h"
+#include "formtests.h"
 #include "gradient/outputform.h"
+#include "programrun.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 #include <cmath>
@@ -77,26 +78,7 @@ Walked walk(int units, int foldBack, int stepCount)
     if (stepCount >= 2)
         top = stepCount - 1;
     top = std::max(top, 1);
-    Walked walked{top, {}};
-    int position = 0;
-    int direction = 1;
-    for (int i = 0; i < units; ++i) {
-        walked.positions << position;
-        position += direction;
-        if (position == -1) {
-            direction = 1;
-            position = 1;
-        }
-        if (position == top + 1) {
-            if (foldBack) {
-                direction = -1;
-                position -= 2;
-            } else {
-                position = 0;
-            }
-        }
-    }
-    return walked;
+    return {top, designPositions(units, top, foldBack != 0)};
 }
 
 const char *spaceName(MixSpace space)
@@ -139,21 +121,13 @@ QJsonObject forColorJs(const GradientSettings &settings, const QList<double> &at
 std::optional<QList<QList<std::array<double, 3>>>> colorJsMixes(const QJsonArray &gradients,
                                                                  QString &error)
 {
-    QProcess node;
-    node.start(QStringLiteral(QUORVANE_NODE), {QStringLiteral(QUORVANE_JS "/colour_mix.mjs")});
-    if (!node.waitForStarted()) {
-        error = node.errorString();
+    const std::optional<QByteArray> output =
+        runProgram(QStringLiteral(QUORVANE_NODE), {QStringLiteral(QUORVANE_JS "/colour_mix.mjs")},
+                   QJsonDocument(gradients).toJson(QJsonDocument::Compact), error);
+    if (!output)
         return std::nullopt;
-    }
-    node.write(QJsonDocument(gradients).toJson(QJsonDocument::Compact));
-    node.closeWriteChannel();
-    if (!node.waitForFinished(120000) || node.exitStatus() != QProcess::NormalExit ||
-        node.exitCode() != 0) {
-        error = QString::fromUtf8(node.readAllStandardError());
-        return std::nullopt;
-    }
     QList<QList<std::array<double, 3>>> mixes;
-    for (const QJsonValue &gradient : QJsonDocument::fromJson(node.readAllStandardOutput()).array()) {
+    for (const QJsonValue &gradient : QJsonDocument::fromJson(*output).array()) {
         QList<std::array<double, 3>> colours;
         for (const QJsonValue &colour : gradient.toArray()) {
             const QJsonArray c = colour.toArray();

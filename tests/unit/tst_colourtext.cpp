@@ -1,3 +1,4 @@
+#include "colourtexttables.h"
 #include "core/colourtext.h"
 
 #include <QTest>
@@ -23,22 +24,8 @@ void tst_ColourText::typedCharacters_data()
 {
     QTest::addColumn<QChar>("typed");
     QTest::addColumn<bool>("admitted");
-
-    QTest::newRow("backspace") << QChar(u'\b') << true;
-    for (char16_t c : u"09AFaf")
-        if (c)
-            QTest::addRow("%c", char(c)) << QChar(c) << true;
-    // The neighbours of every admitted range.
-    for (char16_t c : u"/:@G`gz #!")
-        if (c)
-            QTest::addRow("%c refused", char(c)) << QChar(c) << false;
-    QTest::newRow("enter") << QChar(u'\r') << false;
-    QTest::newRow("tab") << QChar(u'\t') << false;
-    QTest::newRow("escape") << QChar(u'\x1b') << false;
-    QTest::newRow("DEL") << QChar(u'\x7f') << false;
-    QTest::newRow("full-width one") << QChar(u'１') << false;
-    QTest::newRow("full-width A") << QChar(u'Ａ') << false;
-    QTest::newRow("hiragana") << QChar(u'あ') << false;
+    for (const TypedCharacterRow &row : TypedCharacterRows)
+        QTest::newRow(row.name) << QChar(row.typed) << row.admitted;
 }
 
 void tst_ColourText::typedCharacters()
@@ -52,27 +39,8 @@ void tst_ColourText::cleanUp_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("cleaned");
-
-    auto row = [](const char *name, const char16_t *text, const char *cleaned) {
-        QTest::newRow(name) << QString::fromUtf16(text) << QString::fromLatin1(cleaned);
-    };
-    row("lower case is raised", u"ff8000", "FF8000");
-    row("upper case stays", u"ABCDEF", "ABCDEF");
-    row("short run gets zeros on the right", u"12", "120000");
-    row("empty becomes black", u"", "000000");
-    row("seventh digit is cut", u"1234567", "123456");
-    row("number sign dropped", u"#FF8000", "FF8000");
-    row("blanks dropped", u"12 34 56", "123456");
-    row("no digit at all", u"GHIJKL", "000000");
-    row("letter inside a pair", u"1G0000", "100000");
-    row("prefix letters dropped", u"0x1f", "01F000");
-    row("surplus after dropping", u"a-b-c-d-e-f-0-1", "ABCDEF");
-    row("full-width digits are not digits", u"ＦＦ１２", "000000");
-    row("tabs and line breaks", u"\t1\r\n2\n", "120000");
-    // Full case mapping would raise ﬀ to FF and ﬃ to FFI: only ASCII letters are raised.
-    row("ligature ff is not two digits", u"\uFB0000000", "000000");
-    row("ligature ffi is not two digits", u"\uFB03123", "123000");
-    row("full-width a is not a digit", u"ａ1", "100000");
+    for (const CleanUpRow &row : CleanUpRows)
+        QTest::newRow(row.name) << QString::fromUtf16(row.text) << QString::fromLatin1(row.cleaned);
 }
 
 void tst_ColourText::cleanUp()

@@ -2,13 +2,13 @@
 #include "gradient/characters.h"
 #include "gradient/outputform.h"
 #include "preview/previewpage.h"
+#include "programrun.h"
 #include "ui/design.h"
 
 #include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -158,34 +158,25 @@ std::optional<QStringList> readerShows(OutputForm form, const QString &text, QSt
     if (r.asked < r.texts.size()) {
         const QStringList texts = r.texts.sliced(r.asked);
         r.asked = r.texts.size();
-        QProcess process;
-        QByteArray input;
-        if (name == u"html"_s) {
-            process.start(QStringLiteral(QUORVANE_NODE),
-                          {QStringLiteral(QUORVANE_JS "/browsershows.mjs"),
-                           QStringLiteral(QUORVANE_CHROMIUM)});
-            input = QJsonDocument(QJsonArray::fromStringList(texts)).toJson();
-        } else {
-            process.start(QStringLiteral(QUORVANE_NODE), {QStringLiteral(QUORVANE_JS "/shown.mjs")});
-            input = QJsonDocument(QJsonObject{{u"form"_s, name},
-                                              {u"texts"_s, QJsonArray::fromStringList(texts)}})
-                        .toJson();
-        }
-        if (!process.waitForStarted()) {
-            r.error = process.errorString();
-        } else {
-            process.write(input);
-            process.closeWriteChannel();
-            if (!process.waitForFinished(300000) || process.exitCode() != 0) {
-                r.error = QString::fromUtf8(process.readAllStandardError());
-            } else {
-                const QJsonArray all = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
-                for (qsizetype i = 0; i < texts.size() && i < all.size(); ++i) {
-                    QStringList shown;
-                    for (const QJsonValue &v : all[i].toArray())
-                        shown << v.toString();
-                    r.shown[texts[i]] = withoutTrailingBreaks(shown);
-                }
+        const bool html = name == u"html"_s;
+        const QStringList arguments =
+            html ? QStringList{QStringLiteral(QUORVANE_JS "/browsershows.mjs"),
+                               QStringLiteral(QUORVANE_CHROMIUM)}
+                 : QStringList{QStringLiteral(QUORVANE_JS "/shown.mjs")};
+        const QByteArray input =
+            html ? QJsonDocument(QJsonArray::fromStringList(texts)).toJson()
+                 : QJsonDocument(QJsonObject{{u"form"_s, name},
+                                             {u"texts"_s, QJsonArray::fromStringList(texts)}})
+                       .toJson();
+        const std::optional<QByteArray> output =
+            runProgram(QStringLiteral(QUORVANE_NODE), arguments, input, r.error, 300000);
+        if (output) {
+            const QJsonArray all = QJsonDocument::fromJson(*output).array();
+            for (qsizetype i = 0; i < texts.size() && i < all.size(); ++i) {
+                QStringList shown;
+                for (const QJsonValue &v : all[i].toArray())
+                    shown << v.toString();
+                r.shown[texts[i]] = withoutTrailingBreaks(shown);
             }
         }
     }

@@ -3,20 +3,18 @@
 #include "gradient/outputform.h"
 #include "gradient/resultlength.h"
 #include "formtests.h"
+#include "programrun.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 // What the places a result goes to make of the short colour codes, read by
-// their own readers: chromium for the two HTML forms, @bbob/parser for
-// BBCode and mfm-js for MFM (tests/js/read_colours.mjs, run by node); and a
+// their own readers: chromium for the two HTML forms (tests/js/chromium.mjs),
+// @bbob/parser for BBCode and mfm-js for MFM (tests/js/read_colours.mjs),
+// run by node; and a
 // result's length in each place's own units, MFM's as chromium's text area,
 // the post form's box, holds it.
 
@@ -27,56 +25,18 @@ Q_DECLARE_METATYPE(ColourComponents)
 
 namespace {
 
-std::optional<QByteArray> run(const QString &program, const QStringList &arguments,
-                              const QByteArray &input, QString &error)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted()) {
-        error = program + u": "_s + process.errorString();
-        return std::nullopt;
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        error = QString::fromUtf8(process.readAllStandardError());
-        return std::nullopt;
-    }
-    return process.readAllStandardOutput();
-}
-
-// A page loaded by chromium, headless, with a script after the body's
-// content that leaves a value, JSON, in window.out; that value.
+// A page loaded by chromium (tests/js/chromium.mjs), with a script that
+// leaves a value in out once the body has loaded; that value.
 std::optional<QJsonValue> chromiumOut(const QString &body, const QString &script, QString &error)
 {
-    QTemporaryDir dir;
-    const QString page = dir.filePath(u"page.html"_s);
-    QFile file(page);
-    if (!file.open(QIODevice::WriteOnly))
+    const QJsonObject page{{u"body"_s, body}, {u"script"_s, script}};
+    const std::optional<QByteArray> out =
+        runProgram(QStringLiteral(QUORVANE_NODE),
+                   {QStringLiteral(QUORVANE_JS "/chromium.mjs"), QStringLiteral(QUORVANE_CHROMIUM)},
+                   QJsonDocument(page).toJson(QJsonDocument::Compact), error);
+    if (!out)
         return std::nullopt;
-    file.write((u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"_s + body +
-                u"<script>"_s + script +
-                u"\ndocument.documentElement.setAttribute('data-out', "
-                u"btoa(unescape(encodeURIComponent(JSON.stringify(out)))));</script></body></html>"_s)
-                   .toUtf8());
-    file.close();
-    const std::optional<QByteArray> dom =
-        run(QStringLiteral(QUORVANE_CHROMIUM),
-            {u"--headless"_s, u"--no-sandbox"_s, u"--disable-gpu"_s,
-             u"--user-data-dir="_s + dir.filePath(u"profile"_s), u"--dump-dom"_s,
-             QUrl::fromLocalFile(page).toString()},
-            {}, error);
-    if (!dom)
-        return std::nullopt;
-    static const QRegularExpression out(u"data-out=\"([A-Za-z0-9+/=]*)\""_s);
-    const QRegularExpressionMatch match = out.match(QString::fromLatin1(*dom));
-    if (!match.hasMatch()) {
-        error = u"chromium left no value"_s;
-        return std::nullopt;
-    }
-    const QByteArray json = QByteArray::fromBase64(match.captured(1).toLatin1());
-    return QJsonDocument::fromJson("[" + json + "]").array().at(0);
+    return QJsonDocument::fromJson("[" + *out + "]").array().at(0);
 }
 
 // Pieces of text [text, "RRGGBB" or null] as each UTF-16 unit of their text
@@ -119,8 +79,8 @@ std::optional<QStringList> readerShows(OutputForm form, const QString &markup, Q
     const QJsonArray request{QJsonObject{
         {u"form"_s, form == OutputForm::BBCode ? u"bbcode"_s : u"mfm"_s}, {u"text"_s, markup}}};
     const std::optional<QByteArray> output =
-        run(QStringLiteral(QUORVANE_NODE), {QStringLiteral(QUORVANE_JS "/read_colours.mjs")},
-            QJsonDocument(request).toJson(QJsonDocument::Compact), error);
+        runProgram(QStringLiteral(QUORVANE_NODE), {QStringLiteral(QUORVANE_JS "/read_colours.mjs")},
+                   QJsonDocument(request).toJson(QJsonDocument::Compact), error);
     if (!output)
         return std::nullopt;
     return unitsOf(QJsonDocument::fromJson(*output).array().at(0).toArray());

@@ -403,6 +403,12 @@ void tst_Files::load_data()
         << "\x8E\xB6"_ba << u"叱\r\n"_s;
     QTest::newRow("EUC-JP, half-width katakana that make no kanji words")
         << "\x8E\xC3\x8E\xB7\x8E\xBD\x8E\xC4"_ba << u"ﾃｷｽﾄ\r\n"_s;
+    // Loanwords' small ｬ ｭ ｮ after ﾌ, ﾃﾞ and ｼﾞ, as only katakana has them.
+    QTest::newRow("EUC-JP, half-width katakana of a loanword after ﾌ")
+        << "\x8E\xCC\x8E\xAD\x8E\xB0\x8E\xBC\x8E\xDE\x8E\xAE\x8E\xDD"_ba
+        << u"ﾌｭｰｼﾞｮﾝ\r\n"_s;
+    QTest::newRow("EUC-JP, half-width katakana of a loanword after ﾃ")
+        << "\x8E\xC3\x8E\xDE\x8E\xAD\x8E\xB4\x8E\xAF\x8E\xC4"_ba << u"ﾃﾞｭｴｯﾄ\r\n"_s;
 
     // UTF-8 with a fault competes like the others and stays UTF-8.
     QTest::newRow("UTF-8, a stray byte")
@@ -806,6 +812,14 @@ void tst_Files::loadUpToTheLineLimits_data()
         << (man + woman.repeated(MaxClusterLength / 2)).toUtf8() << tooLongCharacter;
     QTest::newRow("Hangul jamo joined too long")
         << QString(MaxClusterLength + 1, QChar(0x1100)).toUtf8() << tooLongCharacter;
+    // Half the limit of prepended signs before one letter and half of marks
+    // after it, one character: no two units half the limit apart both join,
+    // the letter between them, but two a quarter of the limit apart do.
+    QTest::newRow("prepended signs and marks around one letter")
+        << (QString(MaxClusterLength / 2, QChar(0x0600)) + u'a' +
+            QString(MaxClusterLength / 2, QChar(0x0301)))
+               .toUtf8()
+        << tooLongCharacter;
     // Long runs of what may join that make short characters.
     QTest::newRow("a line of flags") << u"🇯🇵"_s.repeated(MaxLineLength / 2).toUtf8() << QString();
     QTest::newRow("a line of emoji with skin tones")

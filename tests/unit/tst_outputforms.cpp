@@ -394,8 +394,12 @@ void tst_OutputForms::mfmPlainText_data()
     QTest::newRow("Japanese and emoji stand") << u"あい🍮"_s << u"あい🍮"_s;
     QTest::newRow("HTML's own characters are none of MFM's") << "a&b\"'"
                                                              << "a&b\"'";
-    for (QChar c : mfmMarkupCharacters)
+    // Every character that begins or ends MFM's syntax, written here rather
+    // than taken from the writer, so that one it forgets shows.
+    for (QChar c : u"$[]<>*_~`\\@#:"_s)
         QTest::addRow("%s inside plain", qPrintable(QString(c))) << QString(c) << plain(c);
+    QTest::newRow("an emoji code") << ":smile:" << plain(":smile:");
+    QTest::newRow("an address") << "https://a.example/x" << plain("https://a.example/x");
     QTest::newRow("a </plain> cut after its <") << "x</plain>y"
                                                 << "<plain>x<</plain><plain>/plain>y</plain>";
     QTest::newRow("two of them") << "</plain></plain>"

@@ -3,10 +3,10 @@
 #include "gradient/bbcodemarkup.h"
 #include "gradient/outputform.h"
 #include "formtests.h"
+#include "programrun.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QStringList>
 #include <QTest>
 
@@ -28,27 +28,6 @@ namespace {
 
 constexpr qint16 PerLine = -1;
 
-// Runs a parser's script on the input; its standard output, or nothing if it
-// did not end well, with what it said in error.
-std::optional<QByteArray> run(const QString &program, const QStringList &arguments,
-                              const QByteArray &input, QString &error)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted()) {
-        error = program + u": "_s + process.errorString();
-        return std::nullopt;
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        error = QString::fromUtf8(process.readAllStandardError());
-        return std::nullopt;
-    }
-    return process.readAllStandardOutput();
-}
-
 // What html5lib shows of an HTML document: each character with its colour,
 // "-" for none, and "\n" for each <br>. The markup's own line breaks are
 // white space that shows nothing after a <br>, and are left out.
@@ -59,7 +38,7 @@ std::optional<QStringList> browserShows(const QByteArray &html, const QString &e
     if (!encoding.isEmpty())
         arguments << encoding;
     const std::optional<QByteArray> output =
-        run(QStringLiteral(QUORVANE_PYTHON), arguments, html, error);
+        runProgram(QStringLiteral(QUORVANE_PYTHON), arguments, html, error, 60000);
     if (!output)
         return std::nullopt;
     QStringList shown;
@@ -151,8 +130,8 @@ void tst_RoundTrip::throughRealParsers()
     QByteArray html = markup.toUtf8();
     if (form == OutputForm::BBCode) {
         const std::optional<QByteArray> rendered =
-            run(QStringLiteral(QUORVANE_PERL), {QStringLiteral(QUORVANE_PARSERS "/bbcode_html.pl")},
-                html, error);
+            runProgram(QStringLiteral(QUORVANE_PERL),
+                       {QStringLiteral(QUORVANE_PARSERS "/bbcode_html.pl")}, html, error, 60000);
         QVERIFY2(rendered, qPrintable(error));
         html = *rendered;
     }
