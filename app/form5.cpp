@@ -16,7 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -69,36 +69,42 @@ public:
 } // namespace
 
 MixStrip::MixStrip(QWidget *parent)
-    : QWidget(parent)
-{}
+    : QLabel(parent)
+{
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+}
 
 void MixStrip::setMix(const ColourMix &mix)
 {
     m_mix = mix;
-    update();
+    draw();
 }
 
 ColourComponents MixStrip::colourAt(int x) const
 {
-    const int inner = width() - 2;
+    const int inner = contentsRect().width();
     if (!m_mix || inner <= 0)
         return {};
     return m_mix->colourAt(inner == 1 ? 0 : double(std::clamp(x, 0, inner - 1)) / (inner - 1));
 }
 
-void MixStrip::paintEvent(QPaintEvent *)
+void MixStrip::resizeEvent(QResizeEvent *event)
 {
-    QPainter painter(this);
-    const QRect inside = rect().adjusted(1, 1, -1, -1);
-    if (inside.width() > 0 && inside.height() > 0) {
-        // One line of the mix, drawn down the strip's height.
-        QImage line(inside.width(), 1, QImage::Format_RGB32);
-        for (int x = 0; x < inside.width(); ++x)
-            line.setPixelColor(x, 0, toQColor(colourAt(x)));
-        painter.drawImage(inside, line);
-    }
-    painter.setPen(Qt::black);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    QLabel::resizeEvent(event);
+    draw();
+}
+
+void MixStrip::draw()
+{
+    const QSize inside = contentsRect().size();
+    if (!m_mix || inside.isEmpty())
+        return;
+    // One line of the mix, drawn down the strip's height.
+    QImage line(inside.width(), 1, QImage::Format_RGB32);
+    for (int x = 0; x < inside.width(); ++x)
+        line.setPixelColor(x, 0, toQColor(colourAt(x)));
+    setPixmap(QPixmap::fromImage(line.scaled(inside)));
 }
 
 Form5::Form5(AppState &state, CommonDialog &dialog, ColourField &colour1, ColourField &colour2,
@@ -281,13 +287,14 @@ void Form5::buildStopRow(int row, int top)
         return pasted.first(std::min<qsizetype>(pasted.size(), MaxPastedPlaceText)).toString();
     });
     caption->setBuddy(place);
-    caption->setAccessibleName(caption->text());
+    // Each row's captions named by their row, as a reader meets every row's.
+    caption->setAccessibleName(QStringLiteral("位置（中間色%1）").arg(number));
     Text2[row] = place;
 
     auto *percent = new QLabel(QStringLiteral("％"), Frame3);
     percent->setObjectName(name("Label5"));
     percent->setGeometry(fromTwips(3285, top, 240, 330).translated(-frame));
-    percent->setAccessibleName(QStringLiteral("パーセント"));
+    percent->setAccessibleName(QStringLiteral("パーセント（中間色%1）").arg(number));
     Label5[row] = percent;
 
     PushButton *remove = makeButton(Frame3, "", QStringLiteral("削除"),

@@ -4,6 +4,7 @@
 #include "gradient/colourmix.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QList>
 #include <QStringView>
 
@@ -18,13 +19,13 @@ class FilteredLineEdit;
 class PushButton;
 class QCheckBox;
 class QGroupBox;
-class QLabel;
 class QRadioButton;
 
 // The picture of a mix in the gradient dialog: colour 1 at its left edge,
 // colour 2 at its right, and the mix between them column by column, as the
-// units of a long source take it.
-class MixStrip : public QWidget
+// units of a long source take it. A picture in a frame, which a screen
+// reader meets as an image.
+class MixStrip : public QLabel
 {
     Q_OBJECT
 public:
@@ -35,9 +36,12 @@ public:
     ColourComponents colourAt(int x) const;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The picture, drawn anew for the mix and the size.
+    void draw();
+
     std::optional<ColourMix> m_mix;
 };
 
