@@ -13,6 +13,7 @@
 #include "files/filemessages.h"
 #include "files/filename.h"
 #include "files/htmlfile.h"
+#include "files/savefile.h"
 #include "gradient/appstate.h"
 #include "gradient/gradient.h"
 #include "gradient/outputform.h"
@@ -35,12 +36,14 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QUrl>
@@ -650,6 +653,23 @@ void Form1::showError(const QString &message, const QString &path)
     showWarning(this, windowTitle(), message, path.isEmpty() ? QString() : displayFileName(path));
 }
 
+Form1::LeftCopyAnswer Form1::askAboutLeftCopy(const QString &message, const QString &path)
+{
+    WarningBox box(this, windowTitle(), message, displayFileName(path));
+    box.setStandardButtons(QMessageBox::NoButton);
+    QPushButton *copy =
+        box.addButton(QStringLiteral("控えを読み込む(&B)"), QMessageBox::AcceptRole);
+    QPushButton *file =
+        box.addButton(QStringLiteral("ファイルを読み込む(&F)"), QMessageBox::ActionRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(copy);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == copy)
+        return LeftCopyAnswer::LoadCopy;
+    return box.clickedButton() == file ? LeftCopyAnswer::LoadFile : LeftCopyAnswer::Cancel;
+}
+
 void Form1::showNotice(const QString &message, const QString &path)
 {
     showError(message, path);
@@ -669,25 +689,49 @@ void Form1::watchCommand(BackgroundJob *job, const QString &label)
 
 void Form1::loadSource(const QString &path, SourceEncoding encoding)
 {
-    watchCommand(startSourceLoad(
-                     Text1, path,
-                     [this, path](const SourceFileResult &loaded) {
-                         // A file read whole may be read again in another
-                         // encoding, also one refused for what it read as; a
-                         // cancel or a file not read keeps the last.
-                         if (loaded.bytesRead) {
-                             m_sourcePath = path;
-                             m_sourceEncoding =
-                                 loaded.ok ? loaded.encoding : SourceEncoding::Automatic;
-                         }
-                         showSourceEncoding();
-                         if (!loaded.ok && !loaded.error.isEmpty()) // a cancel says nothing
-                             showError(loaded.error, path);
-                         if (loaded.ok && !loaded.notice.isEmpty())
-                             showNotice(loaded.notice, path);
-                     },
-                     whileReading, encoding),
-                 QStringLiteral("ファイルを読み込んでいます…"));
+    // A file beside which an interrupted save left a copy of its old content
+    // may hold half of a new content: the copy is offered first, but not
+    // again when the file in the box is read once more (in another encoding).
+    QString source = path;
+    const QList<LeftCopy> copies = copiesLeftBeside(path);
+    if (!copies.isEmpty() && path != m_sourcePath) {
+        const LeftCopyAnswer answer = askAboutLeftCopy(leftCopyQuestion(path, copies), path);
+        if (answer == LeftCopyAnswer::Cancel)
+            return;
+        if (answer == LeftCopyAnswer::LoadCopy)
+            source = copies.first().path;
+    }
+    // What marks such a file, a run of NUL bytes where the save had reserved
+    // its room, is the interrupted save's, and so is what the message names,
+    // not a line too long.
+    const bool leftHalfWritten = source == path && !copies.isEmpty();
+    const LeftCopy copy = copies.value(0);
+    watchCommand(
+        startSourceLoad(
+            Text1, source,
+            [this, path, source, leftHalfWritten, copy](const SourceFileResult &loaded) {
+                // A file read whole may be read again in another encoding,
+                // also one refused for what it read as; a cancel or a file
+                // not read keeps the last.
+                if (loaded.bytesRead) {
+                    m_sourcePath = source;
+                    m_sourceEncoding = loaded.ok ? loaded.encoding : SourceEncoding::Automatic;
+                }
+                showSourceEncoding();
+                if (loaded.ok) {
+                    if (leftHalfWritten && boxText(Text1).contains(QChar(u'\0')))
+                        showNotice(interruptedSaveLoadNotice(path, copy), path);
+                    else if (!loaded.notice.isEmpty())
+                        showNotice(loaded.notice, source);
+                } else if (!loaded.error.isEmpty()) { // a cancel says nothing
+                    if (leftHalfWritten && QFileInfo(path).isReadable())
+                        showError(interruptedSaveLoadFailure(path, copy).error, path);
+                    else
+                        showError(loaded.error, source);
+                }
+            },
+            whileReading, encoding),
+        QStringLiteral("ファイルを読み込んでいます…"));
 }
 
 void Form1::showSourceEncoding()
@@ -778,6 +822,8 @@ void Form1::FileSave_Click()
         const FileResult told = commandResult(FileCommand::Save, path, std::move(outcome));
         if (!told.ok && !told.error.isEmpty())
             showError(told.error, path);
+        else if (told.ok && !told.notice.isEmpty()) // saved, with a copy kept or a bit lost
+            showNotice(told.notice, path);
     };
     watchCommand(BackgroundJob::start(this, std::move(save), std::move(saved)),
                  QStringLiteral("ファイルを保存しています…"));

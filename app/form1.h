@@ -76,6 +76,10 @@ public:
     QAction *HelpUsage; // 使い方: the help window
     QAction *HelpAbout; // このソフトについて: the About box
 
+    // What the user answers when a file to load has a copy of its old content
+    // beside it that an interrupted save left.
+    enum class LeftCopyAnswer { LoadCopy, LoadFile, Cancel };
+
     // Runs on the thread of 読み込み's job once the file is read and made
     // into the box's next document; tests make a load slow with it.
     std::function<void()> whileReading;
@@ -90,6 +94,10 @@ protected:
     // Tells the user why a command on the file at path failed, in a warning
     // box that breaks the path's lines at its separators; tests record it.
     virtual void showError(const QString &message, const QString &path);
+    // Asks, before the file at path is loaded, whether to load instead the
+    // copy of its old content that an interrupted save left beside it; tests
+    // answer it.
+    virtual LeftCopyAnswer askAboutLeftCopy(const QString &message, const QString &path);
     // Tells the user something about a command that went through, as a load
     // of a text with lines too long to type in quickly.
     virtual void showNotice(const QString &message, const QString &path);

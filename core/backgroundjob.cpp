@@ -33,12 +33,18 @@ BackgroundJob::BackgroundJob(QObject *context)
 
 BackgroundJob::~BackgroundJob()
 {
+    stopWork();
+}
+
+bool BackgroundJob::stopWork()
+{
     if (m_ended)
-        return;
+        return false;
     m_ended = true;
     m_cancelled->store(true);
     m_watcher->disconnect(this);
     m_watcher->cancel();
+    return true;
 }
 
 QThreadPool *BackgroundJob::pool()
@@ -90,12 +96,8 @@ int BackgroundJob::unfinishedWorks()
 
 void BackgroundJob::cancel()
 {
-    if (m_ended)
+    if (!stopWork())
         return;
-    m_ended = true;
-    m_cancelled->store(true);
-    m_watcher->disconnect(this);
-    m_watcher->cancel();
     const std::function<void(End)> tellEnd = m_tellEnd;
     finish([tellEnd] { tellEnd(End::Cancelled); });
 }

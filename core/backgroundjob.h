@@ -108,6 +108,9 @@ private:
     // whichever thread that is.
     static std::shared_ptr<void> unfinishedMark();
     void workFinished();
+    // Ends the job where it has not ended yet: the work is told to stop and
+    // its outcome will be dropped. Whether it had still been running.
+    bool stopWork();
     // Tells that the job has ended, then runs the continuation through told,
     // and again as short of memory if it throws so.
     void finish(std::function<void()> told);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/fileresult.h"
+#include "files/savefile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,3 +27,16 @@ QString systemError(int error);
 
 // The folder that holds the file of a name, "." for a bare file name.
 QByteArray folderOf(const QByteArray &name);
+
+// What a load asks first, of a file beside which interrupted saves left
+// copies of its old content (newest first): whether to load the newest copy
+// instead of the file, which may hold part of a new content.
+QString leftCopyQuestion(const QString &path, const QList<LeftCopy> &copies);
+
+// The failure of a load of such a file itself: what cut it short was the
+// interrupted save, whatever the reader found in it.
+FileResult interruptedSaveLoadFailure(const QString &path, const LeftCopy &copy);
+
+// What a load of such a file says when the text it read is what a save cut
+// short leaves (NUL bytes where the room for a new content was reserved).
+QString interruptedSaveLoadNotice(const QString &path, const LeftCopy &copy);

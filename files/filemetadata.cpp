@@ -19,6 +19,7 @@
 namespace {
 
 constexpr char AccessAcl[] = "system.posix_acl_access";
+constexpr char Capability[] = "security.capability";
 
 struct AclFree {
     void operator()(acl_t acl) const { acl_free(acl); }
@@ -177,4 +178,50 @@ bool carryOverMetadata(const QByteArray &name, const struct stat &old, int fd)
         return false;
     const std::optional<Attributes> nowAttributes = attributesOf(fd);
     return nowAttributes && *nowAttributes == *attributes;
+}
+
+ClearedByWrite clearedByWrite(int fd, const struct stat &info)
+{
+    ClearedByWrite marks;
+    marks.mode = info.st_mode & 07777;
+    QByteArray value(64, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, Capability, value.data(), value.size());
+        if (size >= 0) {
+            value.truncate(size);
+            marks.capability = value;
+            break;
+        }
+        if (errno != ERANGE)
+            break; // none, or none that can be read
+        value.resize(2 * value.size());
+    }
+    return marks;
+}
+
+QStringList restoreClearedByWrite(int fd, const ClearedByWrite &before)
+{
+    struct stat now;
+    if (::fstat(fd, &now) == 0 && (now.st_mode & 07777) != before.mode)
+        ::fchmod(fd, before.mode); // the owner may; another user may not
+    if (before.capability) {
+        const ClearedByWrite present = clearedByWrite(fd, now);
+        if (present.capability != before.capability)
+            ::fsetxattr(fd, Capability, before.capability->constData(), before.capability->size(),
+                        0);
+    }
+
+    // Read back: the kernel clears a set-group-id bit silently where the user
+    // is not in the file's group.
+    QStringList lost;
+    if (::fstat(fd, &now) != 0)
+        return {QStringLiteral("ファイルの属性")};
+    const mode_t missing = before.mode & ~now.st_mode;
+    if (missing & S_ISUID)
+        lost << QStringLiteral("set-user-id ビット");
+    if (missing & S_ISGID)
+        lost << QStringLiteral("set-group-id ビット");
+    if (before.capability && clearedByWrite(fd, now).capability != before.capability)
+        lost << QStringLiteral("ファイルケーパビリティ（security.capability）");
+    return lost;
 }

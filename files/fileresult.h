@@ -5,8 +5,10 @@
 #include <utility>
 
 // What a load or a save came to. A failure carries a message for the user
-// that names the file and the reason; a load also carries the text it read,
-// and a notice for the user when the text loaded but will be slow to edit.
+// that names the file and the reason; a load also carries the text it read.
+// A command that went through may still have something to tell the user: a
+// load of a text with lines too long to type in quickly, a save that could
+// not keep a set-id bit or kept a copy of an old content in place.
 struct FileResult {
     bool ok = false;
     QString text;

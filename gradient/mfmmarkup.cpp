@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -724,6 +725,35 @@ private:
         return true;
     }
 
+    // An item of a hashtag or an address at k, taken past: a run of items
+    // between one of the brackets and its own closing one, or one character
+    // that character takes.
+    bool bracketedItem(qsizetype &k, std::span<const std::pair<QChar, QChar>> brackets,
+                       const std::function<bool(qsizetype &)> &character)
+    {
+        for (const auto &[open, close] : brackets) {
+            if (k < s.size() && s[k] == open) {
+                qsizetype m = k + 1;
+                for (;;) {
+                    ++m_depth;
+                    qsizetype n = m;
+                    const bool more = n < s.size() && ((m_depth < NestLimit &&
+                                                         bracketedItem(n, brackets, character)) ||
+                                                        character(n));
+                    --m_depth;
+                    if (!more)
+                        break;
+                    m = n;
+                }
+                if (m < s.size() && s[m] == close) {
+                    k = m + 1;
+                    return true;
+                }
+            }
+        }
+        return character(k);
+    }
+
     bool hashtag(qsizetype &i, QList<MfmNode> &out)
     {
         if (m_linkLabel || !at(i, u"#"))
@@ -735,33 +765,10 @@ private:
             ++k;
             return true;
         };
-        // An item: a bracketed run of items, or one character of a tag.
-        std::function<bool(qsizetype &)> item = [&](qsizetype &k) {
-            static constexpr std::pair<QChar, QChar> Brackets[] = {
-                {u'(', u')'}, {u'[', u']'}, {u'「', u'」'}, {u'（', u'）'}};
-            for (const auto &[open, close] : Brackets) {
-                if (k < s.size() && s[k] == open) {
-                    qsizetype m = k + 1;
-                    for (;;) {
-                        ++m_depth;
-                        qsizetype n = m;
-                        const bool more =
-                            n < s.size() && ((m_depth < NestLimit && item(n)) || tagCharacter(n));
-                        --m_depth;
-                        if (!more)
-                            break;
-                        m = n;
-                    }
-                    if (m < s.size() && s[m] == close) {
-                        k = m + 1;
-                        return true;
-                    }
-                }
-            }
-            return tagCharacter(k);
-        };
+        static constexpr std::pair<QChar, QChar> Brackets[] = {
+            {u'(', u')'}, {u'[', u']'}, {u'「', u'」'}, {u'（', u'）'}};
         qsizetype end = i + 1;
-        while (end < s.size() && item(end)) {
+        while (end < s.size() && bracketedItem(end, Brackets, tagCharacter)) {
         }
         if (end == i + 1 || afterAlnum(i))
             return false;
@@ -856,31 +863,10 @@ private:
             ++k;
             return true;
         };
-        std::function<bool(qsizetype &)> item = [&](qsizetype &k) {
-            for (const auto &[open, close] : {std::pair(u'(', u')'), std::pair(u'[', u']')}) {
-                if (k < s.size() && s[k] == open) {
-                    qsizetype m = k + 1;
-                    for (;;) {
-                        ++m_depth;
-                        qsizetype n = m;
-                        const bool more =
-                            n < s.size() && ((m_depth < NestLimit && item(n)) || urlCharacter(n));
-                        --m_depth;
-                        if (!more)
-                            break;
-                        m = n;
-                    }
-                    if (m < s.size() && s[m] == close) {
-                        k = m + 1;
-                        return true;
-                    }
-                }
-            }
-            return urlCharacter(k);
-        };
+        static constexpr std::pair<QChar, QChar> Brackets[] = {{u'(', u')'}, {u'[', u']'}};
         const qsizetype start = i + schemeLength;
         qsizetype end = start;
-        while (end < s.size() && item(end)) {
+        while (end < s.size() && bracketedItem(end, Brackets, urlCharacter)) {
         }
         if (end == start)
             return false;

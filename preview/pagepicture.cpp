@@ -141,6 +141,8 @@ void PagePicture::save()
         const FileResult told = commandResult(FileCommand::Save, path, std::move(outcome));
         if (!told.ok && !told.error.isEmpty())
             m_showError(told.error, path);
+        else if (told.ok && !told.notice.isEmpty()) // saved, with a copy kept or a bit lost
+            m_showError(told.notice, path);
     };
     m_job = BackgroundJob::start(this, std::move(save), std::move(saved));
     if (m_job)

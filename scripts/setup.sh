@@ -13,9 +13,11 @@ packages=(build-essential dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-t
 if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
     packages+=(xvfb xauth xdotool x11-xserver-utils clang libclang-rt-14-dev libbenchmark-dev
                unicode-data)
-    # Saving on real filesystems: tmpfs, loop-mounted ext2 images and a FUSE
-    # filesystem of the tests' own that fails fsync and close on request.
-    packages+=(mount e2fsprogs fuse3 libfuse3-dev)
+    # Saving on real filesystems: tmpfs, loop-mounted ext2 and ext4 images, a
+    # FUSE filesystem of the tests' own that fails fsync and close on request,
+    # exFAT through FUSE (one owner for every file), and strace, which kills
+    # the real program at each stage of a save.
+    packages+=(mount e2fsprogs fuse3 libfuse3-dev exfat-fuse exfatprogs strace)
     # A real window manager for the dialogs' window-manager rules, read back
     # with xprop (in x11-utils, below).
     packages+=(openbox)

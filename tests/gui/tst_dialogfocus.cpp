@@ -67,15 +67,6 @@ bool pressKeys(const QString &keys)
     return xdotool({u"key"_s, u"--delay"_s, u"40"_s, keys});
 }
 
-QString textOf(QWidget *control)
-{
-    if (auto *box = qobject_cast<QPlainTextEdit *>(control))
-        return boxText(box);
-    if (auto *field = qobject_cast<QLineEdit *>(control))
-        return field->text();
-    return QString();
-}
-
 } // namespace
 
 void tst_DialogFocus::initTestCase()

@@ -25,21 +25,6 @@ Q_DECLARE_METATYPE(OutputForm)
 
 namespace {
 
-// The text of a box or a field, and its selection.
-QString textOf(QWidget *control)
-{
-    if (auto *box = qobject_cast<QPlainTextEdit *>(control))
-        return boxText(box);
-    return static_cast<QLineEdit *>(control)->text();
-}
-
-QString selectionOf(QWidget *control)
-{
-    if (auto *box = qobject_cast<QPlainTextEdit *>(control))
-        return box->textCursor().selection().toPlainText();
-    return static_cast<QLineEdit *>(control)->selectedText();
-}
-
 void putCursorAtEnd(QWidget *control)
 {
     if (auto *box = qobject_cast<QPlainTextEdit *>(control))

@@ -76,6 +76,7 @@ private slots:
     void backgroundFromTheColourChooser();
     void savedPictureReadsBack();
     void failedSaveSaysWhy();
+    void saveBesideAKeptCopySaysWhere();
     void cancelledSaveWritesNothing();
     void pictureSaveHasItsOwnType();
     void tooLongAPageIsNoPicture();
@@ -1187,6 +1188,27 @@ void tst_Preview::failedSaveSaysWhy()
     QVERIFY2(m_errors.at(0).contains(QDir::toNativeSeparators(path)), qPrintable(m_errors.at(0)));
     QVERIFY2(m_errors.at(0).contains(u"フォルダーが見つかりません"_s), qPrintable(m_errors.at(0)));
     QVERIFY(!QFile::exists(path));
+}
+
+// A copy of an old content that an interrupted save left beside the file
+// stays, and the save says where it is, as the main window's save does.
+void tst_Preview::saveBesideAKeptCopySaysWhere()
+{
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    convert(preview, u"abc"_s);
+    const QString path = writeFile(m_dir->filePath(u"preview.png"_s), "half a picture"_ba);
+    const QString copy =
+        writeFile(m_dir->filePath(u".preview.png.quorvane-backup"_s), "an old picture"_ba);
+    m_form->dialog().answerFile(path);
+    preview->saveImageButton()->click();
+    QTRY_COMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.at(0).startsWith(
+                 u"ファイル「%1」に保存しました。\n"_s.arg(QDir::toNativeSeparators(path))),
+             qPrintable(m_errors.at(0)));
+    QVERIFY2(m_errors.at(0).contains(QDir::toNativeSeparators(copy)), qPrintable(m_errors.at(0)));
+    QVERIFY(!QImage(path).isNull());
+    QCOMPARE(readFile(copy), "an old picture"_ba);
 }
 
 void tst_Preview::cancelledSaveWritesNothing()

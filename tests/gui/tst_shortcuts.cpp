@@ -49,28 +49,6 @@ private:
     void press(QWidget *control, const QString &key);
 };
 
-namespace {
-
-QString textOf(QWidget *control)
-{
-    if (auto *box = qobject_cast<QPlainTextEdit *>(control))
-        return boxText(box);
-    if (auto *field = qobject_cast<QLineEdit *>(control))
-        return field->text();
-    return QString();
-}
-
-QString selectionOf(QWidget *control)
-{
-    if (auto *box = qobject_cast<QPlainTextEdit *>(control))
-        return box->textCursor().selection().toPlainText();
-    if (auto *field = qobject_cast<QLineEdit *>(control))
-        return field->selectedText();
-    return QString();
-}
-
-} // namespace
-
 void tst_Shortcuts::failOnAmbiguity()
 {
     QTest::failOnWarning(QRegularExpression(u"Ambiguous shortcut"_s));

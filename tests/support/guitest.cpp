@@ -1,11 +1,16 @@
 #include "guitest.h"
 
+#include "ui/boxtext.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTextDocumentFragment>
 #include <QWindow>
 
 #include <algorithm>
@@ -89,6 +94,24 @@ void DialogTest::addEnterRows(const QList<const char *> &controls)
         QTest::addRow("%s on 変更しない", key)
             << QStringLiteral("Command2") << keypad << int(QDialog::Rejected);
     }
+}
+
+QString textOf(QWidget *control)
+{
+    if (auto *box = qobject_cast<QPlainTextEdit *>(control))
+        return boxText(box);
+    if (auto *field = qobject_cast<QLineEdit *>(control))
+        return field->text();
+    return QString();
+}
+
+QString selectionOf(QWidget *control)
+{
+    if (auto *box = qobject_cast<QPlainTextEdit *>(control))
+        return box->textCursor().selection().toPlainText();
+    if (auto *field = qobject_cast<QLineEdit *>(control))
+        return field->selectedText();
+    return QString();
 }
 
 void pressEnterOn(QWidget &window, const QString &name, bool keypad)

@@ -29,6 +29,11 @@
         return QTest::qExec(&test, argc, argv);                                                    \
     }
 
+// The text of a box, as the box's text reads, or of a field, and its
+// selection; empty for another control.
+QString textOf(QWidget *control);
+QString selectionOf(QWidget *control);
+
 // Types Enter, or keypad Enter, on the control of window named name, once
 // it has the focus.
 void pressEnterOn(QWidget &window, const QString &name, bool keypad);

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <QQueue>
 #include <QStringList>
 
 // The main window as the GUI tests drive it: with the dialog double, and an
@@ -30,6 +31,11 @@ public:
     QStringList errors;          // every message a command showed
     QStringList notices;         // every notice of a command that went through
     bool realErrorBoxes = false; // also show them in the real box
+    // The answers to the question about a copy that an interrupted save
+    // left beside a file to load, and the questions asked; a question with
+    // no answer queued is cancelled.
+    QQueue<LeftCopyAnswer> leftCopyAnswers;
+    QStringList leftCopyQuestions;
 
 protected:
     void endProgram() override { ++endCount; }
@@ -38,6 +44,13 @@ protected:
         errors << message;
         if (realErrorBoxes)
             Form1::showError(message, path);
+    }
+    LeftCopyAnswer askAboutLeftCopy(const QString &message, const QString &path) override
+    {
+        leftCopyQuestions << message;
+        if (realErrorBoxes)
+            return Form1::askAboutLeftCopy(message, path);
+        return leftCopyAnswers.isEmpty() ? LeftCopyAnswer::Cancel : leftCopyAnswers.dequeue();
     }
     void showNotice(const QString &message, const QString &) override { notices << message; }
 };
