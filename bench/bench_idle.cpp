@@ -28,6 +28,9 @@ using namespace std::chrono_literals;
 using Clock = XDriver::Clock;
 
 using namespace Keys;
+// A load of lines of colour emoji may lay lines out for seconds between two
+// frames: it is over after 5 s without one.
+constexpr auto EmojiLoadQuiet = 5000ms;
 
 // How long a program is left alone: 30 s, or QUORVANE_BENCH_IDLE_SECONDS.
 std::chrono::milliseconds idleTime()
@@ -130,14 +133,15 @@ void bareAtRest(benchmark::State &state)
 
 // Loads the file, or only types at the end of its first line: the median of
 // five keystrokes.
-void loadOrType(benchmark::State &state, const Opener &opener, const QString &path, bool typing)
+void loadOrType(benchmark::State &state, const Opener &opener, const QString &path, bool typing,
+                std::chrono::milliseconds quiet = LoadQuiet)
 {
     if (!ready(state, opener.program))
         return;
     for (auto _ : state) {
         Run run(*opener.program);
         const std::optional<double> loaded =
-            run.started() ? load(run, opener, path) : std::nullopt;
+            run.started() ? load(run, opener, path, quiet) : std::nullopt;
         if (!loaded) {
             state.SkipWithError("the file was not shown");
             break;
@@ -216,9 +220,37 @@ void registerIdleBenchmarks()
         }
     }
 
+    // A keystroke at the end of the first line of a file at the size limit in
+    // lines of prose as long as the quick length and beyond it: every line
+    // the box shows is such a line. The bare box beside the quick length.
+    for (const qsizetype length : {QuickLineLength, qsizetype(40'000), qsizetype(50'000)}) {
+        const std::string text =
+            "a file at the size limit in lines of " + std::to_string(length) + " characters";
+        const QString path = benchFile(QStringLiteral("lines%1.txt").arg(length), [length] {
+            return linesOf(Prose, length, MaxSourceFileSize);
+        });
+        const std::string ours = "long lines/Quorvane/" + text;
+        registerTimed(ours, [path](benchmark::State &s) {
+            loadOrType(s, quorvane(), path, true);
+        });
+        compare("a keystroke at the end of the first line, " + text, ours, "100 ms", "100 ms",
+                Comparison::AtMost);
+        if (length != QuickLineLength)
+            continue;
+        const std::string bare = "long lines/bare box/" + text;
+        registerTimed(bare, [path](benchmark::State &s) {
+            loadOrType(s, bareBox(path), path, true);
+        });
+        compare("a keystroke at the end of the first line, " + text, ours, bare,
+                "the same in a bare box", Comparison::Shown);
+    }
+
     // Lines of colour emoji: a file at the size limit in lines of 500 and of
     // 2,500 of them, loaded and typed in, beside the same file in lines of
-    // kana, and beside the peers.
+    // kana, and beside the peers showing it in the box's face and size.
+    const std::pair<const char *, Opener (*)()> peersInOurFont[] = {
+        {"featherpad", [] { return Opener{featherpadProgram(sourceBoxFont()), 'o', OpenDialog::Qt}; }},
+        {"mousepad", [] { return Opener{mousepadProgram(sourceBoxFont()), 'o', OpenDialog::Gtk}; }}};
     for (const qsizetype count : {qsizetype(500), qsizetype(2'500)}) {
         for (const bool emoji : {true, false}) {
             const QString piece = emoji ? QStringLiteral("👨") : QStringLiteral("あ");
@@ -233,17 +265,17 @@ void registerIdleBenchmarks()
                 const std::string what = typing ? "keystroke in " : "load of ";
                 const std::string ours = "emoji/Quorvane/" + what + text;
                 registerTimed(ours, [path, typing](benchmark::State &s) {
-                    loadOrType(s, quorvane(), path, typing);
+                    loadOrType(s, quorvane(), path, typing, EmojiLoadQuiet);
                 });
                 compare(what + text, ours, typing ? "100 ms" : "2 s", typing ? "100 ms" : "2 s",
                         Comparison::AtMost);
                 if (!emoji)
                     continue;
-                for (const auto &[peer, opener] : peers) {
+                for (const auto &[peer, opener] : peersInOurFont) {
                     const std::string row = "emoji/" + std::string(peer) + "/" + what + text;
                     const auto open = opener;
                     registerTimed(row, [open, path, typing](benchmark::State &s) {
-                        loadOrType(s, open(), path, typing);
+                        loadOrType(s, open(), path, typing, EmojiLoadQuiet);
                     });
                     compare(what + text, ours, row, peer, Comparison::Shown);
                 }

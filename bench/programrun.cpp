@@ -108,13 +108,14 @@ Opener bareBox(const QString &path)
     return {bareBoxProgram("load", sourceBoxSize(), path), 0};
 }
 
-std::optional<double> load(Run &run, const Opener &opener, const QString &path)
+std::optional<double> load(Run &run, const Opener &opener, const QString &path,
+                           std::chrono::milliseconds quiet)
 {
     using namespace std::chrono_literals;
     XDriver &x = driver();
     if (!opener.shortcut) {
         x.settle(300ms);
-        return run.untilShown(x.key(Keys::Return), LoadQuiet);
+        return run.untilShown(x.key(Keys::Return), quiet);
     }
     const XDriver::Clock::time_point asked = x.key(opener.shortcut, true);
     if (!x.focusNewWindow(run.pid(), asked))
@@ -126,7 +127,12 @@ std::optional<double> load(Run &run, const Opener &opener, const QString &path)
     }
     x.type(path.toStdString());
     x.settle(300ms);
-    const std::optional<double> seconds = run.untilShown(x.key(Keys::Return), LoadQuiet);
+    const std::optional<double> seconds = run.untilShown(x.key(Keys::Return), quiet);
     run.focusMain();
+    for (int i = 0; i < 3 && x.windowCount(run.pid()) > 1; ++i) {
+        x.key(Keys::Return);
+        x.settle(300ms);
+        run.focusMain();
+    }
     return seconds;
 }

@@ -87,5 +87,8 @@ Opener bareBox(const QString &path);
 
 // Opens the file as a user does: the shortcut, the path typed into the
 // dialog's name field, then Return; the bare box at Return. The seconds from
-// Return until the text is on screen, the keyboard back in the main window.
-std::optional<double> load(Run &run, const Opener &opener, const QString &path);
+// Return until the text is on screen, which it is once nothing is drawn for
+// quiet; then a notice the load gave (typing in a long line is slow) is put
+// away with its button, and the keyboard is back in the main window.
+std::optional<double> load(Run &run, const Opener &opener, const QString &path,
+                           std::chrono::milliseconds quiet = LoadQuiet);

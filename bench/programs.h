@@ -2,6 +2,7 @@
 
 #include "xdriver.h"
 
+#include <QFont>
 #include <QSize>
 #include <QString>
 
@@ -22,11 +23,14 @@ XDriver::Program lookalikeProgram();
 XDriver::Program bareWindowProgram(QSize size);
 XDriver::Program bareBoxProgram(const char *mode, QSize size, const QString &file);
 // The peers a user might pick instead, Debian's featherpad and mousepad;
-// nothing when one is not installed.
-std::optional<XDriver::Program> featherpadProgram();
-std::optional<XDriver::Program> mousepadProgram();
+// nothing when one is not installed. Given a font, each in a home of its own
+// whose settings set that font for its text.
+std::optional<XDriver::Program> featherpadProgram(const std::optional<QFont> &font = {});
+std::optional<XDriver::Program> mousepadProgram(const std::optional<QFont> &font = {});
 
 // The main window's size, menu bar included, and its boxes' sizes.
 QSize mainWindowSize();
 QSize sourceBoxSize();
 QSize resultBoxSize();
+// The face and size in which the source box shows its text.
+QFont sourceBoxFont();

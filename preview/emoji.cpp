@@ -1,8 +1,6 @@
 #include "preview/emoji.h"
 
-#include <QFont>
-#include <QRawFont>
-#include <QStringList>
+#include <QList>
 
 #include <unicode/uchar.h>
 
@@ -19,25 +17,4 @@ bool showsAsEmoji(QStringView character)
             return true;
     }
     return false;
-}
-
-QString colourEmojiFamily()
-{
-    // fontconfig's generic family "emoji" first, then the fonts that desktops
-    // ship under their own names. A font is in colour when it holds colour
-    // pictures: bitmaps (CBDT, sbix) or coloured layers (COLR).
-    const QStringList candidates{QStringLiteral("emoji"),
-                                 QStringLiteral("Noto Color Emoji"),
-                                 QStringLiteral("Twemoji"),
-                                 QStringLiteral("JoyPixels"),
-                                 QStringLiteral("Apple Color Emoji"),
-                                 QStringLiteral("Segoe UI Emoji")};
-    for (const QString &family : candidates) {
-        const QRawFont font = QRawFont::fromFont(QFont(family));
-        for (const char *table : {"CBDT", "sbix", "COLR"}) {
-            if (font.isValid() && !font.fontTable(table).isEmpty())
-                return font.familyName();
-        }
-    }
-    return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/colouremoji.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -15,7 +17,5 @@
 // U+FE0E asks for the text glyph instead.
 bool showsAsEmoji(QStringView character);
 
-// The family of a colour emoji font that the desktop has, "Noto Color Emoji"
-// on Debian (fonts-noto-color-emoji), or empty when it has none: then emoji
+// colourEmojiFamily() (ui/colouremoji.h) names the font; without one, emoji
 // are drawn like letters, in their unit's colour.
-QString colourEmojiFamily();

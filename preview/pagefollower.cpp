@@ -4,7 +4,6 @@
 #include "preview/emoji.h"
 #include "preview/pageview.h"
 
-#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -117,7 +116,7 @@ void PageFollower::handOver(BuiltPage &built)
     // at once, with fonts that would go with that thread.
     if (built.document->defaultFont() != m_view->font())
         built.document->setDefaultFont(m_view->font());
-    built.document->setDocumentLayout(new QPlainTextDocumentLayout(built.document.get()));
+    built.document->setDocumentLayout(new EmojiTextLayout(built.document.get()));
     PreviewPage page{std::unique_ptr<QTextDocument>(built.document.release()),
                      std::move(built.units), built.refused, built.length};
     m_take(page);

@@ -3,6 +3,7 @@
 #include "core/backgroundjob.h"
 #include "files/filemessages.h"
 #include "files/savefile.h"
+#include "preview/emoji.h"
 #include "preview/pageview.h"
 #include "ui/commondialog.h"
 #include "ui/jobprogress.h"
@@ -75,6 +76,7 @@ QImage pagePicture(const PageView &view, NoPicture *why)
     QPointF offset(0, document->documentMargin());
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         block.layout()->draw(&painter, offset);
+        drawColourEmoji(&painter, block.layout(), offset, image.rect());
         offset.ry() += layout->blockBoundingRect(block).height();
     }
     return image;

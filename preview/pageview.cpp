@@ -49,9 +49,10 @@ void PageView::paintEvent(QPaintEvent *event)
     const QTextBlock first = firstVisibleBlock();
     m_linesInView.keep(this, first, blockBoundingGeometry(first).translated(contentOffset()).top());
     QPlainTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    m_linesInView.drawEmoji(painter, this, contentOffset(), event->rect(), -1, 0);
     if (m_marks.isEmpty())
         return;
-    QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(m_colour, 1));
     const QPointF offset = contentOffset();

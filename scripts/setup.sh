@@ -6,10 +6,11 @@
 set -euo pipefail
 
 # dpkg-dev's dpkg-buildflags gives a Release build Debian's hardening flags;
-# the colour emoji font draws emoji in their colours in the preview.
+# the colour emoji font draws emoji in their colours, and fontconfig's headers
+# let the boxes lay its emoji out in a stand-in of their own.
 packages=(build-essential dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev
           libicu-dev libacl1-dev fonts-ipafont-gothic fonts-comic-neue qt6-translations-l10n
-          fonts-noto-color-emoji)
+          fonts-noto-color-emoji libfontconfig-dev pkg-config)
 if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
     packages+=(xvfb xauth xdotool x11-xserver-utils clang libclang-rt-14-dev libbenchmark-dev
                unicode-data)

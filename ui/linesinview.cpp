@@ -1,5 +1,7 @@
 #include "ui/linesinview.h"
 
+#include "ui/colouremoji.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -37,4 +39,26 @@ void LinesInView::keep(const QPlainTextEdit *view, QTextBlock first, qreal top)
     m_kept.clear();
     for (const QTextBlock &line : std::as_const(inView))
         m_kept.append(QTextCursor(line));
+}
+
+void LinesInView::drawEmoji(QPainter &painter, const QPlainTextEdit *view, QPointF offset,
+                            const QRect &clip, int cursorPosition, int cursorWidth) const
+{
+    QAbstractTextDocumentLayout *layout = view->document()->documentLayout();
+    for (const QTextCursor &kept : m_kept) {
+        const QTextBlock line = kept.block();
+        if (kept.document() != view->document() || !line.isValid())
+            continue;
+        // Qt draws the cursor by inverting what lies under it: the view's
+        // is inverted back before the emoji are drawn, and then drawn anew.
+        const int inLine = cursorPosition - line.position();
+        const bool cursor =
+            inLine >= 0 && inLine < line.length() && !line.layout()->formats().isEmpty();
+        if (cursor)
+            line.layout()->drawCursor(&painter, offset, inLine, cursorWidth);
+        drawColourEmoji(&painter, line.layout(), offset, clip);
+        if (cursor)
+            line.layout()->drawCursor(&painter, offset, inLine, cursorWidth);
+        offset.ry() += layout->blockBoundingRect(line).height();
+    }
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QList>
+#include <QPointF>
 #include <QTextBlock>
 #include <QTextCursor>
 
+class QPainter;
 class QPlainTextEdit;
+class QRect;
 
 // Keeps the shaped glyphs of the lines that a text view shows, from one
 // paint to the next. Qt's plain text view shapes every line it draws anew at
@@ -23,6 +26,13 @@ public:
     // that have left it give theirs back. Each line keeps them before it is
     // laid out, so that the paint draws what its layout shaped.
     void keep(const QPlainTextEdit *view, QTextBlock first, qreal top);
+    // After the view has painted, from where it drew its first line in view
+    // (its contentOffset()): draws the colour emoji of the lines in view within clip over
+    // the stand-in's glyphs, which draw nothing (ui/colouremoji.h), and then
+    // the text cursor over them where the view drew it, at cursorPosition in
+    // the document (none when it is negative).
+    void drawEmoji(QPainter &painter, const QPlainTextEdit *view, QPointF offset, const QRect &clip,
+                   int cursorPosition, int cursorWidth) const;
     // The view shows another document: nothing of the old one is kept.
     void forget() { m_kept.clear(); }
     // The lines keeping their glyphs, for the tests.

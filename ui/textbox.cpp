@@ -1,6 +1,7 @@
 #include "ui/textbox.h"
 
 #include "ui/boxtext.h"
+#include "ui/colouremoji.h"
 #include "ui/owncopy.h"
 
 #include "files/textlimits.h"
@@ -11,6 +12,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -73,7 +76,7 @@ void TextBox::show(std::unique_ptr<QTextDocument> document)
     document->setDefaultFont(old->defaultFont());
     document->setDefaultTextOption(old->defaultTextOption());
     document->setDocumentMargin(old->documentMargin());
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    document->setDocumentLayout(new EmojiTextLayout(document.get()));
     document->setParent(this);
     // Typing after Ctrl+Z has gone back across a replace leaves nothing to redo.
     connect(document.get(), &QTextDocument::undoCommandAdded, this, &TextBox::dropNewer);
@@ -217,6 +220,16 @@ void TextBox::paintEvent(QPaintEvent *event)
     const QTextBlock first = firstVisibleBlock();
     m_linesInView.keep(this, first, blockBoundingGeometry(first).translated(contentOffset()).top());
     QPlainTextEdit::paintEvent(event);
+    // Colour emoji over the stand-in's glyphs, and the cursor, as Qt draws
+    // it, over them: only where and when the box drew it.
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    const bool cursorShown =
+        (!isReadOnly() || textInteractionFlags() & Qt::TextSelectableByKeyboard) &&
+        !overwriteMode();
+    QPainter painter(viewport());
+    painter.setPen(context.palette.text().color());
+    m_linesInView.drawEmoji(painter, this, contentOffset(), event->rect(),
+                            cursorShown ? context.cursorPosition : -1, cursorWidth());
 }
 
 QMimeData *TextBox::createMimeDataFromSelection() const

@@ -1,25 +1,31 @@
 # What the end-to-end tests that drive the real program through the X server
 # share; each sources it after setting program and work (a folder of its
-# own). It may define on_exit, which runs once the program is stopped and
-# before the display goes, to take down what it set up. The program's
-# output is kept in $work/program.log; on a failure the folder is kept.
+# own), and key_delay where it types faster. It may define on_exit, which
+# runs once the program is stopped and before the display goes, to take
+# down what it set up, and its own stop_program. The program's output is
+# kept in $work/program.log; on a failure the folder is kept.
 
 # Every wait gives up after this many seconds; a sanitizer build on a busy
 # machine is slow, and a step that works takes well under one second.
 step_timeout=${QUORVANE_E2E_STEP_TIMEOUT:-30}
-key_delay=40 # milliseconds between key presses
-pid=''
+key_delay=${key_delay:-40} # milliseconds between key presses
+pid=''        # what was started
+window_pid='' # the program, whose windows carry its pid, where it is not pid
 xvfb_pid=''
+
+# The process whose windows are the program's.
+program_pid() { echo "${window_pid:-$pid}"; }
 
 log() { echo "e2e: $*"; }
 
 diagnose() {
     if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
         echo "the program's threads:" >&2
-        ps -L -o tid,stat,wchan:32,comm -p "$pid" >&2 || true
+        ps -L -o tid,stat,wchan:32,comm -p "$(program_pid)" >&2 || true
         echo "the program's visible windows:" >&2
         local w
-        for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '' 2>/dev/null); do
+        for w in $(xdotool search --all --onlyvisible --pid "$(program_pid)" --name '' \
+                       2>/dev/null); do
             echo "  $w \"$(xdotool getwindowname "$w")\"" >&2
         done
     fi
@@ -35,14 +41,19 @@ fail() {
     exit 1
 }
 
-cleanup() {
-    local status=$?
-    trap - EXIT
+# Ends the program where it still runs: asked first, then killed.
+stop_program() {
     if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
         kill "$pid" 2>/dev/null || true
         for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
         kill -KILL "$pid" 2>/dev/null || true
     fi
+}
+
+cleanup() {
+    local status=$?
+    trap - EXIT
+    stop_program
     if declare -F on_exit >/dev/null; then
         on_exit
     fi
@@ -100,21 +111,37 @@ use_display() {
     log "started Xvfb on $DISPLAY"
 }
 
-# Starts the program. Whatever it might write goes to folders of the test's
-# own, not the user's; input methods of the desktop stay out, and so does its
+# Starts the program, or, with arguments, the program under them (strace and
+# its options). Whatever it might write goes to folders of the test's own,
+# not the user's; input methods of the desktop stay out, and so does its
 # platform theme: the file dialogs the tests drive are Qt's own, which the
 # program shows where the desktop offers no file chooser of its own.
 start_program() {
     mkdir -p "$work/config" "$work/cache" "$work/data" "$work/runtime"
     chmod 700 "$work/runtime"
+    local -a bus=()
+    local leaks=${ASAN_OPTIONS:-}
+    if (($#)); then
+        # LeakSanitizer stops the threads with ptrace, which strace holds; no
+        # session bus, and none started for it (dbus-launch), which strace
+        # would follow and wait for.
+        leaks="${leaks:+$leaks:}detect_leaks=0"
+        bus=(DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus")
+    fi
     (
         cd "$work"
         unset QT_IM_MODULE XMODIFIERS
-        exec env QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=generic QT_ACCESSIBILITY=0 \
-            XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+        [[ -z $leaks ]] || export ASAN_OPTIONS=$leaks
+        exec "$@" env QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=generic QT_ACCESSIBILITY=0 \
+            "${bus[@]}" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
             XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" "$program"
     ) >"$work/program.log" 2>&1 &
     pid=$!
+    window_pid=''
+    if (($#)); then
+        wait_until "the program under $1" \
+            eval 'window_pid=$(pgrep -P "$pid" | head -1); [[ -n $window_pid ]]'
+    fi
 }
 
 # Ctrl+Q, in the window that has the keyboard, ends the program with status 0
@@ -135,7 +162,7 @@ quit_by_ctrl_q() {
 
 # The program's visible windows of exactly this title; the first of them.
 windows_titled() {
-    xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null || true
+    xdotool search --all --onlyvisible --pid "$(program_pid)" --name "^$1\$" 2>/dev/null || true
 }
 window_titled() { windows_titled "$1" | awk 'NR == 1'; }
 has_window() { [[ -n $(window_titled "$1") ]]; }

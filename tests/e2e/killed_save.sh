@@ -30,7 +30,6 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 
 program=${1:?usage: killed_save.sh PROGRAM}
-step_timeout=${QUORVANE_E2E_STEP_TIMEOUT:-30}
 key_delay=20 # milliseconds between key presses
 
 main_title='Quorvane'
@@ -38,30 +37,11 @@ open_title='開く' # Qt's own titles of its dialogs, in Japanese
 save_title='名前を付けて保存'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qk.XXXXXX")
-pid=''
-window_pid=''
+source "$(dirname "${BASH_SOURCE[0]}")/driving.sh"
 main=''
-xvfb_pid=''
 mounted=''
 
-log() { echo "killed_save: [$SECONDS s] $*"; }
-
-fail() {
-    echo "killed_save: FAIL: $*" >&2
-    if [[ -n $window_pid ]] && kill -0 "$window_pid" 2>/dev/null; then
-        echo "the program's visible windows:" >&2
-        local w
-        for w in $(xdotool search --all --onlyvisible --pid "$window_pid" --name '' 2>/dev/null); do
-            echo "  $w \"$(xdotool getwindowname "$w")\"" >&2
-        done
-    fi
-    if [[ -s $work/program.log ]]; then
-        echo "the program's output:" >&2
-        sed 's/^/  /' "$work/program.log" >&2
-    fi
-    exit 1
-}
-
+# Killed at once: strace, told to end, would leave the program running.
 stop_program() {
     if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
         kill -KILL "$pid" 2>/dev/null || true
@@ -69,81 +49,18 @@ stop_program() {
     fi
     pid=''
 }
-
-cleanup() {
-    local status=$?
-    trap - EXIT
-    stop_program
+on_exit() {
     [[ -z $mounted ]] || umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    if ((status == 0 || status == 77)); then
-        rm -rf "$work"
-    else
-        echo "killed_save: files kept in $work" >&2
-    fi
-    exit "$status"
-}
-trap cleanup EXIT
-
-program_running() { [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; }
-
-wait_until() {
-    local what=$1
-    shift
-    local deadline=$((SECONDS + step_timeout))
-    until "$@"; do
-        program_running || fail "the program ended while waiting for $what"
-        ((SECONDS < deadline)) || fail "no $what after ${step_timeout} s"
-        sleep 0.05
-    done
 }
 
-# The program's visible windows of exactly this title.
-windows_titled() {
-    xdotool search --all --onlyvisible --pid "$window_pid" --name "^$1\$" 2>/dev/null || true
-}
-window_titled() { windows_titled "$1" | awk 'NR == 1'; }
-has_window() { [[ -n $(window_titled "$1") ]]; }
-lacks_window() { [[ -z $(window_titled "$1") ]]; }
 # A message box has the main window's title: it is the other window of it.
 message_box() { windows_titled "$main_title" | grep -vx "$main" | awk 'NR == 1'; }
 has_message_box() { [[ -n $(message_box) ]]; }
 
-focus_window() {
-    wait_until "window \"$1\"" has_window "$1"
-    timeout "$step_timeout" xdotool windowfocus --sync "$(window_titled "$1")" \
-        || fail "window \"$1\" did not take the keyboard focus"
-}
-
-keys() { xdotool key --delay "$key_delay" "$@"; }
-type_text() { xdotool type --delay "$key_delay" -- "$1"; }
-
 # Starts the program, under strace when more arguments are given (strace
-# and its options), in the work folder, with folders of the test's own. pid
-# is what was started; window_pid the program, whose windows carry its pid.
-start_program() {
-    local leaks=${ASAN_OPTIONS:-}
-    # LeakSanitizer stops the threads with ptrace, which strace holds.
-    (($# == 0)) || leaks="${leaks:+$leaks:}detect_leaks=0"
-    (
-        cd "$work"
-        unset QT_IM_MODULE XMODIFIERS
-        export ASAN_OPTIONS=$leaks
-        # No session bus, and none started for it (dbus-launch), which
-        # strace would follow and wait for.
-        exec "$@" env QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=generic QT_ACCESSIBILITY=0 \
-            DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
-            XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
-            XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" "$program"
-    ) >"$work/program.log" 2>&1 &
-    pid=$!
-    window_pid=$pid
-    if (($#)); then
-        wait_until "the program under strace" eval 'window_pid=$(pgrep -P "$pid" | head -1); [[ -n $window_pid ]]'
-    fi
+# and its options), and waits for its main window to take the keyboard.
+start_and_focus() {
+    start_program "$@"
     focus_window "$main_title"
     main=$(window_titled "$main_title")
 }
@@ -209,14 +126,7 @@ answer_box() {
 
 quit_program() {
     focus_window "$main_title"
-    keys ctrl+q
-    local deadline=$((SECONDS + step_timeout))
-    while kill -0 "$pid" 2>/dev/null; do
-        ((SECONDS < deadline)) || fail "the program did not end after Ctrl+Q"
-        sleep 0.05
-    done
-    wait "$pid" || fail "the program ended with status $?"
-    pid=''
+    quit_by_ctrl_q
 }
 
 for tool in xdotool xclip strace; do
@@ -227,22 +137,7 @@ for tool in xdotool xclip strace; do
 done
 [[ -x $program ]] || fail "no program at $program"
 program=$(realpath "$program")
-
-if [[ -z ${DISPLAY:-} ]]; then
-    if ! command -v Xvfb >/dev/null; then
-        echo "killed_save: SKIPPED: no display is set and Xvfb is not installed"
-        exit 77
-    fi
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
-        >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-    [[ -s $work/display ]] || fail "Xvfb gave no display"
-    DISPLAY=:$(<"$work/display")
-    export DISPLAY
-fi
-mkdir -p "$work/config" "$work/cache" "$work/data" "$work/runtime"
-chmod 700 "$work/runtime"
+use_display
 
 # The source: 150 letters on one line, converted one colour a letter.
 source_file=$work/s.txt
@@ -275,7 +170,7 @@ save_once() {
     [[ $1 != killed ]] || { killed=yes; shift; }
     local folder=$1
     shift
-    start_program strace -f -qq -e signal=none "$@"
+    start_and_focus strace -f -qq -e signal=none "$@"
     load_file "$source_file"
     wait_until "the source in the source box" box_holds "$source_file"
     convert
@@ -337,7 +232,7 @@ run_stages() {
         fi
 
         cp "$folder/page.htm" "$work/before.htm"
-        start_program
+        start_and_focus
         load_file "$folder/page.htm"
         if [[ $kept == yes ]]; then
             # The question; Enter loads the copy.

@@ -75,6 +75,7 @@ private slots:
     void marksReadOnTheBackground();
     void backgroundFromTheColourChooser();
     void savedPictureReadsBack();
+    void pictureHasEmojiInTheirColours();
     void failedSaveSaysWhy();
     void saveBesideAKeptCopySaysWhere();
     void cancelledSaveWritesNothing();
@@ -1098,6 +1099,28 @@ void tst_Preview::backgroundFromTheColourChooser()
     QTest::mouseClick(m_form->Label6, Qt::LeftButton);
     QCOMPARE(dialog.shown.size(), 3);
     QCOMPARE(dialog.shown.at(2).initialColour, QColor(Qt::red));
+}
+
+void tst_Preview::pictureHasEmojiInTheirColours()
+{
+    // The page lays its emoji out in the stand-in, which draws nothing: the
+    // picture draws them from the colour font, as the page on screen does.
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    for (int i = 0; i < 7; ++i)
+        QTest::keySequence(preview, QKeySequence::ZoomIn);
+    const QString man = u"\U0001F468"_s;
+    convert(preview, u"a"_s + man + u"b"_s);
+    const QString lines = preview->page()->document()->toPlainText();
+    const int at = int(lines.indexOf(man));
+    QVERIFY(at >= 0);
+    const QRect place = placeOf(preview, at, int(man.size()));
+    QVERIFY(colourfulPixels(preview->page()->viewport()->grab().toImage(), place) >= 20);
+    const QImage picture = preview->pageImage();
+    const qreal scale = 2 * preview->devicePixelRatioF();
+    const QRect scaled(place.topLeft() * scale, place.size() * scale);
+    QVERIFY2(colourfulPixels(picture, scaled) >= 80,
+             qPrintable(QString::number(colourfulPixels(picture, scaled))));
 }
 
 void tst_Preview::savedPictureReadsBack()

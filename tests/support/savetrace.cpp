@@ -14,11 +14,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A save's outcome carried back from a child process through a pipe.
+// A command's outcome carried back from a child process through a pipe: the
+// text last, which may hold NUL characters of its own.
 void sendResult(int channel, const FileResult &result)
 {
-    const QByteArray answer =
-        (result.ok ? "1"_ba : "0"_ba) + result.error.toUtf8() + '\0' + result.notice.toUtf8();
+    const QByteArray answer = (result.ok ? "1"_ba : "0"_ba) + result.error.toUtf8() + '\0' +
+                              result.notice.toUtf8() + '\0' + result.text.toUtf8();
     if (::write(channel, answer.constData(), answer.size()) != answer.size())
         ::_exit(3);
 }
@@ -29,19 +30,21 @@ std::optional<FileResult> receiveResult(int channel)
     char buffer[4096];
     for (ssize_t count; (count = ::read(channel, buffer, sizeof buffer)) > 0;)
         answer.append(buffer, count);
-    const qsizetype split = answer.indexOf('\0');
-    if (answer.isEmpty() || split < 0)
+    const qsizetype errorEnd = answer.indexOf('\0');
+    const qsizetype noticeEnd = errorEnd < 0 ? -1 : answer.indexOf('\0', errorEnd + 1);
+    if (answer.isEmpty() || noticeEnd < 0)
         return std::nullopt;
     FileResult result;
     result.ok = answer.startsWith('1');
-    result.error = QString::fromUtf8(answer.sliced(1, split - 1));
-    result.notice = QString::fromUtf8(answer.sliced(split + 1));
+    result.error = QString::fromUtf8(answer.sliced(1, errorEnd - 1));
+    result.notice = QString::fromUtf8(answer.sliced(errorEnd + 1, noticeEnd - errorEnd - 1));
+    result.text = QString::fromUtf8(answer.sliced(noticeEnd + 1));
     return result;
 }
 
 } // namespace
 
-FileResult saveInChild(const QString &file, const QByteArray &bytes, int user, int group)
+FileResult inChild(const std::function<bool()> &setUp, const std::function<FileResult()> &command)
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -49,11 +52,9 @@ FileResult saveInChild(const QString &file, const QByteArray &bytes, int user, i
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        if (group >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(group)) != 0))
+        if (!setUp())
             ::_exit(2);
-        if (user >= 0 && ::setuid(uid_t(user)) != 0)
-            ::_exit(2);
-        sendResult(channel[1], saveFile(file, bytes));
+        sendResult(channel[1], command());
         ::_exit(0);
     }
     ::close(channel[1]);
@@ -62,8 +63,19 @@ FileResult saveInChild(const QString &file, const QByteArray &bytes, int user, i
     int status = 0;
     ::waitpid(child, &status, 0);
     if (!result || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return FileResult::failure(u"(the saving child failed)"_s);
+        return FileResult::failure(u"(the child process failed)"_s);
     return *result;
+}
+
+FileResult saveInChild(const QString &file, const QByteArray &bytes, int user, int group)
+{
+    return inChild(
+        [user, group] {
+            if (group >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(group)) != 0))
+                return false;
+            return user < 0 || ::setuid(uid_t(user)) == 0;
+        },
+        [&file, &bytes] { return saveFile(file, bytes); });
 }
 
 Traced saveTraced(const QString &file, const QByteArray &bytes, const AtEntry &atEntry)

@@ -7,10 +7,14 @@
 
 #include <functional>
 
-// Saves made in child processes, as another program makes them: left to
-// finish, or traced with ptrace and stopped at the entry of each system call,
-// where the test may act or kill the child. The kernel sees every call, so no
-// moment between two calls of a save is left out.
+// Commands run in child processes, as another program or another user runs
+// them; saves left to finish, or traced with ptrace and stopped at the entry
+// of each system call, where the test may act or kill the child. The kernel
+// sees every call, so no moment between two calls of a save is left out.
+
+// Runs command in a child process, once setUp has run there (where it
+// fails, so does the command), and hands back what it came to, its text too.
+FileResult inChild(const std::function<bool()> &setUp, const std::function<FileResult()> &command);
 
 // Runs saveFile in a child process as the user and group given (the test's
 // own where they are negative) and hands back what it came to.

@@ -3,6 +3,7 @@
 #include "files/htmlfile.h"
 #include "files/sourcefile.h"
 #include "fixturefiles.h"
+#include "savetrace.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,9 +84,6 @@ private slots:
 private:
     QString path(const QString &name) const;
     static FileResult asNobody(const std::function<FileResult()> &command);
-    // Runs the command in a child process, once setUp has succeeded there.
-    static FileResult inChild(const std::function<bool()> &setUp,
-                              const std::function<FileResult()> &command);
 
     QTemporaryDir m_dir;
     bool m_secondUser = false; // whether a child can act as nobody in m_dir
@@ -137,42 +135,6 @@ FileResult tst_Files::asNobody(const std::function<FileResult()> &command)
             return ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
         },
         command);
-}
-
-FileResult tst_Files::inChild(const std::function<bool()> &setUp,
-                              const std::function<FileResult()> &command)
-{
-    int channel[2];
-    if (::pipe(channel) != 0)
-        qFatal("no pipe");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        if (!setUp())
-            ::_exit(2);
-        const FileResult result = command();
-        const QByteArray answer =
-            (result.ok ? "1" : "0") + result.error.toUtf8() + '\0' + result.text.toUtf8();
-        const bool written =
-            ::write(channel[1], answer.constData(), answer.size()) == answer.size();
-        ::_exit(written ? 0 : 3);
-    }
-    ::close(channel[1]);
-    QByteArray answer;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        answer.append(buffer, count);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.isEmpty())
-        return FileResult::failure(u"(the child process failed)"_s);
-    const qsizetype split = answer.indexOf('\0');
-    FileResult result;
-    result.ok = answer.startsWith('1');
-    result.error = QString::fromUtf8(answer.sliced(1, split - 1));
-    result.text = QString::fromUtf8(answer.sliced(split + 1));
-    return result;
 }
 
 namespace {

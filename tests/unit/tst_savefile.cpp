@@ -1,4 +1,5 @@
 #include "files/savefile.h"
+#include "faultfs.h"
 #include "fixturefiles.h"
 #include "savetrace.h"
 
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -16,7 +18,9 @@
 #include <acl/libacl.h>
 #include <sys/acl.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/fs.h>
 #include <memory>
 #include <optional>
@@ -50,6 +54,8 @@ private slots:
     void leftoversOfAKilledSave_data();
     void leftoversOfAKilledSave();
     void longNameHasCompanionsToo();
+    void folderSyncedAfterTheRename_data();
+    void folderSyncedAfterTheRename();
     void noRoomForTheCopy();
     void withoutFallocate_data();
     void withoutFallocate();
@@ -99,6 +105,29 @@ struct stat statOf(const QString &path)
     if (::lstat(native(path).constData(), &info) != 0)
         qFatal("cannot stat %s", qPrintable(path));
     return info;
+}
+
+// The flags of chattr of a file or folder, where its filesystem has them.
+std::optional<int> flagsOf(const QString &name)
+{
+    const int fd = ::open(native(name).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    int flags = 0;
+    const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return read ? std::optional<int>(flags) : std::nullopt;
+}
+
+// The flags of chattr, set or cleared on a file or folder.
+bool setFlags(const QString &name, int flags)
+{
+    const int fd = ::open(native(name).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return set;
 }
 
 QString companion(const QString &file, const char *kind)
@@ -163,71 +192,6 @@ private:
     QString m_point;
 };
 
-// The tests' FUSE filesystem (faultfs.cpp) over a folder of its own,
-// failing fsync or close of the files named; unmounted when it goes.
-class FaultFs
-{
-public:
-    static std::unique_ptr<FaultFs> start(const QString &root, const QStringList &faults,
-                                          QString *why)
-    {
-#ifdef QUORVANE_FAULTFS
-        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-            *why = u"no /dev/fuse here"_s;
-            return nullptr;
-        }
-        std::unique_ptr<FaultFs> fs(new FaultFs(root));
-        if (!QDir().mkpath(fs->m_backing) || !QDir().mkpath(fs->m_point)) {
-            *why = u"cannot make the folders below "_s + root;
-            return nullptr;
-        }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s); // libfuse's, at its exit
-        fs->m_process.setProcessEnvironment(environment);
-        fs->m_process.start(QStringLiteral(QUORVANE_FAULTFS),
-                            QStringList{fs->m_backing, fs->m_point} + faults);
-        for (int waited = 0; waited < 200; ++waited) {
-            struct statfs info {};
-            constexpr long FuseMagic = 0x65735546;
-            if (::statfs(native(fs->m_point).constData(), &info) == 0 && info.f_type == FuseMagic)
-                return fs;
-            if (fs->m_process.waitForFinished(50)) {
-                *why = u"the FUSE filesystem did not start: "_s +
-                       QString::fromLocal8Bit(fs->m_process.readAllStandardError());
-                return nullptr;
-            }
-        }
-        *why = u"the FUSE filesystem did not mount in 10 s"_s;
-        return nullptr;
-#else
-        Q_UNUSED(root);
-        Q_UNUSED(faults);
-        *why = u"built without libfuse3-dev"_s;
-        return nullptr;
-#endif
-    }
-    ~FaultFs()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            if (run(u"umount"_s, {m_point}))
-                run(u"umount"_s, {u"-l"_s, m_point});
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
-        }
-    }
-    QString path(const QString &name) const { return m_point + u'/' + name; }
-    QString backing(const QString &name) const { return m_backing + u'/' + name; }
-
-private:
-    explicit FaultFs(const QString &root)
-        : m_backing(root + u"/backing"_s)
-        , m_point(root + u"/mounted"_s)
-    {}
-    QString m_backing;
-    QString m_point;
-    QProcess m_process;
-};
-
 // Fills a filesystem up to a few KiB, so that the next write of any size
 // fails for want of room.
 bool fill(const QString &file)
@@ -271,19 +235,24 @@ void tst_SaveFile::replacementKeepsWhatTheFileIs_data()
     QTest::addColumn<QByteArray>("xattr"); // user.origin's value; empty: none
     QTest::addColumn<uint>("mode");
     QTest::addColumn<uint>("group");
+    QTest::addColumn<int>("flags"); // of chattr, beside those the filesystem sets itself
 
     const uint mine = ::getegid();
     const uint nobody = 65534;
     // A named user's entry and the mask that goes with it; once they became
     // group::rw- and the named user lost access.
     QTest::newRow("named user in the ACL") << u"u::rw-,u:12345:rw-,g::r--,m::rw-,o::---"_s
-                                           << QByteArray() << 0660u << mine;
+                                           << QByteArray() << 0660u << mine << 0;
     QTest::newRow("named group in the ACL") << u"u::rw-,g::r--,g:12345:r--,m::r--,o::r--"_s
-                                            << QByteArray() << 0644u << mine;
-    QTest::newRow("extended attribute") << QString() << "https://example.jp/"_ba << 0644u << mine;
-    QTest::newRow("set-group-id, another group") << QString() << QByteArray() << 02750u << nobody;
+                                            << QByteArray() << 0644u << mine << 0;
+    QTest::newRow("extended attribute") << QString() << "https://example.jp/"_ba << 0644u << mine << 0;
+    QTest::newRow("set-group-id, another group") << QString() << QByteArray() << 02750u << nobody << 0;
     QTest::newRow("all of them") << u"u::rw-,u:12345:r--,g::r--,m::r--,o::---"_s << "x"_ba
-                                 << 02640u << nobody;
+                                 << 02640u << nobody << 0;
+    // What the owner may set: the file is left out of dumps, its reads
+    // leave its access time.
+    QTest::newRow("chattr's flags") << QString() << QByteArray() << 0644u << mine
+                                    << int(FS_NODUMP_FL | FS_NOATIME_FL);
 }
 
 void tst_SaveFile::replacementKeepsWhatTheFileIs()
@@ -292,6 +261,7 @@ void tst_SaveFile::replacementKeepsWhatTheFileIs()
     QFETCH(QByteArray, xattr);
     QFETCH(uint, mode);
     QFETCH(uint, group);
+    QFETCH(int, flags);
     if (group != ::getegid() && ::geteuid() != 0)
         QSKIP("giving a file to another group needs root");
 
@@ -314,6 +284,13 @@ void tst_SaveFile::replacementKeepsWhatTheFileIs()
             QSKIP("the temporary folder's filesystem has no extended attributes");
         QCOMPARE(set, 0);
     }
+    if (flags != 0) {
+        const std::optional<int> own = flagsOf(file);
+        if (!own || !setFlags(file, *own | flags))
+            QSKIP(qPrintable(u"the temporary folder's filesystem has no such flags: "_s +
+                             qt_error_string(errno)));
+    }
+    const std::optional<int> flagsBefore = flagsOf(file);
     const struct stat before = statOf(file);
     const QString aclBefore = aclText(file);
 
@@ -329,6 +306,9 @@ void tst_SaveFile::replacementKeepsWhatTheFileIs()
     char value[256];
     const ssize_t size = ::getxattr(name.constData(), "user.origin", value, sizeof value);
     QCOMPARE(size < 0 ? QByteArray() : QByteArray(value, size), xattr);
+    QCOMPARE(flagsOf(file), flagsBefore);
+    if (flags != 0)
+        QCOMPARE(*flagsOf(file) & flags, flags);
     QCOMPARE(entries(m_dir.path()), QStringList{u"kept.htm"_s});
     QFile::remove(file);
 }
@@ -595,8 +575,71 @@ void tst_SaveFile::longNameHasCompanionsToo()
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(readFile(file), Saved);
         QCOMPARE(entries(dir.path()).size(), secondLink ? 2 : 1);
+
+        // The companion, seen at every call of a traced save while it is
+        // there: the name's first characters whole, as UTF-8 has them.
+        if (canTrace()) {
+            QSet<QByteArray> seen;
+            const Traced traced = saveTraced(file, Saved, [&](int, long) {
+                if (DIR *folder = ::opendir(native(dir.path()).constData())) {
+                    while (const dirent *entry = ::readdir(folder)) {
+                        const QByteArray entryName(entry->d_name);
+                        if (entryName.startsWith('.') && entryName != "." && entryName != "..")
+                            seen.insert(entryName);
+                    }
+                    ::closedir(folder);
+                }
+                return true;
+            });
+            QVERIFY2(traced.saved, qPrintable(traced.result.error));
+            QCOMPARE(seen.size(), 1);
+            const QByteArray companionName = *seen.begin();
+            QVERIFY(companionName.size() <= NAME_MAX);
+            QVERIFY2(QByteArrayView(companionName).isValidUtf8(),
+                     companionName.toHex().constData());
+            const QString shownName = QString::fromUtf8(companionName);
+            QVERIFY2(shownName.startsWith(u"."_s + u"ページ"_s.repeated(20)),
+                     qPrintable(shownName));
+            QVERIFY2(shownName.endsWith(secondLink ? u".quorvane-backup"_s : u".quorvane-new"_s),
+                     qPrintable(shownName));
+        }
         QFile::remove(dir.filePath(u"b"_s));
     }
+}
+
+void tst_SaveFile::folderSyncedAfterTheRename_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("replaced") << true;
+    QTest::newRow("new file") << false;
+}
+
+// A rename is on disk only once its folder is: the folder is opened and
+// synced after the new file is renamed to its name, as the system calls of
+// the save show.
+void tst_SaveFile::folderSyncedAfterTheRename()
+{
+    QFETCH(bool, existing);
+    if (!canTrace())
+        QSKIP("this system lets no process trace its child");
+    const QTemporaryDir dir;
+    const QString file = dir.filePath(u"page.htm"_s);
+    if (existing)
+        writeFile(file, "old\n"_ba);
+
+    QList<long> calls;
+    const Traced traced = saveTraced(file, Saved, [&](int, long number) {
+        calls << number;
+        return true;
+    });
+    QVERIFY2(traced.saved, qPrintable(traced.result.error));
+    QCOMPARE(readFile(file), Saved);
+    const qsizetype renamed = calls.lastIndexOf(SYS_rename);
+    QVERIFY(renamed >= 0);
+    const qsizetype synced = calls.indexOf(SYS_fsync, renamed);
+    QVERIFY2(synced > renamed, "no fsync after the rename");
+    QVERIFY2(calls.sliced(renamed, synced - renamed).contains(SYS_openat),
+             "the folder is not opened between the rename and the fsync");
 }
 
 // Written in place, with no room for the copy of the old content: nothing
@@ -893,17 +936,6 @@ QByteArray capabilityOf(const QString &file)
     return size < 0 ? QByteArray() : QByteArray(value, size);
 }
 
-// The flags of chattr, set or cleared on a file or folder.
-bool setFlags(const QString &name, int flags)
-{
-    const int fd = ::open(native(name).constData(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    const bool set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return set;
-}
-
 // The device a filesystem is mounted from, as /proc/mounts has it.
 QString deviceOf(const QString &point)
 {
@@ -937,6 +969,8 @@ void tst_SaveFile::clearedByTheWriteIsSetAgain_data()
     QTest::addColumn<bool>("capability");
     QTest::addColumn<uint>("kept");    // the mode after the save
     QTest::addColumn<QString>("lost"); // what the save says it could not keep
+    // The folder root's group, set-group-id: a new file in it takes that group.
+    QTest::addColumn<bool>("rootsFolder");
 
     // The kernel clears the bits on a write by anyone without CAP_FSETID;
     // the owner sets them again, replaced or written in place.
@@ -944,27 +978,36 @@ void tst_SaveFile::clearedByTheWriteIsSetAgain_data()
         const char *how = secondLink ? "written in place" : "replaced";
         QTest::addRow("owner, 4755, %s", how)
             << uint(Nobody) << uint(Nobody) << uint(NoGroup) << 04755u << secondLink << false
-            << 04755u << QString();
+            << 04755u << QString() << false;
         QTest::addRow("owner, 2775, %s", how)
             << uint(Nobody) << uint(Nobody) << uint(NoGroup) << 02775u << secondLink << false
-            << 02775u << QString();
+            << 02775u << QString() << false;
         QTest::addRow("owner, 6755, %s", how)
             << uint(Nobody) << uint(Nobody) << uint(NoGroup) << 06755u << secondLink << false
-            << 06755u << QString();
+            << 06755u << QString() << false;
         // Any write takes it, root's too; root sets it again.
         QTest::addRow("file capability, %s", how)
-            << 0u << 0u << 0u << 0755u << secondLink << true << 0755u << QString();
+            << 0u << 0u << 0u << 0755u << secondLink << true << 0755u << QString() << false;
     }
     // Written in place, and the bit may not be set again: the save says so.
     QTest::newRow("owner outside the file's group, 2775")
         << uint(Nobody) << uint(Nobody) << 0u << 02775u << false << false << 0775u
-        << u"書き込むとシステムが外すset-group-id ビットを、元どおりに付け直せませんでした。"_s;
+        << u"書き込むとシステムが外すset-group-id ビットを、元どおりに付け直せませんでした。"_s
+        << false;
     QTest::newRow("another user's file, 2775")
         << uint(Nobody) << 0u << uint(NoGroup) << 02775u << false << false << 0775u
-        << u"set-group-id ビット"_s;
+        << u"set-group-id ビット"_s << false;
     QTest::newRow("another user's file, 6775")
         << uint(Nobody) << 0u << uint(NoGroup) << 06775u << false << false << 0775u
-        << u"set-user-id ビットとset-group-id ビット"_s;
+        << u"set-user-id ビットとset-group-id ビット"_s << false;
+    // The owner's own file, in root's group as its folder is: the new file of
+    // a replacement would take the group, but the owner, outside it, may not
+    // give it the set-group-id bit, which the kernel clears without a word.
+    // Written in place instead, where the bit is lost all the same: the save
+    // says so.
+    QTest::newRow("owner outside the group of a set-group-id folder, 2775")
+        << uint(Nobody) << uint(Nobody) << 0u << 02775u << false << false << 0775u
+        << u"set-group-id ビット"_s << true;
 }
 
 // A write takes the set-id bits and the file capability; the save sets them
@@ -979,13 +1022,14 @@ void tst_SaveFile::clearedByTheWriteIsSetAgain()
     QFETCH(bool, capability);
     QFETCH(uint, kept);
     QFETCH(QString, lost);
+    QFETCH(bool, rootsFolder);
     if (::geteuid() != 0)
         QSKIP("giving files to another user needs root");
 
     const auto dir = openFolder();
     const QString folder = dir->filePath(u"pages"_s);
     QVERIFY(QDir().mkdir(folder));
-    QVERIFY(give(folder, Nobody, NoGroup, 0755));
+    QVERIFY(rootsFolder ? give(folder, Nobody, 0, 02775) : give(folder, Nobody, NoGroup, 0755));
     const QString file = writeFile(folder + u"/page.htm"_s, content('o', 300000));
     QVERIFY(give(file, owner, group, 0664));
     if (secondLink)
