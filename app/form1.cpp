@@ -26,6 +26,7 @@
 #include "ui/filteredlineedit.h"
 #include "ui/jobprogress.h"
 #include "ui/markupface.h"
+#include "ui/onscreen.h"
 #include "ui/owncopy.h"
 #include "ui/pushbutton.h"
 #include "ui/textbox.h"
@@ -37,6 +38,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -44,6 +46,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QUrl>
@@ -206,9 +209,17 @@ Form1::Form1(AppState &state, std::unique_ptr<CommonDialog> dialog, QWidget *par
     buildMenus();
 
     // The design size leaves a client area of 490 x 400 inside the frame and
-    // below the menu bar; the first resize lays the controls out for it.
-    move(mainWindowDesignPlace().topLeft());
-    resize(490, 400 + menuBar()->sizeHint().height());
+    // below the menu bar, wider where a larger font makes the top row need
+    // it; the first resize lays the controls out for it. The frame opens at
+    // the design place, moved in only as far as the screen makes it must.
+    const QSize size(std::max(490, topRowWidth()), 400 + menuBar()->sizeHint().height());
+    placeFrame(this, [size](const QMargins &margins) {
+        const QRect design(mainWindowDesignPlace().topLeft(), size.grownBy(margins));
+        const QScreen *screen = QGuiApplication::screenAt(design.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        return keptWhole(design, screen->availableGeometry());
+    });
     Text1->setFocus();
 
     Form_Load();
@@ -262,7 +273,9 @@ void Form1::buildControls()
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setGeometry(fromTwips(210, 3465, 7080, 2295));
     // Its text is black by design, and the red message must read too: the
-    // white of a light theme under it.
+    // white of a light theme under it. The source box is drawn alike, in
+    // the design's colours whatever the desktop's theme.
+    setFieldColours(Text1, Qt::white);
     setFieldColours(Text2, Qt::white);
     Label2 = label("Label2", QStringLiteral("■ 変換文字列"), resultCaptionPlace());
     Command1 = new PushButton(QStringLiteral("実行"), m_client);
@@ -274,6 +287,9 @@ void Form1::buildControls()
     Label3 = label("Label3", QStringLiteral("色１"), fromTwips(2160, 145, 645, 255));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Text4 = colourField("Text4", QStringLiteral("FFFFFF"), fromTwips(5205, 120, 1095, 270));
+    // The design's platform background was white: both fields are alike on
+    // a dark theme too.
+    setFieldColours(Text4, Qt::white);
     Label4 = label("Label4", QStringLiteral("色２"), fromTwips(4725, 150, 495, 255));
     Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label5 = swatch("Label5", fromTwips(3990, 105, 375, 255), Qt::black);
@@ -445,6 +461,30 @@ void Form1::fitBoxCaptions()
     Label2->resize(fittedSize(Label2, resultCaptionPlace().size()));
 }
 
+int Form1::topRowWidth() const
+{
+    // Its right end, and the margin that a grown control keeps from the
+    // window's edge.
+    int right = 0;
+    for (const QWidget *control :
+         std::initializer_list<const QWidget *>{Label3, Text3, Label5, Label4, Text4, Label6})
+        right = std::max(right, control->geometry().right() + 1);
+    return right + 6;
+}
+
+void Form1::holdTopRow()
+{
+    // Wider, never narrower, and whole on its screen still.
+    const int needed = topRowWidth();
+    if (m_client->width() >= needed || !isVisible() || isMaximized() || isFullScreen())
+        return;
+    const QRect frame = frameGeometry();
+    const QRect wider = keptWhole(frame.adjusted(0, 0, needed - m_client->width(), 0),
+                                  screen()->availableGeometry());
+    resize(size() + wider.size() - frame.size());
+    move(wider.topLeft());
+}
+
 void Form1::Form_Resize()
 {
     const float W = static_cast<float>(m_client->width());
@@ -469,9 +509,11 @@ void Form1::Form_DblClick()
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_client) {
-        // A new font or style can give the button a new size.
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        // A new font or style can give the button and the top row new sizes.
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
             fitBoxCaptions();
+            holdTopRow();
+        }
         if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
             event->type() == QEvent::StyleChange)
             Form_Resize();
@@ -761,6 +803,7 @@ void Form1::FileRead_Click()
         return;
     CommonDialog1->Filter = QStringLiteral("All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
     CommonDialog1->FilterIndex = 2;
+    CommonDialog1->DialogTitle = QStringLiteral("読み込み");
     if (!CommonDialog1->ShowOpen())
         return;
     loadSource(CommonDialog1->FileName);
@@ -805,6 +848,7 @@ void Form1::FileSave_Click()
         CommonDialog1->DefaultExt = QStringLiteral("txt");
     }
     CommonDialog1->FileName = QString();
+    CommonDialog1->DialogTitle = QStringLiteral("名前をつけて保存");
     if (!CommonDialog1->ShowSave())
         return;
     // The code page and its declaration change the file, not the text: the

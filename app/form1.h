@@ -109,6 +109,10 @@ private:
     void buildControls();
     void buildMenus();
     void fitBoxCaptions();
+    // The client width that holds the colour fields and their swatches whole.
+    int topRowWidth() const;
+    // Widens the window to hold them after a change of the desktop's font.
+    void holdTopRow();
 
     void Form_Initialize();
     void Form_Load();

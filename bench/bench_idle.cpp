@@ -28,6 +28,7 @@ using namespace std::chrono_literals;
 using Clock = XDriver::Clock;
 
 using namespace Keys;
+
 // A load of lines of colour emoji may lay lines out for seconds between two
 // frames: it is over after 5 s without one.
 constexpr auto EmojiLoadQuiet = 5000ms;
@@ -249,8 +250,10 @@ void registerIdleBenchmarks()
     // 2,500 of them, loaded and typed in, beside the same file in lines of
     // kana, and beside the peers showing it in the box's face and size.
     const std::pair<const char *, Opener (*)()> peersInOurFont[] = {
-        {"featherpad", [] { return Opener{featherpadProgram(sourceBoxFont()), 'o', OpenDialog::Qt}; }},
-        {"mousepad", [] { return Opener{mousepadProgram(sourceBoxFont()), 'o', OpenDialog::Gtk}; }}};
+        {"featherpad",
+         [] { return Opener{featherpadProgram(sourceBoxFont()), 'o', OpenDialog::Qt}; }},
+        {"mousepad",
+         [] { return Opener{mousepadProgram(sourceBoxFont()), 'o', OpenDialog::Gtk}; }}};
     for (const qsizetype count : {qsizetype(500), qsizetype(2'500)}) {
         for (const bool emoji : {true, false}) {
             const QString piece = emoji ? QStringLiteral("👨") : QStringLiteral("あ");

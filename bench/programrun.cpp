@@ -129,6 +129,8 @@ std::optional<double> load(Run &run, const Opener &opener, const QString &path,
     x.settle(300ms);
     const std::optional<double> seconds = run.untilShown(x.key(Keys::Return), quiet);
     run.focusMain();
+    // A notice that the load gave (typing in a long line is slow), put
+    // away with its button, so that the keys go to the text.
     for (int i = 0; i < 3 && x.windowCount(run.pid()) > 1; ++i) {
         x.key(Keys::Return);
         x.settle(300ms);

@@ -7,13 +7,17 @@
 #include "ui/designfit.h"
 #include "ui/designframe.h"
 #include "ui/filteredlineedit.h"
+#include "ui/optiongroup.h"
 #include "ui/pushbutton.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +30,34 @@ constexpr qsizetype MaxPastedStepText = 32;
 
 // The character code that a typed backspace carries.
 constexpr int Backspace = 8;
+
+// The desktop's font size that the design was drawn at; the step field's own
+// font keeps its size to it.
+constexpr qreal DesignFontSize = 9;
+constexpr qreal StepFontSize = 9.75;
+
+// The step field: as tall as its font needs and as wide as five digits,
+// the most that a step count has, so that a larger font grows it.
+class StepField : public FilteredLineEdit
+{
+public:
+    using FilteredLineEdit::FilteredLineEdit;
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        int widest = 0;
+        for (QChar digit : QStringLiteral("0123456789"))
+            widest = std::max(widest, metrics.horizontalAdvance(digit));
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect inside = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        // Qt's field keeps 2 pixels each side of its text, and one for the cursor.
+        const int cursor = style()->pixelMetric(QStyle::PM_TextCursorWidth, &option, this);
+        return QSize(5 * widest + 2 * 2 + cursor + width() - inside.width(),
+                     metrics.height() + height() - inside.height());
+    }
+};
 
 } // namespace
 
@@ -70,14 +102,14 @@ void Form3::buildControls()
         Text1_KeyPress(keyAscii);
         return keyAscii != 0;
     };
-    Text1 = new FilteredLineEdit(QStringLiteral("0"), keyPress, Frame2);
+    Text1 = new StepField(QStringLiteral("0"), keyPress, Frame2);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("段階数"));
     Text1->setGeometry(fromTwips(315, 315, 750, 330));
     Text1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPointSizeF(9.75);
-    Text1->setFont(font);
+    setStepFieldFont();
+    // The design's white with black digits, on a dark theme too.
+    setFieldColours(Text1, Qt::white);
     Text1->setMaxLength(std::numeric_limits<int>::max()); // no limit of its own
     // A paste is held to more than any step count takes with blanks around
     // it, so that no flood can stall the field.
@@ -100,9 +132,11 @@ void Form3::buildControls()
                           fromTwips(2835, 2730, 1275, 435));
     // Every caption whole in the desktop's font; the dialog grows if it must.
     for (QWidget *caption : std::initializer_list<QWidget *>{
-             Option1, Option2, Check1, Label1, Frame1, Frame2, Frame3, Command1, Command2})
+             Option1, Option2, Check1, Text1, Label1, Frame1, Frame2, Frame3, Command1, Command2})
         fitCaption(caption);
 
+    // Tab stops at the chosen unit only; the arrow keys move within the group.
+    keepFocusOnChecked({Option1, Option2});
     setTabOrder(Check1, Option1);
     setTabOrder(Option1, Option2);
     setTabOrder(Option2, Text1);
@@ -112,6 +146,26 @@ void Form3::buildControls()
 
     connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
+}
+
+void Form3::setStepFieldFont()
+{
+    // The design's face a step larger than the desktop's font, as designed
+    // beside the design's 9 point: larger with a larger desktop font.
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    const QFont desktop = this->font();
+    if (desktop.pointSizeF() > 0)
+        font.setPointSizeF(StepFontSize * desktop.pointSizeF() / DesignFontSize);
+    else
+        font.setPixelSize(int(std::lround(desktop.pixelSize() * StepFontSize / DesignFontSize)));
+    Text1->setFont(font);
+}
+
+void Form3::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        setStepFieldFont();
+    QDialog::changeEvent(event);
 }
 
 void Form3::fillFromState()

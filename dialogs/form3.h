@@ -50,9 +50,14 @@ public:
     PushButton *Command1;    // 変更する: apply
     PushButton *Command2;    // 変更しない: cancel
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void buildControls();
     void fillFromState();
+    // The step field's font, sized to the desktop's.
+    void setStepFieldFont();
 
     void Text1_KeyPress(int &keyAscii);
     void Command1_Click();

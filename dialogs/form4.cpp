@@ -6,6 +6,7 @@
 #include "ui/design.h"
 #include "ui/designfit.h"
 #include "ui/designframe.h"
+#include "ui/optiongroup.h"
 #include "ui/pushbutton.h"
 
 #include <QCheckBox>
@@ -108,6 +109,8 @@ void Form4::buildControls()
                                  Check3,  Check1,  Check2,  Check4,  Command1, Command2};
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
+    keepFocusOnChecked({Option1, Option2, Option3, Option4});
+    keepFocusOnChecked({Option5, Option6});
 
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form4::Command2_Click);

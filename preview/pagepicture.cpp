@@ -5,6 +5,7 @@
 #include "files/savefile.h"
 #include "preview/emoji.h"
 #include "preview/pageview.h"
+#include "ui/colouremoji.h"
 #include "ui/commondialog.h"
 #include "ui/jobprogress.h"
 
@@ -127,7 +128,8 @@ void PagePicture::save()
     // A picture is PNG data and nothing else, so a name without an
     // extension gets .png, whatever the last save of the result set.
     const std::optional<QString> chosen = m_dialog.askSave(
-        {QStringLiteral("PNG files (*.png)|*.png"), 1, m_lastPath, QStringLiteral("png")},
+        {QStringLiteral("PNG files (*.png)|*.png"), 1, m_lastPath, QStringLiteral("png"),
+         QStringLiteral("画像として保存")},
         m_window);
     if (!chosen)
         return;

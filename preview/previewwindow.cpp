@@ -4,7 +4,10 @@
 #include "files/filename.h"
 #include "ui/commondialog.h"
 #include "ui/design.h"
+#include "ui/onscreen.h"
+#include "ui/optiongroup.h"
 #include "ui/pushbutton.h"
+#include "ui/statusline.h"
 #include "ui/warningbox.h"
 
 #include <QAccessible>
@@ -47,6 +50,12 @@ QColor markColour(const ColourComponents &background)
         return toQColor(red);
     return contrastRatio(Black, background) >= contrastRatio(White, background) ? Qt::black
                                                                                 : Qt::white;
+}
+
+// The line under the page: how many units are hard to read on it.
+QString hardToReadText(int count)
+{
+    return QStringLiteral("背景に対して読みにくい文字: %1").arg(count);
 }
 
 // A small square of the colour, for the option that stands for it.
@@ -104,32 +113,30 @@ void PreviewWindow::buildControls()
     setCentralWidget(client);
     auto *layout = new QVBoxLayout(client);
 
-    auto *backgrounds = new QHBoxLayout;
-    auto *caption = new QLabel(QStringLiteral("背景:"), client);
-    m_white = new QRadioButton(QStringLiteral("白(&W)"), client);
-    m_black = new QRadioButton(QStringLiteral("黒(&K)"), client);
-    m_chosen = new QRadioButton(QStringLiteral("選んだ色(&O)"), client);
+    // The backgrounds are one group for a screen reader, the chooser with
+    // them; Tab stops at the checked one.
+    auto *row = new OptionGroup(QStringLiteral("背景"), client);
+    auto *backgrounds = new QHBoxLayout(row);
+    backgrounds->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(QStringLiteral("背景:"), row);
+    m_white = new QRadioButton(QStringLiteral("白(&W)"), row);
+    m_black = new QRadioButton(QStringLiteral("黒(&K)"), row);
+    m_chosen = new QRadioButton(QStringLiteral("選んだ色(&O)"), row);
     m_chosen->setEnabled(false); // until a colour is chosen
     m_chosen->setIcon(swatch(m_chosenColour));
-    m_chooseColour = new PushButton(QStringLiteral("色の選択(&C)..."), client);
-    // Off at every start: the page follows the result box, as it did first.
-    m_followInput = new QCheckBox(QStringLiteral("入力に追従(&I)"), client);
-    m_followInput->setObjectName(QStringLiteral("followInput"));
-    m_followInput->setToolTip(QStringLiteral(
-        "■ 元文字列を、入力するそばから今の設定で変換して表示します（■ 変換文字列は変えません）"));
-    m_followInput->setEnabled(false); // until there is a source to follow
-    auto *group = new QButtonGroup(client);
+    m_chooseColour = new PushButton(QStringLiteral("色の選択(&C)..."), row);
+    auto *group = new QButtonGroup(row);
     for (QRadioButton *option : {m_white, m_black, m_chosen})
         group->addButton(option);
     m_white->setChecked(true);
-    caption->setBuddy(m_white);
+    keepFocusOnChecked({m_white, m_black, m_chosen});
     backgrounds->addWidget(caption);
     backgrounds->addWidget(m_white);
     backgrounds->addWidget(m_black);
     backgrounds->addWidget(m_chosen);
     backgrounds->addWidget(m_chooseColour);
     backgrounds->addStretch();
-    layout->addLayout(backgrounds);
+    layout->addWidget(row);
 
     m_page = new PageView(client);
     m_page->setObjectName(QStringLiteral("page"));
@@ -150,25 +157,42 @@ void PreviewWindow::buildControls()
     // Under the page, what it shows: the result box's text or the source's,
     // and how long that is where it goes.
     auto *shown = new QHBoxLayout;
-    m_lengthLabel = new QLabel(client);
+    // Off at every start: the page follows the result box, as it did first.
+    m_followInput = new QCheckBox(QStringLiteral("入力に追従(&I)"), client);
+    m_followInput->setObjectName(QStringLiteral("followInput"));
+    m_followInput->setToolTip(QStringLiteral(
+        "■ 元文字列を、入力するそばから今の設定で変換して表示します（■ 変換文字列は変えません）"));
+    m_followInput->setEnabled(false); // until there is a source to follow
+    m_lengthLabel = new StatusLine(client);
     m_lengthLabel->setObjectName(QStringLiteral("length"));
+    // Room for a note's figure: a longer one breaks into lines, and never
+    // widens the window.
+    m_lengthLabel->setRoomFor(QStringLiteral("長さ: 88,888 / 3,000"));
     m_lengthLabel->hide(); // until there is a page
     shown->addWidget(m_followInput);
     shown->addStretch();
     shown->addWidget(m_lengthLabel);
     layout->addLayout(shown);
 
-    auto *bottom = new QHBoxLayout;
-    m_hardToReadLabel = new QLabel(client);
+    // The count beside the picture buttons; on a screen too narrow for
+    // that, above them (stackBottomRow).
+    auto *bottom = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_bottomRow = bottom;
+    auto *buttons = new QHBoxLayout;
+    m_hardToReadLabel = new StatusLine(client);
     m_hardToReadLabel->setObjectName(QStringLiteral("hardToRead"));
+    // Room for a count of four digits: a new count never widens the window.
+    m_hardToReadLabel->setRoomFor(hardToReadText(8888));
     m_saveImage = new PushButton(QStringLiteral("画像として保存..."), client);
     m_saveImage->setToolTip(QStringLiteral("プレヴューを PNG 画像として保存します (Ctrl+S)"));
     m_copyImage = new PushButton(QStringLiteral("画像をコピー"), client);
     m_copyImage->setToolTip(
         QStringLiteral("プレヴューを画像としてクリップボードにコピーします (Ctrl+C)"));
     bottom->addWidget(m_hardToReadLabel, 1);
-    bottom->addWidget(m_saveImage);
-    bottom->addWidget(m_copyImage);
+    buttons->addStretch();
+    buttons->addWidget(m_saveImage);
+    buttons->addWidget(m_copyImage);
+    bottom->addLayout(buttons);
     layout->addLayout(bottom);
 
     connect(m_white, &QRadioButton::toggled, this, [this](bool on) {
@@ -225,21 +249,27 @@ void PreviewWindow::buildKeys()
 void PreviewWindow::showBeside(const QWidget *window)
 {
     if (!m_placed && window) {
-        // To the right of the main window, else to its left, as high as it;
-        // on the screen in any case.
-        const QRect main = window->frameGeometry();
-        const QRect screen = window->screen()->availableGeometry();
-        resize(width(), window->height());
-        const QSize frame = frameGeometry().size().expandedTo(size());
-        constexpr int Gap = 8;
-        QPoint place(main.right() + 1 + Gap, main.top());
-        if (place.x() + frame.width() - 1 > screen.right())
-            place.setX(main.left() - Gap - frame.width());
-        place.setX(std::clamp(place.x(), screen.left(),
-                              std::max(screen.left(), screen.right() + 1 - frame.width())));
-        place.setY(std::clamp(place.y(), screen.top(),
-                              std::max(screen.top(), screen.bottom() + 1 - frame.height())));
-        move(place);
+        // Beside the main window, as tall as it and level with it: right of
+        // it, else left, else below, narrowed to the room there down to its
+        // least size; over it only where the screen leaves no room. Whole on
+        // the screen, frame and title bar included.
+        const QWidget *main = window->window();
+        // A screen too narrow for the count beside the buttons (a large
+        // font at a large scale) has it above them.
+        const int room = main->screen()->availableGeometry().width() - frameMarginsOf(this).left() -
+                         frameMarginsOf(this).right();
+        if (minimumSizeHint().width() > room) {
+            m_bottomRow->setDirection(QBoxLayout::TopToBottom);
+            // Its new least size up to the window's, at once.
+            centralWidget()->layout()->invalidate();
+            centralWidget()->updateGeometry();
+            layout()->activate();
+        }
+        placeFrame(this, [this, main](const QMargins &margins) {
+            return besideFrame(
+                main->frameGeometry(), QSize(width(), main->height()).grownBy(margins),
+                main->screen()->availableGeometry(), 8, minimumSize().grownBy(margins));
+        });
         m_placed = true;
     }
     show();
@@ -321,8 +351,7 @@ bool PreviewWindow::hasPicture() const
 
 void PreviewWindow::pageNotMade()
 {
-    m_hardToReadLabel->setText(
-        QStringLiteral("プレヴューを作れませんでした。メモリが足りません。"));
+    m_hardToReadLabel->say(QStringLiteral("プレヴューを作れませんでした。メモリが足りません。"));
 }
 
 ColourComponents PreviewWindow::background() const
@@ -361,9 +390,7 @@ void PreviewWindow::markHardToRead()
     }
     m_page->setMarks(std::move(marks), markColour(paper));
     // No page, nothing counted.
-    m_hardToReadLabel->setText(m_refused ? QString()
-                                         : QStringLiteral("背景に対して読みにくい文字: %1")
-                                               .arg(m_hardToRead));
+    m_hardToReadLabel->say(m_refused ? QString() : hardToReadText(m_hardToRead));
 }
 
 void PreviewWindow::showLength(const std::optional<ResultLength> &length)
@@ -452,6 +479,10 @@ void PreviewWindow::chooseBackground()
         return;
     m_chosenColour = splitColourValue(*chosen);
     m_chosen->setIcon(swatch(m_chosenColour));
+    // The option says its colour, to a screen reader and in its tip.
+    const QString colourText = formatColourText(m_chosenColour);
+    m_chosen->setAccessibleName(QStringLiteral("選んだ色(O) %1").arg(colourText));
+    m_chosen->setToolTip(colourText);
     m_chosen->setEnabled(true);
     if (m_chosen->isChecked())
         setBackgroundColour(m_chosenColour);

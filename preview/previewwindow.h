@@ -5,6 +5,7 @@
 #include "preview/pagepicture.h"
 #include "preview/pageview.h"
 #include "preview/previewpage.h"
+#include "ui/statusline.h"
 
 #include <QImage>
 #include <QList>
@@ -15,6 +16,7 @@
 
 class CommonDialog;
 class PushButton;
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QRadioButton;
@@ -69,9 +71,9 @@ public:
     QImage pageImage(NoPicture *why = nullptr) const;
 
     PageView *page() const { return m_page; }
-    QLabel *hardToReadLabel() const { return m_hardToReadLabel; }
+    StatusLine *hardToReadLabel() const { return m_hardToReadLabel; }
     // 長さ: the result's length where it goes, and its limit there.
-    QLabel *lengthLabel() const { return m_lengthLabel; }
+    StatusLine *lengthLabel() const { return m_lengthLabel; }
     QCheckBox *followInput() const { return m_followInput; }
     // The units marked as hard to read on the background.
     int hardToRead() const { return m_hardToRead; }
@@ -133,10 +135,11 @@ private:
     PushButton *m_chooseColour;
     QCheckBox *m_followInput;
     PageView *m_page;
-    QLabel *m_hardToReadLabel;
-    QLabel *m_lengthLabel;
+    StatusLine *m_hardToReadLabel;
+    StatusLine *m_lengthLabel;
     PushButton *m_saveImage;
     PushButton *m_copyImage;
+    QBoxLayout *m_bottomRow;
 
     PageFollower *m_follower;
     ResultWork m_input;

@@ -22,6 +22,10 @@ if [[ "${1:-}" == "test" || "${1:-}" == "bench" ]]; then
     # A real window manager for the dialogs' window-manager rules, read back
     # with xprop (in x11-utils, below).
     packages+=(openbox)
+    # The desktop's own Qt platform themes, GTK's (with its file chooser and
+    # Adwaita's dark variant) and qt6ct's dark scheme, that the windows are
+    # drawn and titled under.
+    packages+=(qt6-gtk-platformtheme qt6ct)
     # The benchmarks see the frames at the X server through its damage
     # extension, and type into the programs through its XTest extension.
     packages+=(libxcb-damage0-dev libxcb-xtest0-dev)

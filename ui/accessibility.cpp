@@ -1,6 +1,8 @@
 #include "ui/accessibility.h"
 
 #include "ui/clicklabel.h"
+#include "ui/optiongroup.h"
+#include "ui/statusline.h"
 #include "ui/warningbox.h"
 
 #include <QAccessible>
@@ -57,6 +59,24 @@ public:
     }
 };
 
+// A status line as a notification, which a screen reader speaks whenever it
+// shows (StatusLine has it show anew at every change), named by its text
+// unless it is given a name that says more.
+class StatusLineAccessible : public QAccessibleWidget
+{
+public:
+    explicit StatusLineAccessible(StatusLine *line)
+        : QAccessibleWidget(line, QAccessible::Notification)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<StatusLine *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface *programAccessible(const QString &className, QObject *object)
 {
     // Asked once for each class of the object, the most derived first.
@@ -68,6 +88,11 @@ QAccessibleInterface *programAccessible(const QString &className, QObject *objec
         return new ClickLabelAccessible(label);
     if (auto *box = qobject_cast<WarningBox *>(widget))
         return new WarningBoxAccessible(box);
+    // A row of options, named as a frame is by its caption.
+    if (auto *group = qobject_cast<OptionGroup *>(widget))
+        return new QAccessibleWidget(group, QAccessible::Grouping);
+    if (auto *line = qobject_cast<StatusLine *>(widget))
+        return new StatusLineAccessible(line);
     // A window made straight from QWidget, as the help window is: Qt would
     // call it a client area, which a screen reader names a filler. Menus and
     // tool tips are windows of other types and keep Qt's account.

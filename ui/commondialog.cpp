@@ -57,7 +57,7 @@ QStringList CommonDialog::nameFilters(const QString &filter)
 
 CommonDialog::FileQuestion CommonDialog::properties() const
 {
-    return {Filter, FilterIndex, FileName, DefaultExt};
+    return {Filter, FilterIndex, FileName, DefaultExt, DialogTitle};
 }
 
 bool CommonDialog::ShowOpen()
@@ -277,6 +277,9 @@ std::optional<QString> CommonDialog::askFileName(bool save, const FileQuestion &
     const int selected = question.FilterIndex;
     // The desktop's own file chooser where its platform theme offers one.
     QFileDialog dialog(window);
+    dialog.setWindowTitle(!question.DialogTitle.isEmpty() ? question.DialogTitle
+                          : save                          ? QFileDialog::tr("Save As")
+                                                          : QFileDialog::tr("Open"));
     dialog.setIconProvider(&NameOnlyIconProvider::instance());
     new FileDialogFit(&dialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -41,6 +41,10 @@ public:
     QString Filter;      // description|pattern|description|pattern...
     int FilterIndex = 0; // counted from 1
     QString DefaultExt;  // added to a saved name that has no extension; none when empty
+    // The title of the open and save dialogs, the command's name; when empty,
+    // Qt's own for opening or saving. A desktop's chooser shows no title of
+    // its own, so every file dialog is given one.
+    QString DialogTitle;
     qint32 Flags = 0;
     qint32 Color = 0; // red + 256 * green + 65536 * blue
     QString HelpFile;
@@ -57,6 +61,7 @@ public:
         int FilterIndex = 0;
         QString FileName; // the file it starts on
         QString DefaultExt;
+        QString DialogTitle;
         friend bool operator==(const FileQuestion &, const FileQuestion &) = default;
     };
     // The save dialog over window, asked with question alone: the name to

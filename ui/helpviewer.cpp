@@ -1,9 +1,11 @@
 #include "ui/helpviewer.h"
 
 #include "ui/offlinedocument.h"
+#include "ui/onscreen.h"
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
@@ -34,7 +36,7 @@ HelpViewer::HelpViewer(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_browser);
-    resize(520, 560);
+    resize(OpeningSize);
 }
 
 void HelpViewer::showHelpFile(const QString &helpFile, const QString &path)
@@ -47,6 +49,21 @@ void HelpViewer::showHelpFile(const QString &helpFile, const QString &path)
         setWindowTitle(QStringLiteral("Quorvane ヘルプ - エラー"));
         m_browser->setPlainText(
             QStringLiteral("ヘルプファイル「%1」が見つかりません。").arg(helpFile));
+    }
+    if (!m_placed) {
+        // Beside the main window, whole on its screen, the first time; where
+        // the user left it afterwards.
+        const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+        placeFrame(this, [owner, this](const QMargins &margins) {
+            const QSize frame = OpeningSize.grownBy(margins);
+            const QRect available = (owner ? owner->screen() : screen())->availableGeometry();
+            return owner ? besideFrame(owner->frameGeometry(), frame, available)
+                         : keptWhole(
+                               QRect(available.center() - QPoint(frame.width(), frame.height()) / 2,
+                                     frame),
+                               available);
+        });
+        m_placed = true;
     }
     show();
     raise();

@@ -23,5 +23,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Its size on a screen that holds it.
+    static constexpr QSize OpeningSize{520, 560};
+
     QTextBrowser *m_browser;
+    bool m_placed = false;
 };

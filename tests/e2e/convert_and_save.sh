@@ -39,7 +39,7 @@ expected_lines=(
 
 main_title='Quorvane'
 mode_title='変換モード設定画面'
-save_title='名前を付けて保存' # Qt's own title of its save dialog, in Japanese
+save_title='名前をつけて保存' # the save dialog, titled by its command
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-e2e.XXXXXX")
 source "$(dirname "${BASH_SOURCE[0]}")/driving.sh"

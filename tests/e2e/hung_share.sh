@@ -17,7 +17,7 @@ export LC_ALL=C.UTF-8
 program=${1:?usage: hung_share.sh PROGRAM FAULTFS}
 faultfs=${2:?usage: hung_share.sh PROGRAM FAULTFS}
 main_title='Quorvane'
-save_title='名前を付けて保存' # Qt's own title of its save dialog, in Japanese
+save_title='名前をつけて保存' # the save dialog, titled by its command
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-hung.XXXXXX")
 source "$(dirname "${BASH_SOURCE[0]}")/driving.sh"

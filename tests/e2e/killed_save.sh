@@ -33,8 +33,8 @@ program=${1:?usage: killed_save.sh PROGRAM}
 key_delay=20 # milliseconds between key presses
 
 main_title='Quorvane'
-open_title='開く' # Qt's own titles of its dialogs, in Japanese
-save_title='名前を付けて保存'
+open_title='読み込み' # the file dialogs, titled by their commands
+save_title='名前をつけて保存'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qk.XXXXXX")
 source "$(dirname "${BASH_SOURCE[0]}")/driving.sh"

@@ -247,16 +247,23 @@ HELP_WINDOW = Window("frame", "Quorvane ヘルプ", "ヘルプ", [
 ])
 
 
-# The preview as it is now: its background chooser and its count of the
-# characters hard to read on it. A new control or name goes here.
-def preview_window(hard_to_read, length):
-    return Window("frame", "Quorvane プレヴュー", "白(W)", [
+# The preview: its backgrounds, one group with their chooser, each option
+# saying its colour; 入力に追従; the result's length where it goes and its
+# count of the characters hard to read on it, which the keyboard reaches
+# and a reader hears at each change (notifications); its picture buttons.
+# A new control or name goes here.
+def preview_window(hard_to_read, length, chosen=None):
+    checked = chosen and "選んだ色(O) " + chosen
+    return Window("frame", "Quorvane プレヴュー", checked or "白(W)", [
+        group("背景"),
         label("背景:"),
-        Control("radio button", "白(W)", has="checked focusable", actions=("Toggle", "SetFocus")),
-        Control("radio button", "黒(K)", has="focusable", lacks="checked",
-                actions=("Toggle", "SetFocus")),
+        option("白(W)", "背景", has="focusable", lacks="" if chosen else "checked")
+        if chosen else option("白(W)", "背景", has="checked focusable"),
+        option("黒(K)", "背景", has="focusable", lacks="checked"),
+        option(checked, "背景", has="checked enabled focusable") if chosen else
         # Until a colour is chosen.
-        Control("radio button", "選んだ色(O)", lacks="enabled checked", actions=()),
+        Control("radio button", "選んだ色(O)", lacks="enabled checked", actions=(),
+                inside=("panel", "背景")),
         button("色の選択(C)...", has="enabled"),
         Control("text", "プレヴュー", has="focusable read-only", actions=("SetFocus",)),
         # Off at every start.
@@ -264,8 +271,8 @@ def preview_window(hard_to_read, length):
                 actions=("Toggle", "SetFocus"),
                 description="■ 元文字列を、入力するそばから今の設定で変換して表示します"
                             "（■ 変換文字列は変えません）"),
-        label(length),
-        label("背景に対して読みにくい文字: %d" % hard_to_read),
+        Control("notification", length, has="focusable"),
+        Control("notification", "背景に対して読みにくい文字: %d" % hard_to_read, has="focusable"),
         button("画像として保存...", has="enabled",
                description="プレヴューを PNG 画像として保存します (Ctrl+S)"),
         button("画像をコピー", has="enabled",
@@ -811,8 +818,38 @@ def convert(program, text):
     program.wait("a result", lambda: text_of(result).startswith("<font color=#000000>"))
 
 
+class Announcements:
+    """What the program has a reader speak without moving the focus: the
+    notifications that show, by name, as AT-SPI's events bring them."""
+
+    def __init__(self, program):
+        from gi.repository import Atspi
+
+        self.program = program
+        self.heard = []
+        self.listener = Atspi.EventListener.new(self.hear)
+        self.listener.register("object:state-changed:showing")
+
+    def hear(self, event):
+        if event.detail1 and event.source.getRoleName() == "notification":
+            self.heard.append(event.source.name)
+
+    def wait(self, what, name):
+        from gi.repository import GLib
+
+        def heard():
+            while GLib.MainContext.default().iteration(False):
+                pass
+            return name in self.heard
+
+        self.program.wait("%s announced (heard: %s)" % (what, self.heard), heard)
+
+    def close(self):
+        self.listener.deregister("object:state-changed:showing")
+
+
 def preview(program):
-    log("the preview")
+    log("the preview: its groups, the count announced, the focus on the checked option")
     # Black to white per character: the last, white, is hard to read on white.
     convert(program, "あいう")
     program.keys("ctrl+shift+v")
@@ -822,10 +859,33 @@ def preview(program):
     page = find(window, "text", "プレヴュー")
     if text_of(page) != "あいう":
         raise Failure("the preview's page reads %r" % text_of(page))
-    do_action(find(window, "radio button", "黒(K)"), "Toggle")
-    program.wait('"黒(K)" checked', lambda: "checked" in states_of(
-        find(window, "radio button", "黒(K)")) and "checked" not in states_of(
-        find(window, "radio button", "白(W)")))
+    # On black the first, black, is the one hard to read: the count is the
+    # same, and a reader hears nothing new; on a chosen dark grey both ends
+    # are, and it hears the new count wherever the focus is.
+    announcements = Announcements(program)
+    try:
+        do_action(find(window, "radio button", "黒(K)"), "Toggle")
+        program.wait('"黒(K)" checked, and the focus on it', lambda: "checked" in states_of(
+            find(window, "radio button", "黒(K)")) and "checked" not in states_of(
+            find(window, "radio button", "白(W)")) and [n.name for n in focused_in(window)] ==
+            ["黒(K)"])
+        # The chooser from its access key, the focus staying on the group;
+        # a colour typed into it.
+        program.keys("alt+c")
+        chooser = program.window("dialog", "色を選択")
+        html = find(chooser, "text", "HTML:")
+        do_action(html, "SetFocus")
+        program.wait("the chooser's HTML field focused", lambda: "focused" in states_of(html))
+        program.keys("ctrl+a")
+        xdotool("type", "--delay", "40", "#404040")
+        program.wait("the colour typed", lambda: text_of(html) == "#404040")
+        program.keys("Return")
+        program.gone("dialog", "色を選択")
+        announcements.wait("the count on the chosen colour", "背景に対して読みにくい文字: 2")
+    finally:
+        announcements.close()
+    window = program.window("frame", "Quorvane プレヴュー")
+    check_window(window, preview_window(2, "長さ: 84 文字", chosen="404040"))
     program.keys("Escape")
     program.gone("frame", "Quorvane プレヴュー")
     back_to_main(program)
@@ -834,9 +894,9 @@ def preview(program):
 def file_dialogs_and_a_warning(program, work):
     log("the file dialogs, and a warning read without its marks")
     program.keys("ctrl+s")
-    program.window("dialog", "名前を付けて保存")
+    program.window("dialog", "名前をつけて保存")
     program.keys("Escape")
-    program.gone("dialog", "名前を付けて保存")
+    program.gone("dialog", "名前をつけて保存")
     back_to_main(program)
 
     # A long path with Japanese names, to a pipe: the load refuses it.
@@ -845,7 +905,7 @@ def file_dialogs_and_a_warning(program, work):
     path = os.path.join(folder, "テキスト.txt")
     os.mkfifo(path)
     program.keys("ctrl+r")
-    dialog = program.window("dialog", "開く")
+    dialog = program.window("dialog", "読み込み")
     [name] = focused_in(dialog)
     name.queryEditableText().setTextContents(path)
     program.wait("the file name typed", lambda: text_of(name) == path)

@@ -6,9 +6,11 @@
 #include "guitest.h"
 #include "modaldialog.h"
 #include "preview/previewwindow.h"
+#include "ui/boxtext.h"
 #include "ui/clicklabel.h"
 #include "ui/helpviewer.h"
 #include "ui/pushbutton.h"
+#include "ui/statusline.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -93,6 +95,9 @@ private slots:
     void aboutBoxSaysItsVersionAndCount();
     void modeDialogControlsAreInTheirGroups_data();
     void modeDialogControlsAreInTheirGroups();
+    void previewOptionsAreInTheirGroupAndSayTheirColour();
+    void previewCountIsAnnouncedAndReachedByTab();
+    void previewFocusGoesToTheCheckedOption();
     void warningsAreReadWithoutTheMarks();
     void menusAreNamedWithoutTheirAccessKeys();
 
@@ -171,8 +176,10 @@ void tst_Accessibility::everyWindowIsAWindowWithItsControlsNamed()
     walk(root, [&](QAccessibleInterface *node) {
         if (node->object())
             inTree.insert(node->object());
-        // Whatever takes the focus says what it is.
-        if (node->state().focusable && node->role() != QAccessible::ScrollBar)
+        // Whatever takes the focus says what it is; a control not shown
+        // takes none.
+        if (node->state().focusable && !node->state().invisible &&
+            node->role() != QAccessible::ScrollBar)
             QVERIFY2(!node->text(QAccessible::Name).isEmpty(), qPrintable(describe(node)));
         // A window's content is grouped under the window, never as a filler
         // of its own that a reader would announce.
@@ -294,6 +301,103 @@ void tst_Accessibility::modeDialogControlsAreInTheirGroups()
     QVERIFY(shown.width() >= place.width());
     QCOMPARE(shown.height(), place.height());
     QCOMPARE(dialog->childAt(shown.center()), widget);
+}
+
+namespace {
+
+// The preview of the main window, opened by its command after 実行 on あいう
+// (black to white per character: the white one is hard to read on white).
+PreviewWindow *openPreviewOf(TestForm1 &form)
+{
+    setBoxText(form.Text1, u"あいう"_s);
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    form.preview->trigger();
+    PreviewWindow *preview = form.previewWindow();
+    if (!preview || !QTest::qWaitForWindowActive(preview) ||
+        !QTest::qWaitFor([preview] { return preview->isUpToDate(); }))
+        return nullptr;
+    return preview;
+}
+
+} // namespace
+
+// The three backgrounds and their chooser are one group, 背景, which a
+// reader names on entering it; the chosen colour's option says its colour.
+void tst_Accessibility::previewOptionsAreInTheirGroupAndSayTheirColour()
+{
+    PreviewWindow *preview = openPreviewOf(*m_form);
+    QVERIFY(preview);
+    for (QWidget *member : std::initializer_list<QWidget *>{
+             preview->white(), preview->black(), preview->chosen(), preview->chooseColour()}) {
+        QAccessibleInterface *parent = accessibleOf(member)->parent();
+        QVERIFY(parent);
+        QCOMPARE(parent->role(), QAccessible::Grouping);
+        QCOMPARE(parent->text(QAccessible::Name), u"背景"_s);
+    }
+    QCOMPARE(accessibleOf(preview->white())->text(QAccessible::Name), u"白(W)"_s);
+    QCOMPARE(accessibleOf(preview->black())->text(QAccessible::Name), u"黒(K)"_s);
+
+    m_form->dialog().answerColor(QColor(0x40, 0x80, 0xC0));
+    preview->chooseColour()->click();
+    QTRY_VERIFY(preview->chosen()->isChecked());
+    QCOMPARE(accessibleOf(preview->chosen())->text(QAccessible::Name), u"選んだ色(O) 4080C0"_s);
+    QVERIFY(accessibleOf(preview->chosen())->state().checked);
+}
+
+// The count under the page is a notification that the keyboard reaches,
+// named by what it says, and a new count leaves the window's size as it was.
+void tst_Accessibility::previewCountIsAnnouncedAndReachedByTab()
+{
+    PreviewWindow *preview = openPreviewOf(*m_form);
+    QVERIFY(preview);
+    StatusLine *count = preview->hardToReadLabel();
+    QAccessibleInterface *node = accessibleOf(count);
+    QCOMPARE(node->role(), QAccessible::Notification);
+    QCOMPARE(node->text(QAccessible::Name), u"背景に対して読みにくい文字: 1"_s);
+    QVERIFY(node->state().focusable);
+    // From the page Tab goes down the window: 入力に追従, the length, the count.
+    preview->page()->setFocus();
+    QTRY_VERIFY(preview->page()->hasFocus());
+    QTest::keyClick(preview->page(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), preview->followInput());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), preview->lengthLabel());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), count);
+
+    // On a dark grey both ends are hard to read: the new count, in a window
+    // of the same size. That a reader hears it, wherever the focus is, the
+    // AT-SPI test (tests/e2e/screen_reader.py) reads from outside.
+    const QSize size = preview->size();
+    m_form->dialog().answerColor(QColor(0x40, 0x40, 0x40));
+    preview->chooseColour()->click();
+    QTRY_COMPARE(node->text(QAccessible::Name), u"背景に対して読みにくい文字: 2"_s);
+    QCOMPARE(preview->size(), size);
+}
+
+// Tab enters the backgrounds at the checked one, and when a command checks
+// another while the focus is in the group (the chooser, opened by its access
+// key from 白), the focus goes with it.
+void tst_Accessibility::previewFocusGoesToTheCheckedOption()
+{
+    PreviewWindow *preview = openPreviewOf(*m_form);
+    QVERIFY(preview);
+    QTRY_COMPARE(QApplication::focusWidget(), preview->white());
+    m_form->dialog().answerColor(QColor(0x40, 0x80, 0xC0));
+    QTest::keyClick(preview->white(), Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(preview->chosen()->isChecked());
+    QTRY_COMPARE(QApplication::focusWidget(), preview->chosen());
+
+    // Back into the group from the page: the checked option, 黒 now.
+    preview->black()->setChecked(true);
+    preview->page()->setFocus();
+    QTRY_VERIFY(preview->page()->hasFocus());
+    QTest::keyClick(preview->page(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), preview->chooseColour());
+    QTest::keyClick(preview->chooseColour(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), preview->black());
+    QTest::keyClick(preview->black(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(QApplication::focusWidget() != preview->white());
 }
 
 void tst_Accessibility::warningsAreReadWithoutTheMarks()

@@ -9,7 +9,9 @@
 #include "guitest.h"
 #include "testform1.h"
 #include "ui/boxtext.h"
+#include "ui/clicklabel.h"
 #include "ui/design.h"
+#include "ui/filteredlineedit.h"
 #include "ui/pushbutton.h"
 
 #include <QAbstractButton>
@@ -195,6 +197,8 @@ private slots:
     void textReadsUnderEveryTheme();
     void captionsStayWholeInLargerFont_data();
     void captionsStayWholeInLargerFont();
+    void stepDigitGrowsWithTheFont_data();
+    void stepDigitGrowsWithTheFont();
     void nothingRunsIntoAnother_data();
     void nothingRunsIntoAnother();
     void indicatorsReadInEveryState_data();
@@ -327,12 +331,13 @@ void tst_Appearance::captionsStayWholeInLargerFont_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QRect>("design"); // on the window's client area
     // "at" its design place; "pushed" right or down by a neighbour that grew;
-    // "raised", standing on its design bottom edge, as a box's caption does.
+    // "raised", standing on its design bottom edge, as a box's caption does;
+    // "centred" across the window, as the design's layout puts 実行.
     QTest::addColumn<QString>("place");
     QTest::addColumn<bool>("ownFont"); // set by the design, so the desktop's does not reach it
     QTest::addColumn<double>("scale");
 
-    for (double scale : {1.5, 1.75}) {
+    for (double scale : {1.5, 1.75, 2.0}) {
         auto row = [scale](const char *window, const char *control, QRect design,
                            const char *place = "at", bool ownFont = false) {
             QTest::addRow("%s %s x%.2f", window, control, scale)
@@ -342,14 +347,19 @@ void tst_Appearance::captionsStayWholeInLargerFont_data()
         row("Form1", "Label1", QRect(14, 21, 89, 17), "raised");
         row("Form1", "Label2", QRect(14, 190, 89, 17), "raised");
         row("Form1", "Label3", QRect(144, 10, 43, 17));
-        row("Form1", "Text3", QRect(184, 8, 73, 18));
+        // At twice the size 色１ and 変換単位 grow into what follows them.
+        const char *pushedAtTwice = scale >= 2 ? "pushed" : "at";
+        row("Form1", "Text3", QRect(184, 8, 73, 18), pushedAtTwice);
         row("Form1", "Label4", QRect(315, 10, 33, 17), "pushed");
         row("Form1", "Text4", QRect(347, 8, 73, 18), "pushed");
-        row("Form1", "Command1", QRect(202, 367, 86, 22));
+        row("Form1", "Label6", QRect(427, 8, 25, 17), "pushed");
+        // Centred as designed in a window that grew to hold the top row.
+        row("Form1", "Command1", QRect(202, 367, 86, 22), "centred");
         row("Form3", "Frame1", QRect(14, 21, 134, 64));
         row("Form3", "Option1", QRect(35, 35, 71, 22), "pushed");
         row("Form3", "Option2", QRect(35, 56, 71, 22), "pushed");
-        row("Form3", "Frame2", QRect(168, 21, 127, 64));
+        row("Form3", "Frame2", QRect(168, 21, 127, 64), pushedAtTwice);
+        row("Form3", "Text1", QRect(189, 42, 50, 22), "pushed", true);
         row("Form3", "Label1", QRect(245, 49, 43, 22), "pushed");
         row("Form3", "Frame3", QRect(14, 105, 281, 64), "pushed");
         row("Form3", "Check1", QRect(35, 126, 190, 29), "pushed");
@@ -393,12 +403,18 @@ QWidget *tst_Appearance::openInFont(const QString &window, double scale)
     QFont larger = m_font;
     larger.setPointSizeF(m_font.pointSizeF() * scale);
     QApplication::setFont(larger);
-    // The taller menu bar takes from the client area: back to the design's.
-    if (!QTest::qWaitFor([&] { return m_form->menuBar()->font() == larger; }))
+    // The taller menu bar takes from the client area: back to the design's
+    // height, at the width that the window took to hold its top row.
+    if (!QTest::qWaitFor([&] {
+            return m_form->menuBar()->font() == larger && m_form->Label6->font() == larger;
+        }))
         return nullptr;
+    QCoreApplication::processEvents();
     const int menuHeight = m_form->height() - m_form->clientArea()->height();
-    m_form->resize(490, 400 + menuHeight);
-    if (!QTest::qWaitFor([&] { return m_form->clientArea()->size() == QSize(490, 400); }))
+    m_form->resize(m_form->width(), 400 + menuHeight);
+    if (!QTest::qWaitFor([&] {
+            return m_form->clientArea()->height() == 400 && m_form->clientArea()->width() >= 490;
+        }))
         return nullptr;
     if (window == QLatin1String("Form1"))
         return m_form->clientArea();
@@ -470,12 +486,22 @@ void tst_Appearance::captionsStayWholeInLargerFont()
                  qPrintable(QStringLiteral("at %1, %2").arg(shown.x()).arg(shown.y())));
     else if (place == QLatin1String("raised"))
         QCOMPARE(shown.bottomLeft(), design.bottomLeft());
+    else if (place == QLatin1String("centred"))
+        QVERIFY2(std::abs(shown.center().x() * 2 - client->width()) <= 2 &&
+                     shown.top() == std::min(design.top(), client->height() - shown.height()),
+                 qPrintable(QStringLiteral("at %1, %2 in %3")
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(client->width())));
     else
         QCOMPARE(shown.topLeft(), design.topLeft());
     QVERIFY2(shown.width() >= design.width() && shown.height() >= design.height(),
              qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
     // Whole inside its window.
     QVERIFY2(client->rect().contains(shown), qPrintable(control));
+    // A swatch has no text: whole is all it must be.
+    if (qobject_cast<ClickLabel *>(widget))
+        return;
 
     if (const auto *frame = qobject_cast<QGroupBox *>(widget)) {
         // The caption fits on the frame's edge, inside its corners, and
@@ -486,7 +512,7 @@ void tst_Appearance::captionsStayWholeInLargerFont()
             QVERIFY2(!child->geometry().intersects(caption), qPrintable(child->objectName()));
         return;
     }
-    if (ownFont) {
+    if (ownFont && window == QLatin1String("Form2")) {
         // Drawn over the picture in the design's own font, which stays.
         QCOMPARE(widget->font().pointSizeF(), 9.0);
         QVERIFY(widget->width() >=
@@ -520,6 +546,60 @@ void tst_Appearance::captionsStayWholeInLargerFont()
     QCOMPARE(shownInk, whole);
 }
 
+void tst_Appearance::stepDigitGrowsWithTheFont_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("x1.50") << 1.5;
+    QTest::newRow("x1.78") << 16.0 / 9;
+    QTest::newRow("x2.00") << 2.0;
+}
+
+// The mode dialog's step field draws its digits in the design's face a step
+// larger than the desktop's font: at the design's font in its 9.75 point,
+// and with a larger desktop font larger in the same measure, never smaller
+// than the captions around it.
+void tst_Appearance::stepDigitGrowsWithTheFont()
+{
+    QFETCH(double, scale);
+
+    // The height of the ink of the field's digits, in pixels.
+    auto digitHeight = [](QLineEdit *field) {
+        field->setText(QStringLiteral(" 8"));
+        const QImage image = field->grab().toImage();
+        const QRect inside = contentsOf(field);
+        const QColor paper = image.pixelColor(inside.left() + 1, inside.center().y());
+        int top = -1;
+        int bottom = -1;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                if (contrast(image.pixelColor(x, y), paper) >= 3) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    auto *design = static_cast<Form3 *>(openInFont(QStringLiteral("Form3"), 1.0));
+    QVERIFY(design);
+    QCOMPARE(design->Text1->font().pointSizeF(), 9.75);
+    const int designHeight = digitHeight(design->Text1);
+    QVERIFY(designHeight > 0);
+    cleanup();
+
+    auto *larger = static_cast<Form3 *>(openInFont(QStringLiteral("Form3"), scale));
+    QVERIFY(larger);
+    QCOMPARE(larger->Text1->font().pointSizeF(), 9.75 * scale);
+    const int height = digitHeight(larger->Text1);
+    QVERIFY2(
+        height >= designHeight * scale * 0.8,
+        qPrintable(
+            QStringLiteral("%1 pixels, %2 at the design's font").arg(height).arg(designHeight)));
+    // As large as the caption after it, which the desktop's font draws.
+    QVERIFY(larger->Text1->fontMetrics().ascent() >= larger->Label1->fontMetrics().ascent());
+}
+
 // Controls apart by design stay apart in a larger font: none runs into
 // another, and a frame's controls stay inside it.
 void tst_Appearance::nothingRunsIntoAnother_data()
@@ -527,7 +607,7 @@ void tst_Appearance::nothingRunsIntoAnother_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<double>("scale");
     for (const char *window : {"Form1", "Form3", "Form4", "Form2"}) {
-        for (double scale : {1.5, 1.75})
+        for (double scale : {1.5, 1.75, 2.0})
             QTest::addRow("%s x%.2f", window, scale) << QString::fromLatin1(window) << scale;
     }
     // The gradient dialog's rows also at twice the design's size.

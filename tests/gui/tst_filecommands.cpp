@@ -188,7 +188,7 @@ void tst_FileCommands::loadReplacesTheSourceOnly()
     QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Open});
     // The open dialog starts on the last path.
     QCOMPARE(dialog.shown.at(0).question(),
-             (CommonDialog::FileQuestion{LoadFilter, 2, earlier, QString()}));
+             (CommonDialog::FileQuestion{LoadFilter, 2, earlier, QString(), u"読み込み"_s}));
     QCOMPARE(boxText(m_form->Text1), u"first\r\nsecond\r\nthird\r\n"_s);
     QCOMPARE(boxText(m_form->Text2), u"the result"_s);
     QCOMPARE(values(*m_state), state);
@@ -851,7 +851,8 @@ void tst_FileCommands::save()
     saveAs();
     QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Save});
     QCOMPARE(dialog.shown.at(0).question(),
-             (CommonDialog::FileQuestion{SaveFilter, 3, QString(), QString()}));
+             (CommonDialog::FileQuestion{SaveFilter, 3, QString(), QString(),
+                                         u"名前をつけて保存"_s}));
     QCOMPARE(readFile(file), bytes);
     QCOMPARE(m_form->errors, QStringList());
     QCOMPARE(boxText(m_form->Text2), result);
@@ -922,7 +923,7 @@ void tst_FileCommands::saveInEveryForm()
     const bool html = isHtmlForm(OutputForm(form));
     QCOMPARE(dialog.shown.at(0).question(),
              (CommonDialog::FileQuestion{html ? SaveFilter : LoadFilter, html ? 3 : 2, QString(),
-                                         html ? QString() : u"txt"_s}));
+                                         html ? QString() : u"txt"_s, u"名前をつけて保存"_s}));
     QCOMPARE(m_form->errors, QStringList());
     QCOMPARE(dialog.FileName, m_dir->filePath(saved));
     QCOMPARE(readFile(m_dir->filePath(saved)), bytes);

@@ -76,6 +76,8 @@ private slots:
     void enterPressesOnlyTheFocusedButton_data();
     void enterPressesOnlyTheFocusedButton();
     void tabOrder();
+    void tabStopsAtTheChosenUnit_data();
+    void tabStopsAtTheChosenUnit();
     void keyFilter();
     void inputMethodIsOff();
     void stepTextOnApply_data();
@@ -325,6 +327,31 @@ void tst_Form3::tabOrder()
     QVERIFY(!d->Option1->isChecked());
     QTest::keyClick(d->Option2, Qt::Key_Backtab, Qt::ShiftModifier);
     QTRY_COMPARE(QApplication::focusWidget(), d->Check1);
+}
+
+void tst_Form3::tabStopsAtTheChosenUnit_data()
+{
+    QTest::addColumn<qint16>("perLine");
+    QTest::newRow("文字ごと") << qint16(0);
+    QTest::newRow("行ごと") << qint16(-1);
+}
+
+// Opened on either unit, Tab from the check box and Shift+Tab from the field
+// stop at the chosen option only, never at the other.
+void tst_Form3::tabStopsAtTheChosenUnit()
+{
+    QFETCH(qint16, perLine);
+    m_state->PerLine = perLine;
+    Form3 *d = open();
+    QRadioButton *chosen = perLine ? d->Option2 : d->Option1;
+    QVERIFY(chosen->isChecked());
+    QCOMPARE(QApplication::focusWidget(), d->Check1);
+    QTest::keyClick(d->Check1, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), chosen);
+    QTest::keyClick(chosen, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), d->Text1);
+    QTest::keyClick(d->Text1, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), chosen);
 }
 
 void tst_Form3::keyFilter()

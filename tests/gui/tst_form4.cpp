@@ -79,6 +79,7 @@ private slots:
     void enterPressesOnlyTheFocusedButton_data();
     void enterPressesOnlyTheFocusedButton();
     void tabOrder();
+    void tabStopsAtTheChosenCodePage();
     void ctrlTOpensModalDialogBuiltAnew();
     void formTakesEffectAtNextConversion();
     void undeclaredPageNote();
@@ -389,6 +390,20 @@ void tst_Form4::tabOrder()
     QTRY_COMPARE(QApplication::focusWidget(), d->Check1);
     QTest::keyClick(d->Check1, Qt::Key_Backtab, Qt::ShiftModifier);
     QTRY_COMPARE(QApplication::focusWidget(), d->Option3);
+}
+
+// Opened on Shift_JIS, the second of its group: Tab from the form's group
+// stops at it, not at UTF-8 before it.
+void tst_Form4::tabStopsAtTheChosenCodePage()
+{
+    m_state->Format.Form = OutputForm::FontTags;
+    m_state->Format.Encoding = SaveEncoding::ShiftJis;
+    Form4 *d = open();
+    QCOMPARE(QApplication::focusWidget(), d->Option1);
+    QTest::keyClick(d->Option1, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), d->Option6);
+    QTest::keyClick(d->Option6, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), d->Check3);
 }
 
 void tst_Form4::ctrlTOpensModalDialogBuiltAnew()

@@ -5,6 +5,7 @@
 #include "guitest.h"
 #include "modaldialog.h"
 #include "ui/design.h"
+#include "ui/onscreen.h"
 
 #include <QAction>
 #include <QScreen>
@@ -22,6 +23,10 @@ private slots:
     void dialogPlaceFollowsTheOwner();
     void dialogsOpenBesideTheMainWindow_data();
     void dialogsOpenBesideTheMainWindow();
+    void keptWholeMovesInAsLittleAsItMust_data();
+    void keptWholeMovesInAsLittleAsItMust();
+    void besideTheOwnerWhereThereIsRoom_data();
+    void besideTheOwnerWhereThereIsRoom();
 };
 
 void tst_Placement::dialogPlaceFollowsTheOwner_data()
@@ -116,6 +121,88 @@ void tst_Placement::dialogsOpenBesideTheMainWindow()
             dialog->close();
         }));
     QCOMPARE(at, QPoint(200, 120) + offset);
+}
+
+void tst_Placement::keptWholeMovesInAsLittleAsItMust_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("kept");
+
+    const QRect screen(0, 0, 1280, 1024);
+    // The main window's frame at its design place, 492 x 450 with openbox.
+    QTest::newRow("at its place on a screen that holds it")
+        << QRect(68, 109, 492, 450) << screen << QRect(68, 109, 492, 450);
+    // Scale 2 on 1280 x 1024 leaves 640 x 512: up by as much as it runs over.
+    QTest::newRow("up at scale 2")
+        << QRect(68, 109, 492, 434) << QRect(0, 0, 640, 512) << QRect(68, 78, 492, 434);
+    QTest::newRow("in from the right and the bottom")
+        << QRect(900, 800, 492, 450) << screen << QRect(788, 574, 492, 450);
+    QTest::newRow("below a top panel, right of a side panel")
+        << QRect(10, 5, 492, 450) << QRect(64, 27, 1216, 997) << QRect(64, 27, 492, 450);
+    QTest::newRow("larger than the screen: as large as it")
+        << QRect(68, 109, 492, 450) << QRect(0, 0, 400, 300) << QRect(0, 0, 400, 300);
+    QTest::newRow("on a second screen")
+        << QRect(1300, 900, 492, 450) << QRect(1280, 0, 1920, 1080) << QRect(1300, 630, 492, 450);
+}
+
+void tst_Placement::keptWholeMovesInAsLittleAsItMust()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, screen);
+    QFETCH(QRect, kept);
+    QCOMPARE(keptWhole(frame, screen), kept);
+}
+
+void tst_Placement::besideTheOwnerWhereThereIsRoom_data()
+{
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("least");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("beside");
+
+    const QRect main(68, 109, 492, 450);
+    const QSize preview(482, 450);
+    const QSize least(400, 300);
+    const QRect screen(0, 0, 1280, 1024);
+    QTest::newRow("right, level with it")
+        << main << preview << least << screen << QRect(568, 109, 482, 450);
+    // 1024 x 768: 456 pixels on the right, which hold it narrowed.
+    QTest::newRow("right, narrowed to the room")
+        << main << preview << least << QRect(0, 0, 1024, 768) << QRect(568, 109, 456, 450);
+    QTest::newRow("left where the right has no room")
+        << QRect(700, 109, 492, 450) << preview << least << screen << QRect(210, 109, 482, 450);
+    QTest::newRow("below where neither side has room")
+        << QRect(100, 20, 600, 300) << preview << least << QRect(0, 0, 800, 800)
+        << QRect(100, 328, 482, 450);
+    QTest::newRow("below, made lower to the room")
+        << QRect(100, 20, 600, 300) << preview << least << QRect(0, 0, 800, 700)
+        << QRect(100, 328, 482, 372);
+    // No room anywhere: at the edge where it covers least of the owner.
+    QTest::newRow("over it at the right edge")
+        << main << preview << QSize(470, 300) << QRect(0, 0, 1024, 768)
+        << QRect(542, 109, 482, 450);
+    QTest::newRow("over it at the left edge") << QRect(400, 109, 560, 450) << preview << preview
+                                              << QRect(0, 0, 1024, 768) << QRect(0, 109, 482, 450);
+    QTest::newRow("scale 2 on 1280 x 1024") << QRect(68, 78, 492, 434) << QSize(482, 434) << least
+                                            << QRect(0, 0, 640, 512) << QRect(158, 78, 482, 434);
+    QTest::newRow("whole on the screen, title bar and all, when taller than it")
+        << main << QSize(482, 900) << least << screen.adjusted(0, 0, 0, -300)
+        << QRect(568, 0, 482, 724);
+}
+
+// Where the preview and the help window open beside the main window.
+void tst_Placement::besideTheOwnerWhereThereIsRoom()
+{
+    QFETCH(QRect, owner);
+    QFETCH(QSize, frame);
+    QFETCH(QSize, least);
+    QFETCH(QRect, screen);
+    QFETCH(QRect, beside);
+    const QRect placed = besideFrame(owner, frame, screen, 8, least);
+    QCOMPARE(placed, beside);
+    QVERIFY(screen.contains(placed));
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_Placement)

@@ -73,6 +73,8 @@ private slots:
     void hardToRead();
     void marksReadOnTheBackground_data();
     void marksReadOnTheBackground();
+    void keepsItsSizeAsTheCountChanges_data();
+    void keepsItsSizeAsTheCountChanges();
     void backgroundFromTheColourChooser();
     void savedPictureReadsBack();
     void pictureHasEmojiInTheirColours();
@@ -99,6 +101,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_errors; // what the preview told the user
+    QFont m_font;
 };
 
 namespace {
@@ -167,6 +170,7 @@ const ColourComponents Black{0, 0, 0};
 
 void tst_Preview::init()
 {
+    m_font = QApplication::font();
     openMainWindow();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -176,6 +180,8 @@ void tst_Preview::init()
 void tst_Preview::cleanup()
 {
     closeMainWindow();
+    // The desktop's font as it was: a test may have made it larger.
+    QApplication::setFont(m_font);
     m_dir.reset();
 }
 
@@ -1064,6 +1070,40 @@ void tst_Preview::marksReadOnTheBackground()
     QCOMPARE(pixelsNear(page, notMark), 0);
 }
 
+void tst_Preview::keepsItsSizeAsTheCountChanges_data()
+{
+    QTest::addColumn<double>("scale"); // of the desktop's font
+    QTest::newRow("9 pt") << 1.0;
+    QTest::newRow("12 pt") << 12.0 / 9;
+    QTest::newRow("16 pt") << 16.0 / 9;
+    QTest::newRow("18 pt") << 2.0;
+}
+
+// Opened on no page, then a result with 23 units hard to read: the window
+// keeps its size, and the count is drawn whole beside the picture buttons.
+void tst_Preview::keepsItsSizeAsTheCountChanges()
+{
+    QFETCH(double, scale);
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    QApplication::setFont(font);
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    QCOMPARE(preview->hardToReadLabel()->text(), u"背景に対して読みにくい文字: 0"_s);
+    const QSize size = preview->size();
+    setColours(White, White);
+    convert(preview, QString(23, u'a'));
+    QCOMPARE(preview->hardToRead(), 23);
+    QCOMPARE(preview->hardToReadLabel()->text(), u"背景に対して読みにくい文字: 23"_s);
+    QCoreApplication::processEvents();
+    QCOMPARE(preview->size(), size);
+    StatusLine *line = preview->hardToReadLabel();
+    QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width(),
+             qPrintable(u"%1 in %2"_s.arg(line->fontMetrics().horizontalAdvance(line->text()))
+                            .arg(line->contentsRect().width())));
+    QVERIFY(!line->geometry().intersects(preview->saveImageButton()->geometry()));
+}
+
 void tst_Preview::backgroundFromTheColourChooser()
 {
     PreviewWindow *preview = openPreview();
@@ -1150,7 +1190,8 @@ void tst_Preview::savedPictureReadsBack()
     QCOMPARE(dialog.kinds(), QList{FakeCommonDialog::Kind::Save});
     // PNG alone, starting on no file: the picture's own question.
     QCOMPARE(dialog.shown.at(0).question(),
-             (CommonDialog::FileQuestion{u"PNG files (*.png)|*.png"_s, 1, QString(), u"png"_s}));
+             (CommonDialog::FileQuestion{u"PNG files (*.png)|*.png"_s, 1, QString(), u"png"_s,
+                                         u"画像として保存"_s}));
     QCOMPARE(m_errors, QStringList());
     // The main window's commands find the component as they left it.
     QCOMPARE(dialog.FileName, earlier);

@@ -5,6 +5,8 @@
 #
 #     with_openbox.sh PROGRAM [ARGUMENTS...]
 #
+# The screen is 1280 x 1024 unless QUORVANE_SCREEN gives another (1024x768).
+#
 # Skipped (exit 77) when Xvfb, openbox or xprop is missing (bash
 # scripts/setup.sh test installs them).
 set -euo pipefail
@@ -46,7 +48,7 @@ wait_for() {
     return 1
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${QUORVANE_SCREEN:-1280x1024}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 wait_for "display number from Xvfb" test -s "$work/display"
 export DISPLAY=:$(<"$work/display")

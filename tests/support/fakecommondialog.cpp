@@ -11,21 +11,11 @@ void FakeCommonDialog::record(Kind kind, const FileQuestion *question, QWidget *
     if (question)
         shown.append({kind, question->FileName, question->Filter, question->FilterIndex, Flags,
                       Color, HelpFile, HelpCommand, nameFilters(question->Filter),
-                      question->FilterIndex, initial, question->DefaultExt, window});
+                      question->FilterIndex, initial, question->DefaultExt,
+                      question->DialogTitle, window});
     else
-        shown.append({kind,
-                      FileName,
-                      Filter,
-                      FilterIndex,
-                      Flags,
-                      Color,
-                      HelpFile,
-                      HelpCommand,
-                      {},
-                      0,
-                      initial,
-                      DefaultExt,
-                      window});
+        shown.append({kind, FileName, Filter, FilterIndex, Flags, Color, HelpFile, HelpCommand, {},
+                      0, initial, DefaultExt, DialogTitle, window});
 }
 
 QList<FakeCommonDialog::Kind> FakeCommonDialog::kinds() const
@@ -39,10 +29,11 @@ QList<FakeCommonDialog::Kind> FakeCommonDialog::kinds() const
 char *toString(const CommonDialog::FileQuestion &question)
 {
     return QTest::toString(QStringLiteral("Filter \"%1\", FilterIndex %2, FileName \"%3\", "
-                                          "DefaultExt \"%4\"")
+                                          "DefaultExt \"%4\", DialogTitle \"%5\"")
                                .arg(question.Filter)
                                .arg(question.FilterIndex)
-                               .arg(question.FileName, question.DefaultExt));
+                               .arg(question.FileName, question.DefaultExt,
+                                    question.DialogTitle));
 }
 
 std::optional<FakeCommonDialog::Answer> FakeCommonDialog::next()

@@ -29,10 +29,14 @@ public:
         int selectedFilter;
         QColor initialColour;
         QString DefaultExt;
+        QString DialogTitle;
         QWidget *window; // the window the dialog was shown over
 
         // What a file dialog was asked, to compare whole.
-        FileQuestion question() const { return {Filter, FilterIndex, FileName, DefaultExt}; }
+        FileQuestion question() const
+        {
+            return {Filter, FilterIndex, FileName, DefaultExt, DialogTitle};
+        }
     };
 
     // The kinds of the dialogs shown, in order.
