@@ -179,12 +179,20 @@ void tst_Placement::besideTheOwnerWhereThereIsRoom_data()
     QTest::newRow("below, made lower to the room")
         << QRect(100, 20, 600, 300) << preview << least << QRect(0, 0, 800, 700)
         << QRect(100, 328, 482, 372);
-    // No room anywhere: at the edge where it covers least of the owner.
-    QTest::newRow("over it at the right edge")
+    // No room anywhere: at the edge where it covers least of the owner, in
+    // a lower corner where that covers less than level with it.
+    QTest::newRow("over it in the lower right corner")
         << main << preview << QSize(470, 300) << QRect(0, 0, 1024, 768)
-        << QRect(542, 109, 482, 450);
-    QTest::newRow("over it at the left edge") << QRect(400, 109, 560, 450) << preview << preview
-                                              << QRect(0, 0, 1024, 768) << QRect(0, 109, 482, 450);
+        << QRect(542, 318, 482, 450);
+    QTest::newRow("over it in the lower left corner")
+        << QRect(400, 109, 560, 450) << preview << preview << QRect(0, 0, 1024, 768)
+        << QRect(0, 318, 482, 450);
+    QTest::newRow("over it at the right edge, level with an owner at the bottom")
+        << QRect(68, 318, 492, 450) << preview << QSize(470, 300) << QRect(0, 0, 1024, 768)
+        << QRect(542, 318, 482, 450);
+    QTest::newRow("over it at the bottom edge, an owner as wide as the screen")
+        << QRect(0, 109, 1024, 400) << preview << least << QRect(0, 0, 1024, 768)
+        << QRect(0, 318, 482, 450);
     QTest::newRow("scale 2 on 1280 x 1024") << QRect(68, 78, 492, 434) << QSize(482, 434) << least
                                             << QRect(0, 0, 640, 512) << QRect(158, 78, 482, 434);
     QTest::newRow("whole on the screen, title bar and all, when taller than it")
