@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "app/form5.h"
 #include "app/refusal.h"
 #include "app/sourceload.h"
 #include "colour/colourfield.h"
@@ -405,6 +406,8 @@ void Form1::buildMenus()
         item(MenuSet, "SetMode", QStringLiteral("変換モード(&M)"), Qt::CTRL | Qt::Key_M, true);
     // Built beyond the design as well.
     SetSave = item(MenuSet, "SetSave", QStringLiteral("保存形式(&T)"), Qt::CTRL | Qt::Key_T, true);
+    SetGradient = item(MenuSet, "SetGradient", QStringLiteral("グラデーション(&K)"),
+                       Qt::CTRL | Qt::Key_K, true);
 
     MenuHelp = menu("MenuHelp", QStringLiteral("ヘルプ(&H)"));
     HelpUsage =
@@ -425,6 +428,7 @@ void Form1::buildMenus()
     connect(MenuQuit, &QAction::triggered, this, &Form1::MenuQuit_Click);
     connect(SetMode, &QAction::triggered, this, &Form1::SetMode_Click);
     connect(SetSave, &QAction::triggered, this, &Form1::SetSave_Click);
+    connect(SetGradient, &QAction::triggered, this, &Form1::SetGradient_Click);
     connect(EditPaste, &QAction::triggered, this, &Form1::EditPaste_Click);
     connect(EditAll, &QAction::triggered, this, &Form1::EditAll_Click);
     connect(EditCopy, &QAction::triggered, this, &Form1::EditCopy_Click);
@@ -438,6 +442,7 @@ void Form1::Form_Initialize()
     m_state.SecretCount = 0;
     m_state.SecretDirection = 0;
     m_state.Format = SaveFormat{};
+    m_state.Mix = GradientMix{};
 }
 
 void Form1::Form_Load()
@@ -560,6 +565,11 @@ void Form1::preview_Click()
                 *CommonDialog1, [this] { return previewResult(); }, this);
             // Whatever changes the result, 実行, typing, a paste or an undo.
             connect(Text2, &TextBox::contentsChanged, m_preview, &PreviewWindow::resultChanged);
+            // 入力に追従: the source as it is, with the settings as they are.
+            m_preview->setInputSource([this] { return sourceConversion(); });
+            connect(Text1, &TextBox::contentsChanged, m_preview, &PreviewWindow::inputChanged);
+            for (ColourField *field : {Text3, Text4})
+                connect(field, &QLineEdit::textChanged, m_preview, &PreviewWindow::inputChanged);
         }
         m_preview->showBeside(this);
     } catch (const std::bad_alloc &) {
@@ -571,6 +581,36 @@ WrittenResult Form1::writtenResult() const
 {
     const QVariant &meaning = Text2->meaning();
     return meaning.canConvert<WrittenResult>() ? meaning.value<WrittenResult>() : WrittenResult{};
+}
+
+std::function<PreviewResult()> Form1::sourceConversion() const
+{
+    // What 実行 would write now, made off the window's thread; only what the
+    // counts tell and the copy of the source are taken here.
+    const SaveFormat format = m_state.Format;
+    auto preview = [](const WrittenResult &written) {
+        PreviewResult result;
+        result.text = written.text;
+        result.form = written.form;
+        result.options = written.options;
+        result.overflow = written.overflow;
+        if (!written.overflow)
+            result.runs = written.runs;
+        return result;
+    };
+    if (refusedFromCounts(*Text1->document(), m_state.PerLine != 0, m_state.Mix.BlanksUncoloured))
+        return [preview, format] {
+            return preview({OverflowMessage, format.Form, format.markupOptions(), {}, true});
+        };
+    return [preview, format, source = boxText(Text1), settings = conversionSettings()] {
+        return preview(convertedResult(source, settings, format.Form, format.markupOptions()));
+    };
+}
+
+void Form1::settingsChanged()
+{
+    if (m_preview)
+        m_preview->inputChanged();
 }
 
 PreviewResult Form1::previewResult() const
@@ -598,13 +638,22 @@ void Form1::Text2_Change()
 void Form1::SetMode_Click()
 {
     Form3 dialog(m_state, this);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted)
+        settingsChanged();
 }
 
 void Form1::SetSave_Click()
 {
     Form4 dialog(m_state, this);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted)
+        settingsChanged();
+}
+
+void Form1::SetGradient_Click()
+{
+    Form5 dialog(m_state, *CommonDialog1, *Text3, *Text4, this);
+    if (dialog.exec() == QDialog::Accepted)
+        settingsChanged();
 }
 
 namespace {
@@ -840,36 +889,33 @@ void Form1::FileSave_Click()
                  QStringLiteral("ファイルを保存しています…"));
 }
 
+GradientSettings Form1::conversionSettings() const
+{
+    // The design's nine values, and the mix that グラデーション set beside them.
+    GradientSettings settings{{m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue},
+                              {m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue},
+                              m_state.FoldBack,
+                              m_state.StepCount,
+                              m_state.PerLine};
+    settings.space = m_state.Mix.Space;
+    settings.hue = m_state.Mix.Hue;
+    settings.stops = m_state.Mix.Stops;
+    settings.blanksUncoloured = m_state.Mix.BlanksUncoloured;
+    return settings;
+}
+
 void Form1::Command1_Click()
 {
     // Memory that runs short on the way leaves both boxes as they were: the
     // result box changes only once its next document is whole.
     try {
-        GradientMarkup result = overflowMarkup();
-        GradientRuns gradient{{}, true};
-        if (!refusedFromCounts(*Text1->document(), m_state.PerLine != 0)) {
-            // The design's conversion in its two steps, so that the preview gets
-            // the runs, written in the form that 保存形式 chose.
-            const GradientSettings settings{
-                {m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue},
-                {m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue},
-                m_state.FoldBack,
-                m_state.StepCount,
-                m_state.PerLine};
-            gradient = gradientRuns(boxText(Text1), settings);
-            if (!gradient.overflow)
-                result = {
-                    writeMarkup(gradient.runs, m_state.Format.Form, m_state.Format.markupOptions()),
-                    false, 0};
-            // A result that a box could not hold responsively is refused as well.
-            if (!result.overflow && !fitsInBox(result.text))
-                result = overflowMarkup();
-        }
-        std::unique_ptr<QTextDocument> shown = textDocument(result.text);
-        WrittenResult written{result.text, m_state.Format.Form, m_state.Format.markupOptions(),
-                              std::move(gradient.runs), result.overflow};
-        if (written.overflow)
-            written.runs.clear();
+        const SaveFormat &format = m_state.Format;
+        WrittenResult written{OverflowMessage, format.Form, format.markupOptions(), {}, true};
+        if (!refusedFromCounts(*Text1->document(), m_state.PerLine != 0,
+                               m_state.Mix.BlanksUncoloured))
+            written = convertedResult(boxText(Text1), conversionSettings(), format.Form,
+                                      format.markupOptions());
+        std::unique_ptr<QTextDocument> shown = textDocument(written.text);
         // From here on nothing allocates much: the runs and the document are
         // made. The text's colour follows the result it holds (Text2_Change).
         Text2->replaceDocument(std::move(shown), QVariant::fromValue(std::move(written)));

@@ -72,6 +72,7 @@ public:
     QMenu *MenuSet;     // 設定
     QAction *SetMode;   // 変換モード: the conversion mode dialog
     QAction *SetSave;   // 保存形式: save format
+    QAction *SetGradient; // グラデーション: the colours' mix
     QMenu *MenuHelp;    // ヘルプ
     QAction *HelpUsage; // 使い方: the help window
     QAction *HelpAbout; // このソフトについて: the About box
@@ -135,6 +136,7 @@ private:
     void preview_Click();
     void SetMode_Click();
     void SetSave_Click();
+    void SetGradient_Click();
     void EditPaste_Click();
     void EditAll_Click();
     void EditCopy_Click();
@@ -146,6 +148,14 @@ private:
     void Label5_Click();
     void Label6_Click();
 
+    // What 実行 converts with: the design's values of AppState and the mix.
+    GradientSettings conversionSettings() const;
+    // What the preview's 入力に追従 shows: the work that makes what 実行
+    // would write of Text1 now, without writing it.
+    std::function<PreviewResult()> sourceConversion() const;
+    // A settings dialog stored what it shows: the preview follows the source
+    // with it.
+    void settingsChanged();
     PreviewResult previewResult() const;
     // What the text of Text2 is: the result that the conversion which wrote
     // it made, in its form and options, whether or not it was edited since;

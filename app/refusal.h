@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gradient/outputform.h"
+
 #include <QStringView>
 
 class QTextDocument;
@@ -12,7 +14,16 @@ class QTextDocument;
 // its own counts tell, before any of its text is copied: the block count per
 // line, the first characters of the blocks per character. It refuses only what
 // the generator or fitsInBox would refuse; false leaves the decision to them.
-bool refusedFromCounts(const QTextDocument &source, bool perLine);
+// With withoutBlanks, as the generator counts when blanks take no colour:
+// per character without the blanks, per line only the lines that show.
+bool refusedFromCounts(const QTextDocument &source, bool perLine, bool withoutBlanks = false);
 
 // Whether a result stays within what a box holds, in lines quick to type in.
 bool fitsInBox(QStringView result);
+
+// What 実行 writes of a source that the counts let through: the runs written
+// in the form with the options, or the overflow message, without runs, where
+// the generator or fitsInBox refuses them. A function of its inputs alone,
+// for the preview that follows the source off the window's thread as well.
+WrittenResult convertedResult(QStringView source, const GradientSettings &settings, OutputForm form,
+                              const MarkupOptions &options);

@@ -17,10 +17,9 @@ class QWidget;
 // dialogs: a fixed dialog frame with a title bar, the system menu and a close
 // box, no minimise or maximise box. Qt keeps a dialog with an owner out of
 // the task bar.
-inline constexpr Qt::WindowFlags DesignDialogFrame = Qt::Dialog | Qt::CustomizeWindowHint |
-                                                    Qt::WindowTitleHint |
-                                                    Qt::WindowSystemMenuHint |
-                                                    Qt::WindowCloseButtonHint;
+inline constexpr Qt::WindowFlags DesignDialogFrame =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowCloseButtonHint;
 
 // The background of the two settings dialogs.
 inline const QColor SettingsBackground{0xFF, 0xE0, 0xC0};

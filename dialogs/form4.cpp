@@ -35,7 +35,7 @@ Form4::Form4(AppState &state, QWidget *parent)
     // Placed as the mode dialog is, a little above and to the left of it,
     // beside the main window, and sized to hold its buttons with the mode
     // dialog's margins.
-    setFixedSize(fromTwips(0, 0, 6030, 4305).size());
+    setFixedSize(fromTwips(0, 0, 6030, 4740).size());
 
     buildControls();
     fillFromState();
@@ -82,27 +82,31 @@ void Form4::buildControls()
     Check3->setAccessibleDescription(undeclared);
 
     Frame3 =
-        makeFrame(this, "Frame3", QStringLiteral("　その他　"), fromTwips(210, 2445, 5610, 960));
+        makeFrame(this, "Frame3", QStringLiteral("　その他　"), fromTwips(210, 2445, 5610, 1395));
     Check1 = makeCheck(Frame3, "Check1", QStringLiteral("記号をエスケープする"),
                        fromTwips(420, 2760, 2640, 435), SettingsBackground);
     Check2 = makeCheck(Frame3, "Check2", QStringLiteral("同じ色をまとめる"),
                        fromTwips(3630, 2760, 2040, 435), SettingsBackground);
+    // Beyond the options that every form had from the first: a row of its own.
+    Check4 = makeCheck(Frame3, "Check4", QStringLiteral("短い色コード"),
+                       fromTwips(420, 3195, 2640, 435), SettingsBackground);
+    Check4->setToolTip(QStringLiteral("#FF0000 を #F00 のように、桁がそろう色を 3 桁で書きます"));
 
     Command1 =
-        makeButton(this, "Command1", QStringLiteral("変更する"), fromTwips(1275, 3660, 1380, 435));
+        makeButton(this, "Command1", QStringLiteral("変更する"), fromTwips(1275, 4095, 1380, 435));
     Command2 = makeButton(this, "Command2", QStringLiteral("変更しない"),
-                          fromTwips(3375, 3660, 1380, 435));
+                          fromTwips(3375, 4095, 1380, 435));
 
     // Captions whole in the desktop's font; the dialog grows if it must.
     for (QWidget *caption : std::initializer_list<QWidget *>{
-             Option1, Option2, Option3, Option4, Option5, Option6, Check1, Check2, Check3, Label1,
-             Frame1, Frame2, Frame3, Command1, Command2})
+             Option1, Option2, Option3, Option4, Option5, Option6, Check1, Check2, Check3, Check4,
+             Label1, Frame1, Frame2, Frame3, Command1, Command2})
         fitCaption(caption);
 
     // Tab stops at the chosen option of each group; the arrow keys move
     // within it.
-    const QList<QWidget *> order{Option1, Option2, Option3, Option4,  Option5, Option6,
-                                 Check3,  Check1,  Check2,  Command1, Command2};
+    const QList<QWidget *> order{Option1, Option2, Option3, Option4, Option5,  Option6,
+                                 Check3,  Check1,  Check2,  Check4,  Command1, Command2};
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
     keepFocusOnChecked({Option1, Option2, Option3, Option4});
@@ -120,6 +124,7 @@ void Form4::fillFromState()
         options[i]->setChecked(Forms[i] == format.Form);
     Check1->setChecked(format.EscapeMarks);
     Check2->setChecked(format.MergeColours);
+    Check4->setChecked(format.ShortColours);
     Option5->setChecked(format.Encoding == SaveEncoding::Utf8);
     Option6->setChecked(format.Encoding == SaveEncoding::ShiftJis);
     Check3->setChecked(format.DeclareEncoding);
@@ -158,9 +163,14 @@ void Form4::FormOption_Click(OutputForm form)
 
 void Form4::Command1_Click()
 {
-    m_state.Format = {chosenForm(), Check1->isChecked(), Check2->isChecked(),
-                      Option6->isChecked() ? SaveEncoding::ShiftJis : SaveEncoding::Utf8,
-                      Check3->isChecked()};
+    SaveFormat format;
+    format.Form = chosenForm();
+    format.EscapeMarks = Check1->isChecked();
+    format.MergeColours = Check2->isChecked();
+    format.Encoding = Option6->isChecked() ? SaveEncoding::ShiftJis : SaveEncoding::Utf8;
+    format.DeclareEncoding = Check3->isChecked();
+    format.ShortColours = Check4->isChecked();
+    m_state.Format = format;
     accept();
 }
 

@@ -14,7 +14,8 @@ class QRadioButton;
 // The save format dialog, 保存形式: the form that 実行 writes (the design's
 // font tags, HTML5 spans, BBCode or Misskey's MFM), whether the characters
 // that the form reads as markup are escaped, whether neighbouring units of
-// one colour share an element, and for the HTML forms the code page of the
+// one colour share an element, whether colours are written in three digits
+// where they can be, and for the HTML forms the code page of the
 // saved file and whether the file declares it. It looks and behaves as the
 // conversion mode dialog does: every opening builds it anew from the state,
 // only "変更する" writes back, and "変更しない", the close box and Escape
@@ -44,6 +45,7 @@ public:
     QGroupBox *Frame3;     // その他, the group of the markup's options
     QCheckBox *Check1;     // 記号をエスケープする: escape the markup characters
     QCheckBox *Check2;     // 同じ色をまとめる: merge neighbours of one colour
+    QCheckBox *Check4;     // 短い色コード: #F00 for #FF0000 where the digits pair up
     PushButton *Command1;  // 変更する: apply
     PushButton *Command2;  // 変更しない: cancel
 

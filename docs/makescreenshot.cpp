@@ -1,6 +1,8 @@
-// Makes the README's screenshot: the real main window with a conversion done,
-// grabbed as the screen shows it, and the saved result for a browser to render.
+// Makes the README's screenshots: the real main window with a conversion done,
+// grabbed as the screen shows it, the saved result for a browser to render,
+// and the gradient dialog with the rainbow chosen.
 #include "app/form1.h"
+#include "app/form5.h"
 #include "app/startup.h"
 #include "colour/colourfield.h"
 #include "gradient/appstate.h"
@@ -12,18 +14,20 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     installFontSubstitutions();
-    if (argc != 3) {
-        qWarning("usage: makescreenshot WINDOW.png RESULT.html");
+    if (argc != 4) {
+        qWarning("usage: makescreenshot WINDOW.png RESULT.html GRADIENT.png");
         return 2;
     }
     const QString picture = QString::fromLocal8Bit(argv[1]);
     const QString html = QString::fromLocal8Bit(argv[2]);
+    const QString gradient = QString::fromLocal8Bit(argv[3]);
 
     AppState state;
     Form1 form(state);
@@ -36,7 +40,15 @@ int main(int argc, char *argv[])
     form.Text4->setText(QStringLiteral("3300FF"));
     form.Command1->click();
 
+    // The dialog as the user leaves it before 変更する: OKLCH, the rainbow.
+    Form5 dialog(state, *form.CommonDialog1, *form.Text3, *form.Text4, &form);
+    dialog.Option3->click();
+    dialog.Command5.front()->click();
+    dialog.show();
+
     QTimer::singleShot(500, &form, [&] {
+        dialog.grab().save(gradient);
+        dialog.hide();
         form.grab().save(picture);
         QFile out(html);
         if (out.open(QIODevice::WriteOnly)) {

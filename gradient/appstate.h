@@ -1,7 +1,9 @@
 #pragma once
 
+#include "gradient/colourmix.h"
 #include "gradient/outputform.h"
 
+#include <QList>
 #include <QtGlobal>
 
 // The code page in which the HTML forms are saved.
@@ -19,17 +21,31 @@ struct SaveFormat {
     bool MergeColours = false; // 同じ色をまとめる
     SaveEncoding Encoding = SaveEncoding::Utf8;
     bool DeclareEncoding = false; // 文字コードを宣言する
+    bool ShortColours = false;    // 短い色コード
 
-    MarkupOptions markupOptions() const { return {EscapeMarks, MergeColours}; }
+    MarkupOptions markupOptions() const { return {EscapeMarks, MergeColours, ShortColours}; }
     friend bool operator==(const SaveFormat &, const SaveFormat &) = default;
+};
+
+// What グラデーション sets: the space in which colour 1 and colour 2 mix, the
+// colours between them, and whether blanks take a colour. Its defaults are
+// the design's: the two colours alone, mixed in sRGB, every character
+// coloured.
+struct GradientMix {
+    MixSpace Space = MixSpace::Srgb; // 補間
+    HueArc Hue = HueArc::Shorter;    // OKLCH's way round the hue
+    QList<ColourStop> Stops;         // 中間色, in order of place, at most MaxStops
+    bool BlanksUncoloured = false;   // 空白に色を付けない
+
+    friend bool operator==(const GradientMix &, const GradientMix &) = default;
 };
 
 // The values that the windows share for one run of the program: the two
 // colours, the conversion settings and the About box's counter game, and
-// beside them the save format. Created once by main and handed to every
-// window; nothing of it is ever saved. Plain values with no window code, it
-// stands here below the windows, beside the generator whose settings and
-// forms it holds.
+// beside them the save format and the gradient's mix. Created once by main
+// and handed to every window; nothing of it is ever saved. Plain values with
+// no window code, it stands here below the windows, beside the generator
+// whose settings and forms it holds.
 struct AppState {
     qint16 Color1Red = 0;
     qint16 Color1Green = 0;
@@ -44,4 +60,5 @@ struct AppState {
     qint16 SecretCount = 0;
 
     SaveFormat Format; // 保存形式
+    GradientMix Mix;   // グラデーション
 };

@@ -105,6 +105,10 @@ std::optional<QList<GradientRun>> readFontMarkup(QStringView markup)
         } else if (rest.startsWith(CrLf)) {
             runs.append(lineBreak(u"\n"));
             pos += CrLf.size();
+        } else if (isBlank(rest.first(1))) {
+            // A blank left without a colour, between the units.
+            runs.append({rest.first(1).toString(), {}, false, true});
+            ++pos;
         } else if (rest.startsWith(FontTag)) {
             const qsizetype digits = FontTag.size();
             if (rest.size() < digits + 7 || rest[digits + 6] != u'>')

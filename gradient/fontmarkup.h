@@ -32,8 +32,9 @@ GradientMarkup GenerateGradientMarkup(QStringView source, qint16 color1Red, qint
 
 // The design's markup read back into runs, for a result that the user has
 // edited: font elements with six hexadecimal digits of either case, <br> for
-// a CR, CR LF for an LF (after a <br>, the two are one CR LF break), and
-// nothing else between them. A unit's characters are everything up to the
+// a CR, CR LF for an LF (after a <br>, the two are one CR LF break), blanks
+// (a space, an ideographic space, a tab) each a blank as blanksUncoloured
+// leaves it, and nothing else between them. A unit's characters are everything up to the
 // </font> that closes it, font elements of its own included, so HTML inside
 // a line, escaped characters and the breaks inside a merged element read back
 // as they stand. Nothing for text or another element between the units, or

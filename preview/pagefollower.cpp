@@ -25,6 +25,7 @@ struct PageFollower::BuiltPage {
     HandedOver<QTextDocument> document;
     QList<QList<PageInk>> units;
     bool refused = false;
+    std::optional<ResultLength> length;
 };
 
 PageFollower::PageFollower(ResultSource result, const PageView *view, Take take,
@@ -68,18 +69,23 @@ void PageFollower::build()
     // work stops where it next looks.
     if (m_builder)
         m_builder->cancel();
-    PreviewResult result;
+    // What the result is made from is taken here, on the window's thread.
+    std::function<PreviewResult()> make;
     try {
-        result = m_result();
+        if (m_work)
+            make = m_work();
+        else
+            make = [result = m_result()] { return result; };
     } catch (const std::bad_alloc &) {
         m_shortOfMemory();
         return;
     }
-    auto work = [result = std::move(result), family = m_emojiFamily, font = m_view->font(),
+    auto work = [make = std::move(make), family = m_emojiFamily, font = m_view->font(),
                  target = thread()](const BackgroundJob::Control &control) {
+        const PreviewResult result = make();
         PreviewPage page = buildPreviewPage(result, family, font, control.cancelled());
         BuiltPage built{HandedOver<QTextDocument>(page.document.release()), std::move(page.units),
-                        page.refused};
+                        page.refused, page.length};
         // Each line's layout object made here, where half a million of them
         // hold no window; the view lays them out in the window's thread.
         for (QTextBlock block = built.document->begin(); block.isValid() && !control.isCancelled();
@@ -97,6 +103,12 @@ void PageFollower::build()
                                      });
 }
 
+void PageFollower::setWork(ResultWork work)
+{
+    m_work = std::move(work);
+    build();
+}
+
 void PageFollower::handOver(BuiltPage &built)
 {
     // Zoomed while it was built, the page is laid out once more. The view's
@@ -106,6 +118,6 @@ void PageFollower::handOver(BuiltPage &built)
         built.document->setDefaultFont(m_view->font());
     built.document->setDocumentLayout(new EmojiTextLayout(built.document.get()));
     PreviewPage page{std::unique_ptr<QTextDocument>(built.document.release()),
-                     std::move(built.units), built.refused};
+                     std::move(built.units), built.refused, built.length};
     m_take(page);
 }

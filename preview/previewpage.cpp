@@ -177,7 +177,8 @@ void readHtml(const QString &html, const QTextCharFormat &base, int unit, int &n
 }
 
 // The runs as pieces: each unit its text in its colour, read as HTML where
-// html is set and it is more than one character and holds any. In the
+// html is set and it is more than one character and holds any; a blank in
+// no colour, belonging to no unit. In the
 // design's form a CR of a break is the <br> that ends a line, an LF only
 // white space; in the others every break ends a line.
 QList<Piece> runPieces(const QList<GradientRun> &runs, OutputForm form, bool html, int &units)
@@ -189,6 +190,10 @@ QList<Piece> runPieces(const QList<GradientRun> &runs, OutputForm form, bool htm
         } else if (run.lineBreak) {
             for (QChar c : run.text)
                 pieces.append(c == u'\r' ? lineBreak() : Piece{QStringLiteral(" "), {}, -1, false});
+        } else if (run.blank) {
+            // Written without a colour of its own, it shows in the page's,
+            // and is no unit.
+            pieces.append({run.text, {}, -1, false});
         } else {
             QTextCharFormat format;
             format.setForeground(toQColor(run.colour));
@@ -390,6 +395,7 @@ PreviewPage buildPreviewPage(const PreviewResult &result, const QString &emojiFa
         page.refused = true;
         return page;
     }
+    page.length = resultLength(result.text, result.form);
 
     int units = 0;
     QList<Piece> pieces;

@@ -4,6 +4,7 @@
 #include "gradient/gradient.h"
 #include "gradient/markupwriter.h"
 #include "gradient/outputform.h"
+#include "gradient/resultlength.h"
 
 #include <QList>
 #include <QString>
@@ -37,12 +38,15 @@ struct PageInk {
 
 // A result as its destination shows it: a document of one block a line, each
 // stretch of text in its format, and the units with their ink. A unit without
-// ink (blanks, an emoji in its own colours) is never hard to read.
-// The overflow message is no page: its document is empty and refused set.
+// ink (blanks, an emoji in its own colours) is never hard to read. Beside it
+// the result's length where it goes (gradient/resultlength.h).
+// The overflow message is no page: its document is empty and refused set,
+// and it has no length.
 struct PreviewPage {
     std::unique_ptr<QTextDocument> document;
     QList<QList<PageInk>> units;
     bool refused = false;
+    std::optional<ResultLength> length;
 };
 
 // The page of a result, as the place its form is made for shows it: from the

@@ -10,12 +10,15 @@
 #include "ui/statusline.h"
 #include "ui/warningbox.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -25,7 +28,6 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-
 
 namespace {
 
@@ -85,10 +87,13 @@ PreviewWindow::PreviewWindow(CommonDialog &dialog, ResultSource result, QWidget 
     m_follower = new PageFollower(
         std::move(result), m_page, [this](PreviewPage &page) { takePage(page); },
         [this] { pageNotMade(); }, this);
-    m_picture = new PagePicture(this, m_page, m_dialog,
-                                [this](const QString &message, const QString &path) {
-                                    showError(message, path);
-                                });
+    m_picture = new PagePicture(
+        this, m_page, m_dialog,
+        [this](const QString &message, const QString &path) { showError(message, path); });
+    announce = [](QWidget *control) {
+        QAccessibleEvent alert(control, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    };
     showError = [this](const QString &message, const QString &path) {
         showWarning(this, windowTitle(), message,
                     path.isEmpty() ? QString() : displayFileName(path));
@@ -149,6 +154,26 @@ void PreviewWindow::buildControls()
     m_page->viewport()->installEventFilter(this);
     layout->addWidget(m_page, 1);
 
+    // Under the page, what it shows: the result box's text or the source's,
+    // and how long that is where it goes.
+    auto *shown = new QHBoxLayout;
+    // Off at every start: the page follows the result box, as it did first.
+    m_followInput = new QCheckBox(QStringLiteral("入力に追従(&I)"), client);
+    m_followInput->setObjectName(QStringLiteral("followInput"));
+    m_followInput->setToolTip(QStringLiteral(
+        "■ 元文字列を、入力するそばから今の設定で変換して表示します（■ 変換文字列は変えません）"));
+    m_followInput->setEnabled(false); // until there is a source to follow
+    m_lengthLabel = new StatusLine(client);
+    m_lengthLabel->setObjectName(QStringLiteral("length"));
+    // Room for a note's figure: a longer one breaks into lines, and never
+    // widens the window.
+    m_lengthLabel->setRoomFor(QStringLiteral("長さ: 88,888 / 3,000"));
+    m_lengthLabel->hide(); // until there is a page
+    shown->addWidget(m_followInput);
+    shown->addStretch();
+    shown->addWidget(m_lengthLabel);
+    layout->addLayout(shown);
+
     // The count beside the picture buttons; on a screen too narrow for
     // that, above them (stackBottomRow).
     auto *bottom = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -183,6 +208,10 @@ void PreviewWindow::buildControls()
             setBackgroundColour(m_chosenColour);
     });
     connect(m_chooseColour, &QPushButton::clicked, this, &PreviewWindow::chooseBackground);
+    connect(m_followInput, &QCheckBox::toggled, this, [this](bool on) {
+        // The page follows the one or the other from now on, at once.
+        m_follower->setWork(on ? m_input : ResultWork());
+    });
     connect(m_saveImage, &QPushButton::clicked, this, &PreviewWindow::saveImage);
     connect(m_copyImage, &QPushButton::clicked, this, &PreviewWindow::copyImage);
 }
@@ -250,8 +279,25 @@ void PreviewWindow::showBeside(const QWidget *window)
 
 void PreviewWindow::resultChanged()
 {
-    if (isVisible())
+    if (isVisible() && !followsInput())
         m_follower->resultChanged();
+}
+
+void PreviewWindow::setInputSource(ResultWork input)
+{
+    m_input = std::move(input);
+    m_followInput->setEnabled(bool(m_input));
+}
+
+void PreviewWindow::inputChanged()
+{
+    if (isVisible() && followsInput())
+        m_follower->resultChanged();
+}
+
+bool PreviewWindow::followsInput() const
+{
+    return m_followInput->isChecked() && m_input;
 }
 
 bool PreviewWindow::isUpToDate() const
@@ -294,6 +340,7 @@ void PreviewWindow::takePage(PreviewPage &page)
     m_saveImage->setEnabled(hasPicture());
     m_copyImage->setEnabled(hasPicture());
     markHardToRead();
+    showLength(page.length);
     emit pageShown();
 }
 
@@ -344,6 +391,43 @@ void PreviewWindow::markHardToRead()
     m_page->setMarks(std::move(marks), markColour(paper));
     // No page, nothing counted.
     m_hardToReadLabel->say(m_refused ? QString() : hardToReadText(m_hardToRead));
+}
+
+void PreviewWindow::showLength(const std::optional<ResultLength> &length)
+{
+    // The overflow message has no length where it goes.
+    m_lengthLabel->setVisible(length.has_value());
+    if (!length) {
+        m_lengthLabel->clear();
+        m_lengthLabel->setAccessibleName(QString());
+        m_overLimit = false;
+        return;
+    }
+    const QLocale numbers(QLocale::Japanese);
+    const QString figure = numbers.toString(qlonglong(length->length));
+    const bool over = length->overLimit();
+    // Where the form's places hold no more than a limit, the figure stands
+    // against it, in MFM Misskey's own count; elsewhere it is characters.
+    m_lengthLabel->setText(length->limit > 0
+                               ? QStringLiteral("長さ: %1 / %2")
+                                     .arg(figure, numbers.toString(qlonglong(length->limit)))
+                               : QStringLiteral("長さ: %1 文字").arg(figure));
+    // Red beyond the limit, in a shade that reads on the window; a screen
+    // reader hears it said, at the moment the figure goes over.
+    QPalette palette = m_lengthLabel->parentWidget()->palette();
+    if (over) {
+        const ColourComponents window = fromQColor(palette.color(QPalette::Window));
+        const ColourComponents red{204, 0, 0};
+        palette.setColor(QPalette::WindowText,
+                         toQColor(readsOn(red, window) ? red : ColourComponents{255, 128, 128}));
+    }
+    m_lengthLabel->setPalette(palette);
+    m_lengthLabel->setAccessibleName(over ? m_lengthLabel->text() +
+                                                QStringLiteral("、上限を超えています")
+                                          : m_lengthLabel->text());
+    if (over && !m_overLimit)
+        announce(m_lengthLabel);
+    m_overLimit = over;
 }
 
 int PreviewWindow::zoom() const

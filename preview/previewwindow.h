@@ -17,6 +17,7 @@
 class CommonDialog;
 class PushButton;
 class QBoxLayout;
+class QCheckBox;
 class QLabel;
 class QRadioButton;
 
@@ -24,10 +25,13 @@ class QRadioButton;
 // window, which stays usable. The coloured units with their line breaks, in
 // the desktop's font at a size that Ctrl++ and Ctrl+- change, emoji in their
 // own colours; on a white or black background or one of the user's choice,
-// with every unit that is hard to read on it marked and counted. It follows
-// the result by itself (PageFollower builds each page off the window's
-// thread); a page for which memory runs short leaves the old one, and the
-// line under it says so. The page goes out as a PNG file or on the clipboard
+// with every unit that is hard to read on it marked and counted, and the
+// result's length where it goes, in red beyond what a note there holds. It
+// follows the result by itself (PageFollower builds each page off the
+// window's thread), or with 入力に追従 the source as it is typed, converted
+// with the settings as they are, off the window's thread as well, while the
+// result box stays as it is; a page for which memory runs short leaves the
+// old one, and the line under it says so. The page goes out as a PNG file or on the clipboard
 // (PagePicture). Escape closes it as its close box does; nothing of it is
 // kept beyond the run.
 class PreviewWindow : public QMainWindow
@@ -35,6 +39,7 @@ class PreviewWindow : public QMainWindow
     Q_OBJECT
 public:
     using ResultSource = PageFollower::ResultSource;
+    using ResultWork = PageFollower::ResultWork;
 
     // dialog is the main window's dialog component, for the colour chooser
     // and the save dialog.
@@ -47,6 +52,14 @@ public:
 
     // The result has changed: the page follows once the changes rest.
     void resultChanged();
+    // What 入力に追従 follows: the work that converts the source as it is
+    // now. Without it the check box is greyed.
+    void setInputSource(ResultWork input);
+    // The source or a setting has changed: while 入力に追従 is on, the page
+    // follows once the changes rest.
+    void inputChanged();
+    // Whether the page follows the source rather than the result.
+    bool followsInput() const;
     // Whether the page shows the result as it is: no change waits to be
     // followed and no page is being built.
     bool isUpToDate() const;
@@ -59,6 +72,9 @@ public:
 
     PageView *page() const { return m_page; }
     StatusLine *hardToReadLabel() const { return m_hardToReadLabel; }
+    // 長さ: the result's length where it goes, and its limit there.
+    StatusLine *lengthLabel() const { return m_lengthLabel; }
+    QCheckBox *followInput() const { return m_followInput; }
     // The units marked as hard to read on the background.
     int hardToRead() const { return m_hardToRead; }
     const QList<QList<PageInk>> &units() const { return m_units; }
@@ -81,6 +97,9 @@ public:
 
     // Tells the user why a picture could not be made or saved; tests record it.
     std::function<void(const QString &message, const QString &path)> showError;
+    // Has a screen reader say what a control says now, as an alert that
+    // comes from it; tests record it.
+    std::function<void(QWidget *control)> announce;
 
 signals:
     // A new page is on screen.
@@ -100,6 +119,7 @@ private:
     // stays, and the line under it says so.
     void pageNotMade();
     void markHardToRead();
+    void showLength(const std::optional<ResultLength> &length);
     void setZoom(int level);
     void setBackgroundColour(const ColourComponents &colour);
 
@@ -113,13 +133,17 @@ private:
     QRadioButton *m_black;
     QRadioButton *m_chosen;
     PushButton *m_chooseColour;
+    QCheckBox *m_followInput;
     PageView *m_page;
     StatusLine *m_hardToReadLabel;
+    StatusLine *m_lengthLabel;
     PushButton *m_saveImage;
     PushButton *m_copyImage;
     QBoxLayout *m_bottomRow;
 
     PageFollower *m_follower;
+    ResultWork m_input;
+    bool m_overLimit = false;
     PagePicture *m_picture;
     bool m_placed = false;
 

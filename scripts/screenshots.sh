@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the README's pictures: the main window under Xvfb with a conversion
-# done, and its result rendered by a headless browser; the preview, 保存形式
-# and the main window at twice the scale and under qt6ct's dark scheme.
+# done, its result rendered by a headless browser, and the gradient dialog;
+# the preview, 保存形式 and the main window at twice the scale and under
+# qt6ct's dark scheme.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
@@ -16,7 +17,8 @@ mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
-    build/docs/docs/makescreenshot "$out/main-window.png" "$tmp/result.html"
+    build/docs/docs/makescreenshot "$out/main-window.png" "$tmp/result.html" \
+    "$out/gradient-dialog.png"
 
 # At twice the scale; under a dark theme (qt6ct's "darker", in settings of
 # the run's own).
@@ -34,4 +36,4 @@ chromium --headless --disable-gpu --disable-quic --no-first-run --disable-backgr
     --disable-component-update --disable-sync --user-data-dir="$tmp/profile" "${sandbox[@]}" \
     --hide-scrollbars --window-size=620,150 --screenshot="$out/result-in-browser.png" \
     "file://$tmp/result.html"
-echo "Wrote $out/main-window.png, $out/result-in-browser.png and the pictures at 2x and dark"
+echo "Wrote $out/main-window.png, $out/result-in-browser.png, $out/gradient-dialog.png and the pictures at 2x and dark"

@@ -60,7 +60,8 @@ public:
 };
 
 // A status line as a notification, which a screen reader speaks whenever it
-// shows (StatusLine has it show anew at every change), named by its text.
+// shows (StatusLine has it show anew at every change), named by its text
+// unless it is given a name that says more.
 class StatusLineAccessible : public QAccessibleWidget
 {
 public:
@@ -70,7 +71,7 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name)
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
             return static_cast<StatusLine *>(widget())->text();
         return QAccessibleWidget::text(t);
     }

@@ -154,7 +154,7 @@ private:
                 return across ? m_members[a].design.x() < m_members[b].design.x()
                               : m_members[a].design.y() < m_members[b].design.y();
             });
-            for (size_t i : order) {
+            auto startOf = [&](size_t i) {
                 const QRect &d = m_members[i].design;
                 int start = across ? d.x() : std::max(d.y(), firstTop());
                 for (size_t j : order) {
@@ -168,10 +168,25 @@ private:
                     const int end = across ? placed[j].right() + 1 : placed[j].bottom() + 1;
                     start = std::max(start, end + std::min(gap, Spacing));
                 }
-                if (across)
-                    placed[i].moveLeft(start);
-                else
-                    placed[i].moveTop(start);
+                return start;
+            };
+            for (size_t first = 0; first < order.size();) {
+                // Down the window, the members of one design top are one row,
+                // which moves as far as the one pushed furthest.
+                size_t last = first + 1;
+                while (!across && last < order.size() &&
+                       m_members[order[last]].design.y() == m_members[order[first]].design.y())
+                    ++last;
+                int start = startOf(order[first]);
+                for (size_t k = first + 1; k < last; ++k)
+                    start = std::max(start, startOf(order[k]));
+                for (size_t k = first; k < last; ++k) {
+                    if (across)
+                        placed[order[k]].moveLeft(start);
+                    else
+                        placed[order[k]].moveTop(start);
+                }
+                first = last;
             }
         };
         pass(true);

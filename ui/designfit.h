@@ -9,7 +9,8 @@ class QWidget;
 // a frame stays at its design place and grows to the room its text needs,
 // never smaller than designed. A control of the same window that it would
 // then run into, beside or below it, moves right or down just far enough to
-// keep the design's gap (or 6 pixels, if that is less); a frame grows round
+// keep the design's gap (or 6 pixels, if that is less), and the controls that
+// share its design top, its row, move down with it; a frame grows round
 // its children, which stay below its caption and inside it; a window of fixed size grows to
 // hold them all. At a font in which everything fits, nothing moves. It holds
 // now and whenever a font or the style changes.

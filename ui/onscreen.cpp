@@ -109,13 +109,16 @@ QRect besideFrame(const QRect &owner, const QSize &frame, const QRect &available
             available);
     }
     // Against the edge where it covers least of the owner, the sides in the
-    // same order where they cover alike.
-    const std::array<QRect, 3> edges{
-        keptWhole(QRect(QPoint(available.right() + 1 - size.width(), owner.top()), size),
-                  available),
+    // same order where they cover alike; in a lower corner where a window
+    // as tall as the owner covers less there than level with it.
+    const int bottom = available.bottom() + 1 - size.height();
+    const int rightEdge = available.right() + 1 - size.width();
+    const std::array<QRect, 5> edges{
+        keptWhole(QRect(QPoint(rightEdge, owner.top()), size), available),
         keptWhole(QRect(QPoint(available.left(), owner.top()), size), available),
-        keptWhole(QRect(QPoint(owner.left(), available.bottom() + 1 - size.height()), size),
-                  available)};
+        keptWhole(QRect(QPoint(owner.left(), bottom), size), available),
+        keptWhole(QRect(QPoint(rightEdge, bottom), size), available),
+        keptWhole(QRect(QPoint(available.left(), bottom), size), available)};
     return *std::min_element(
         edges.cbegin(), edges.cend(),
         [&owner](const QRect &a, const QRect &b) { return area(a & owner) < area(b & owner); });

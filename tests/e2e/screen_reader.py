@@ -2,8 +2,9 @@
 through AT-SPI as a screen reader reads it: the names, roles, states
 (focusable, focused, active, checked, enabled, showing), actions and
 descriptions of the main window, the colour chooser that a swatch's press
-opens, 変換モード, 保存形式, the About box with its game's counter, the help
-window, the preview, the file dialogs and a warning. The windows are opened
+opens, 変換モード, 保存形式, グラデーション with a row of its list, the About
+box with its game's counter, the help window, the preview, the file dialogs
+and a warning. The windows are opened
 from the keyboard, as a screen reader's user opens them; the swatches, the
 counter and the buttons are pressed through their AT-SPI actions.
 
@@ -167,9 +168,63 @@ FORMAT_DIALOG = Window("dialog", "保存形式", "HTML（font タグ）", [
     group("その他"),
     check_box("記号をエスケープする", "その他", lacks="checked"),
     check_box("同じ色をまとめる", "その他", lacks="checked"),
+    check_box("短い色コード", "その他", lacks="checked"),
     button("変更する"),
     button("変更しない"),
 ])
+
+PRESETS = ("虹", "夕焼け", "海", "桜")
+
+
+# グラデーション at the start's defaults, its list empty; with rows, each row's
+# controls named by the row's number.
+def gradient_dialog(rows=()):
+    controls = [
+        group("補間"),
+        option("sRGB（従来どおり）", "補間", has="checked focusable"),
+        option("OKLab", "補間", lacks="checked"),
+        option("OKLCH", "補間", lacks="checked"),
+        # OKLCH's alone, so unavailable beside sRGB.
+        group("色相（OKLCH）"),
+        Control("radio button", "近回り", has="checked", lacks="enabled", actions=(),
+                inside=("panel", "色相（OKLCH）"),
+                description="色相環をどちら回りに混ぜるか（OKLCH のとき）"),
+        Control("radio button", "遠回り", lacks="checked enabled", actions=(),
+                inside=("panel", "色相（OKLCH）"),
+                description="色相環をどちら回りに混ぜるか（OKLCH のとき）"),
+        group("その他"),
+        check_box("空白に色を付けない", "その他", lacks="checked"),
+        group("中間色"),
+        Control("image", "グラデーションの見本", inside=("panel", "中間色")),
+        Control("label", "色１ 000000", inside=("panel", "中間色")),
+        Control("label", "色２ FFFFFF", inside=("panel", "中間色")),
+        Control("push button", "中間色を追加", has="enabled", actions=("Press", "SetFocus"),
+                inside=("panel", "中間色")),
+        group("プリセット"),
+        button("変更する"),
+        button("変更しない"),
+    ]
+    for name in PRESETS:
+        controls.append(Control("push button", "プリセット「%s」" % name,
+                                actions=("Press", "SetFocus"), inside=("panel", "プリセット"),
+                                description="色１、色２と中間色を「%s」にします" % name))
+    for number, colour, place in rows:
+        inside = ("panel", "中間色")
+        controls += [
+            Control("push button", "中間色%sの色見本" % number, has="enabled",
+                    lacks="focusable", actions=("Press",), inside=inside,
+                    description="押すと色の選択が開きます。色の欄では Alt+下矢印キーで開きます"),
+            Control("text", "中間色%s (RRGGBB)" % number, has="editable focusable",
+                    actions=("SetFocus",), description=CHOOSER_KEY, inside=inside),
+            Control("label", "位置（中間色%s）" % number, inside=inside),
+            Control("text", "中間色%sの位置 (％)" % number, has="editable focusable",
+                    actions=("SetFocus",), inside=inside),
+            Control("label", "パーセント（中間色%s）" % number, inside=inside),
+            Control("push button", "中間色%sを削除" % number, actions=("Press", "SetFocus"),
+                    inside=inside),
+        ]
+    focus = "中間色%s (RRGGBB)" % rows[-1][0] if rows else "sRGB（従来どおり）"
+    return Window("dialog", "グラデーション", focus, controls)
 
 
 def about_box(version):
@@ -193,10 +248,11 @@ HELP_WINDOW = Window("frame", "Quorvane ヘルプ", "ヘルプ", [
 
 
 # The preview: its backgrounds, one group with their chooser, each option
-# saying its colour; its count of the characters hard to read on it, which
-# the keyboard reaches and a reader hears at each change (a notification);
-# its picture buttons. A new control or name goes here.
-def preview_window(hard_to_read, chosen=None):
+# saying its colour; 入力に追従; the result's length where it goes and its
+# count of the characters hard to read on it, which the keyboard reaches
+# and a reader hears at each change (notifications); its picture buttons.
+# A new control or name goes here.
+def preview_window(hard_to_read, length, chosen=None):
     checked = chosen and "選んだ色(O) " + chosen
     return Window("frame", "Quorvane プレヴュー", checked or "白(W)", [
         group("背景"),
@@ -210,6 +266,12 @@ def preview_window(hard_to_read, chosen=None):
                 inside=("panel", "背景")),
         button("色の選択(C)...", has="enabled"),
         Control("text", "プレヴュー", has="focusable read-only", actions=("SetFocus",)),
+        # Off at every start.
+        Control("check box", "入力に追従(I)", has="focusable enabled", lacks="checked",
+                actions=("Toggle", "SetFocus"),
+                description="■ 元文字列を、入力するそばから今の設定で変換して表示します"
+                            "（■ 変換文字列は変えません）"),
+        Control("notification", length, has="focusable"),
         Control("notification", "背景に対して読みにくい文字: %d" % hard_to_read, has="focusable"),
         button("画像として保存...", has="enabled",
                description="プレヴューを PNG 画像として保存します (Ctrl+S)"),
@@ -639,6 +701,26 @@ def format_dialog(program):
     back_to_main(program)
 
 
+def gradient(program):
+    log("グラデーション, and a colour added to its list")
+    program.keys("ctrl+k")
+    dialog = program.window("dialog", "グラデーション")
+    check_window(dialog, gradient_dialog())
+    # Added from a reader's press: the row in the colour the gradient has
+    # half-way, the focus in its colour field.
+    do_action(find(dialog, "push button", "中間色を追加"), "Press")
+    spec = gradient_dialog([("１", "808080", "50")])
+    program.wait("the row shown", lambda: [n.name for n in focused_in(dialog)] == [spec.focus])
+    check_window(dialog, spec)
+    colour = find(dialog, "text", "中間色１ (RRGGBB)")
+    place = find(dialog, "text", "中間色１の位置 (％)")
+    if (text_of(colour), text_of(place)) != ("808080", "50"):
+        raise Failure("the row added reads %r at %r" % (text_of(colour), text_of(place)))
+    do_action(find(dialog, "push button", "変更しない"), "Press")
+    program.gone("dialog", "グラデーション")
+    back_to_main(program)
+
+
 def about_box_and_its_game(program, version):
     log("the About box, and its game played with the mouse up to its counter")
     program.keys("ctrl+g")
@@ -772,7 +854,8 @@ def preview(program):
     convert(program, "あいう")
     program.keys("ctrl+shift+v")
     window = program.window("frame", "Quorvane プレヴュー")
-    check_window(window, preview_window(1))
+    # Three units of 28 characters each where the design's form goes.
+    check_window(window, preview_window(1, "長さ: 84 文字"))
     page = find(window, "text", "プレヴュー")
     if text_of(page) != "あいう":
         raise Failure("the preview's page reads %r" % text_of(page))
@@ -802,7 +885,7 @@ def preview(program):
     finally:
         announcements.close()
     window = program.window("frame", "Quorvane プレヴュー")
-    check_window(window, preview_window(2, chosen="404040"))
+    check_window(window, preview_window(2, "長さ: 84 文字", chosen="404040"))
     program.keys("Escape")
     program.gone("frame", "Quorvane プレヴュー")
     back_to_main(program)
@@ -879,6 +962,7 @@ def main():
         main_window_and_the_chooser(program)
         mode_dialog(program)
         format_dialog(program)
+        gradient(program)
         about_box_and_its_game(program, version)
         help_window(program)
         preview(program)

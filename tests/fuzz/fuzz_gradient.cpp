@@ -41,12 +41,12 @@
 // - BBCode and MFM, escaped, read back as the runs show, a blank in whatever
 //   colour the element around it has (for a source of well-formed UTF-16).
 
+#include "formtests.h"
 #include "gradient/bbcodemarkup.h"
 #include "gradient/fontmarkup.h"
 #include "gradient/gradient.h"
 #include "gradient/mfmmarkup.h"
 #include "gradient/outputform.h"
-#include "formtests.h"
 
 #include <QList>
 #include <QString>

@@ -1,3 +1,4 @@
+#include "app/form5.h"
 #include "colour/colourfield.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
@@ -124,7 +125,12 @@ QWidget *tst_Accessibility::openWindow(const QString &name)
         m_window = std::make_unique<Form3>(*m_state, m_form.get());
     else if (name == u"Form4"_s)
         m_window = std::make_unique<Form4>(*m_state, m_form.get());
-    else if (name == u"PreviewWindow"_s)
+    else if (name == u"Form5"_s) {
+        // With a colour between the two, so that a row of the list shows.
+        m_state->Mix.Stops = {{{0x33, 0x99, 0xFF}, 50}};
+        m_window = std::make_unique<Form5>(*m_state, m_form->dialog(), *m_form->Text3,
+                                           *m_form->Text4, m_form.get());
+    } else if (name == u"PreviewWindow"_s)
         m_window = std::make_unique<PreviewWindow>(
             m_form->dialog(), [] { return PreviewResult(); }, m_form.get());
     else if (name == u"HelpViewer"_s) {
@@ -145,6 +151,7 @@ void tst_Accessibility::everyWindowIsAWindowWithItsControlsNamed_data()
     QTest::newRow("Form2") << u"Form2"_s << int(QAccessible::Dialog) << u"Quorvaneについて"_s;
     QTest::newRow("Form3") << u"Form3"_s << int(QAccessible::Dialog) << u"変換モード設定画面"_s;
     QTest::newRow("Form4") << u"Form4"_s << int(QAccessible::Dialog) << u"保存形式"_s;
+    QTest::newRow("Form5") << u"Form5"_s << int(QAccessible::Dialog) << u"グラデーション"_s;
     QTest::newRow("HelpViewer") << u"HelpViewer"_s << int(QAccessible::Window)
                                 << u"Quorvane ヘルプ - エラー"_s;
     QTest::newRow("PreviewWindow")
@@ -169,8 +176,10 @@ void tst_Accessibility::everyWindowIsAWindowWithItsControlsNamed()
     walk(root, [&](QAccessibleInterface *node) {
         if (node->object())
             inTree.insert(node->object());
-        // Whatever takes the focus says what it is.
-        if (node->state().focusable && node->role() != QAccessible::ScrollBar)
+        // Whatever takes the focus says what it is; a control not shown
+        // takes none.
+        if (node->state().focusable && !node->state().invisible &&
+            node->role() != QAccessible::ScrollBar)
             QVERIFY2(!node->text(QAccessible::Name).isEmpty(), qPrintable(describe(node)));
         // A window's content is grouped under the window, never as a filler
         // of its own that a reader would announce.
@@ -346,9 +355,14 @@ void tst_Accessibility::previewCountIsAnnouncedAndReachedByTab()
     QCOMPARE(node->role(), QAccessible::Notification);
     QCOMPARE(node->text(QAccessible::Name), u"背景に対して読みにくい文字: 1"_s);
     QVERIFY(node->state().focusable);
+    // From the page Tab goes down the window: 入力に追従, the length, the count.
     preview->page()->setFocus();
     QTRY_VERIFY(preview->page()->hasFocus());
     QTest::keyClick(preview->page(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), preview->followInput());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), preview->lengthLabel());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTRY_COMPARE(QApplication::focusWidget(), count);
 
     // On a dark grey both ends are hard to read: the new count, in a window

@@ -1,3 +1,4 @@
+#include "app/form5.h"
 #include "app/startup.h"
 #include "core/contrast.h"
 #include "dialogs/form2.h"
@@ -210,6 +211,7 @@ private slots:
 private:
     QWidget *openWindow(const QString &name);
     QWidget *openInFont(const QString &window, double scale);
+    std::unique_ptr<QDialog> openGradientDialog();
 
     QPalette m_lightPalette;
     QFont m_font;
@@ -248,10 +250,21 @@ QWidget *tst_Appearance::openWindow(const QString &name)
         return m_form.get();
     if (name == QLatin1String("Form3"))
         m_dialog = std::make_unique<Form3>(*m_state, m_form.get());
+    else if (name == QLatin1String("Form5"))
+        m_dialog = openGradientDialog();
     else
         m_dialog = std::make_unique<Form2>(*m_state, m_form.get());
     m_dialog->show();
     return QTest::qWaitForWindowExposed(m_dialog.get()) ? m_dialog.get() : nullptr;
+}
+
+// The gradient dialog of the main window, with one colour between its two,
+// so that a row of the list shows.
+std::unique_ptr<QDialog> tst_Appearance::openGradientDialog()
+{
+    m_state->Mix.Stops = {{{0x33, 0x99, 0xFF}, 50}};
+    return std::make_unique<Form5>(*m_state, *m_form->CommonDialog1, *m_form->Text3, *m_form->Text4,
+                                   m_form.get());
 }
 
 void tst_Appearance::textReadsUnderEveryTheme_data()
@@ -267,10 +280,12 @@ void tst_Appearance::textReadsUnderEveryTheme_data()
     const double readable = 4.5;
     const double designRed = contrast(Qt::red, Qt::white);
     const char *controls[][2] = {
-        {"Form1", "Label1"},  {"Form1", "Label2"}, {"Form1", "Label3"}, {"Form1", "Label4"},
-        {"Form1", "Text1"},   {"Form1", "Text2"},  {"Form1", "Text3"},  {"Form1", "Text4"},
-        {"Form3", "Frame1"},  {"Form3", "Frame2"}, {"Form3", "Frame3"}, {"Form3", "Option1"},
-        {"Form3", "Option2"}, {"Form3", "Label1"}, {"Form3", "Text1"},  {"Form3", "Check1"},
+        {"Form1", "Label1"},  {"Form1", "Label2"},   {"Form1", "Label3"},  {"Form1", "Label4"},
+        {"Form1", "Text1"},   {"Form1", "Text2"},    {"Form1", "Text3"},   {"Form1", "Text4"},
+        {"Form3", "Frame1"},  {"Form3", "Frame2"},   {"Form3", "Frame3"},  {"Form3", "Option1"},
+        {"Form3", "Option2"}, {"Form3", "Label1"},   {"Form3", "Text1"},   {"Form3", "Check1"},
+        {"Form5", "Frame1"},  {"Form5", "Option1"},  {"Form5", "Frame3"},  {"Form5", "Label1"},
+        {"Form5", "Text1_0"}, {"Form5", "Label4_0"}, {"Form5", "Text2_0"}, {"Form5", "Check1"},
     };
     for (bool dark : {false, true}) {
         const char *theme = dark ? "dark" : "light";
@@ -357,6 +372,19 @@ void tst_Appearance::captionsStayWholeInLargerFont_data()
         row("Form4", "Frame3", QRect(14, 163, 374, 64), "pushed");
         row("Form4", "Check2", QRect(242, 184, 136, 29), "pushed");
         row("Form4", "Command2", QRect(225, 244, 92, 29), "pushed");
+        row("Form5", "Frame1", QRect(14, 21, 200, 107));
+        row("Form5", "Option1", QRect(35, 38, 165, 22), "pushed");
+        row("Form5", "Option5", QRect(326, 38, 80, 22), "pushed");
+        row("Form5", "Check1", QRect(242, 94, 170, 29), "pushed");
+        row("Form5", "Frame3", QRect(14, 142, 402, 216), "pushed");
+        row("Form5", "Label2", QRect(282, 182, 120, 17), "pushed");
+        row("Form5", "Text1_0", QRect(58, 206, 73, 22), "pushed");
+        row("Form5", "Label4_0", QRect(140, 206, 30, 22), "pushed");
+        row("Form5", "Text2_0", QRect(172, 206, 44, 22), "pushed");
+        row("Form5", "Command4_0", QRect(244, 206, 80, 22), "pushed");
+        row("Form5", "Command3", QRect(330, 206, 80, 22), "pushed");
+        row("Form5", "Command5_1", QRect(112, 390, 80, 26), "pushed");
+        row("Form5", "Command2", QRect(238, 438, 92, 29), "pushed");
         row("Form2", "Label2", QRect(133, 35, 36, 15), "at", true);
         row("Form2", "command1", QRect(104, 108, 50, 22));
         row("Form2", "Command2", QRect(224, 16, 25, 113));
@@ -394,6 +422,8 @@ QWidget *tst_Appearance::openInFont(const QString &window, double scale)
         m_dialog = std::make_unique<Form3>(*m_state, m_form.get());
     else if (window == QLatin1String("Form4"))
         m_dialog = std::make_unique<Form4>(*m_state, m_form.get());
+    else if (window == QLatin1String("Form5"))
+        m_dialog = openGradientDialog();
     else
         m_dialog = std::make_unique<Form2>(*m_state, m_form.get());
     // The hidden buttons of the About box as the game shows them.
@@ -580,6 +610,9 @@ void tst_Appearance::nothingRunsIntoAnother_data()
         for (double scale : {1.5, 1.75, 2.0})
             QTest::addRow("%s x%.2f", window, scale) << QString::fromLatin1(window) << scale;
     }
+    // The gradient dialog's rows also at twice the design's size.
+    for (double scale : {1.5, 1.75, 2.0})
+        QTest::addRow("Form5 x%.2f", scale) << QStringLiteral("Form5") << scale;
 }
 
 void tst_Appearance::nothingRunsIntoAnother()

@@ -116,6 +116,7 @@ void tst_DialogFocus::focusComesBackAfterEachDialog_data()
     QTest::newRow("colour chooser") << u"Text3"_s << u"alt+Down"_s << u"Escape"_s << u"Text3"_s;
     QTest::newRow("変換モード") << u"Text1"_s << u"ctrl+m"_s << u"Escape"_s << u"Text1"_s;
     QTest::newRow("保存形式") << u"Text4"_s << u"ctrl+t"_s << u"Escape"_s << u"Text4"_s;
+    QTest::newRow("グラデーション") << u"Text1"_s << u"ctrl+k"_s << u"Escape"_s << u"Text1"_s;
     QTest::newRow("About") << u"Text2"_s << u"ctrl+g"_s << u"Escape"_s << u"Text2"_s;
     QTest::newRow("help") << u"Text1"_s << u"F1"_s << u"Escape"_s << u"Text1"_s;
     // A save into a folder that is not there says so in a message.

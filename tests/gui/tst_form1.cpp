@@ -577,45 +577,69 @@ void tst_Form1::refusalFromCountsIsTheGenerators_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<bool>("perLine");
     QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("blanks"); // 空白に色を付けない
 
     const QString line = u"line\r\n"_s;
-    QTest::newRow("200 lines") << line.repeated(199) + u"last"_s << true << false;
-    QTest::newRow("200 lines, CR LF after the last") << line.repeated(200) << true << false;
-    QTest::newRow("201 lines") << line.repeated(200) + u"last"_s << true << true;
-    QTest::newRow("201 lines, CR LF after the last") << line.repeated(201) << true << true;
-    QTest::newRow("200 lines and an empty 201st") << line.repeated(200) + u"\r\n"_s << true << true;
+    QTest::newRow("200 lines") << line.repeated(199) + u"last"_s << true << false << false;
+    QTest::newRow("200 lines, CR LF after the last")
+        << line.repeated(200) << true << false << false;
+    QTest::newRow("201 lines") << line.repeated(200) + u"last"_s << true << true << false;
+    QTest::newRow("201 lines, CR LF after the last") << line.repeated(201) << true << true << false;
+    QTest::newRow("200 lines and an empty 201st")
+        << line.repeated(200) + u"\r\n"_s << true << true << false;
     QTest::newRow("per line, 200 long lines")
-        << (QString(QuickLineLength - 31, u'x') + u"\r\n"_s).repeated(200) << true << false;
+        << (QString(QuickLineLength - 31, u'x') + u"\r\n"_s).repeated(200) << true << false
+        << false;
 
     const QString a(200, u'a');
-    QTest::newRow("200 letters") << a << false << false;
-    QTest::newRow("201 letters") << a + u'b' << false << true;
+    QTest::newRow("200 letters") << a << false << false << false;
+    QTest::newRow("201 letters") << a + u'b' << false << true << false;
     QTest::newRow("100 letters, CR LF, 101 letters")
-        << a.first(100) + u"\r\n"_s + a.first(101) << false << true;
+        << a.first(100) + u"\r\n"_s + a.first(101) << false << true << false;
     QTest::newRow("200 letters among line breaks")
         << u"\r\n\r\n"_s + a.first(100) + u"\r\n\r\n\r\n"_s + a.first(100) + u"\r\n"_s << false
-        << false;
+        << false << false;
     QTest::newRow("200 letters, a break after each")
-        << (u"a\r\n"_s).repeated(200) << false << false;
-    QTest::newRow("201 letters, a break after each") << (u"a\r\n"_s).repeated(201) << false << true;
+        << (u"a\r\n"_s).repeated(200) << false << false << false;
+    QTest::newRow("201 letters, a break after each")
+        << (u"a\r\n"_s).repeated(201) << false << true << false;
     // Each of these is one character.
     const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s;
     const QString flag = u"\U0001F1EF\U0001F1F5"_s;
-    QTest::newRow("200 family emoji") << family.repeated(200) << false << false;
-    QTest::newRow("201 family emoji") << family.repeated(201) << false << true;
-    QTest::newRow("200 flags") << flag.repeated(200) << false << false;
-    QTest::newRow("201 flags") << flag.repeated(201) << false << true;
+    QTest::newRow("200 family emoji") << family.repeated(200) << false << false << false;
+    QTest::newRow("201 family emoji") << family.repeated(201) << false << true << false;
+    QTest::newRow("200 flags") << flag.repeated(200) << false << false << false;
+    QTest::newRow("201 flags") << flag.repeated(201) << false << true << false;
     QTest::newRow("201 flags over lines")
-        << flag.repeated(100) + u"\r\n"_s + flag.repeated(101) << false << true;
+        << flag.repeated(100) + u"\r\n"_s + flag.repeated(101) << false << true << false;
     // Longer than the start of a line that is counted first.
-    QTest::newRow("5,000 letters in a line") << QString(5'000, u'a') << false << true;
+    QTest::newRow("5,000 letters in a line") << QString(5'000, u'a') << false << true << false;
     // Four characters as long as a box takes them, the last across the end
     // of that start.
     const QString marks = (u'e' + QString(MaxClusterLength - 1, QChar(0x0301))).repeated(4);
     QTest::newRow("characters of the longest kind across the start, 200 in all")
-        << a.first(100) + marks + a.first(96) << false << false;
+        << a.first(100) + marks + a.first(96) << false << false << false;
     QTest::newRow("characters of the longest kind across the start, 201 in all")
-        << a.first(100) + marks + a.first(97) << false << true;
+        << a.first(100) + marks + a.first(97) << false << true << false;
+
+    // With blanks left without a colour, the blanks are no units, nor are
+    // the lines of nothing else: what the generator accepts is accepted.
+    const QString spaced = QString(u"a \u3000\t"_s).repeated(200);
+    QTest::newRow("blanks, 200 letters among 600 blanks") << spaced << false << false << true;
+    QTest::newRow("blanks, 201 letters among blanks") << spaced + u'b' << false << true << true;
+    QTest::newRow("blanks, 600 blanks counted without the option")
+        << spaced << false << true << false;
+    QTest::newRow("blanks, a blank across the start of a long line")
+        << QString(4095, u' ') + a << false << false << true;
+    const QString blankLines = u"line\r\n \t\r\n\u3000\r\n\r\n"_s;
+    QTest::newRow("blanks, 200 lines among 600 blank ones")
+        << blankLines.repeated(200) << true << false << true;
+    QTest::newRow("blanks, 201 lines among blank ones")
+        << blankLines.repeated(200) + u"last"_s << true << true << true;
+    QTest::newRow("blanks, 200 lines and blank ones counted without the option")
+        << blankLines.repeated(200) << true << true << false;
+    QTest::newRow("blanks, 200 lines and a last one of blanks")
+        << line.repeated(200) + u"  "_s << true << false << true;
 }
 
 void tst_Form1::refusalFromCountsIsTheGenerators()
@@ -623,16 +647,21 @@ void tst_Form1::refusalFromCountsIsTheGenerators()
     QFETCH(QString, source);
     QFETCH(bool, perLine);
     QFETCH(bool, refused);
+    QFETCH(bool, blanks);
 
     setBoxText(m_form->Text1, source);
-    const GradientMarkup generated = GenerateGradientMarkup(boxText(m_form->Text1), 0, 0, 0, 255,
-                                                            255, 255, 0, 0, perLine ? -1 : 0);
+    GradientSettings settings;
+    settings.perLine = perLine ? -1 : 0;
+    settings.blanksUncoloured = blanks;
+    const GradientMarkup generated =
+        generateMarkup(boxText(m_form->Text1), settings, OutputForm::FontTags, {});
     QCOMPARE(generated.overflow, refused);
-    QCOMPARE(refusedFromCounts(*m_form->Text1->document(), perLine), refused);
+    QCOMPARE(refusedFromCounts(*m_form->Text1->document(), perLine, blanks), refused);
 
     // And 実行 shows what the generator gives, where a box can hold it.
     const bool shown = !refused && fitsInBox(generated.text);
     m_state->PerLine = perLine ? -1 : 0;
+    m_state->Mix.BlanksUncoloured = blanks;
     QTest::mouseClick(m_form->Command1, Qt::LeftButton);
     QCOMPARE(boxText(m_form->Text2), shown ? generated.text : OverflowMessage);
     QCOMPARE(m_form->Text2->palette().color(QPalette::Text),

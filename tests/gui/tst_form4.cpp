@@ -30,12 +30,14 @@ Q_DECLARE_METATYPE(OutputForm)
 char *toString(const SaveFormat &f);
 char *toString(const SaveFormat &f)
 {
-    return QTest::toString(QStringLiteral("form %1, escape %2, merge %3, encoding %4, declare %5")
-                               .arg(int(f.Form))
-                               .arg(f.EscapeMarks)
-                               .arg(f.MergeColours)
-                               .arg(int(f.Encoding))
-                               .arg(f.DeclareEncoding));
+    return QTest::toString(
+        QStringLiteral("form %1, escape %2, merge %3, encoding %4, declare %5, short %6")
+            .arg(int(f.Form))
+            .arg(f.EscapeMarks)
+            .arg(f.MergeColours)
+            .arg(int(f.Encoding))
+            .arg(f.DeclareEncoding)
+            .arg(f.ShortColours));
 }
 
 namespace {
@@ -47,9 +49,10 @@ void click(QAbstractButton *button)
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
 }
 
-SaveFormat formatOf(OutputForm form, bool escape, bool merge, SaveEncoding encoding, bool declare)
+SaveFormat formatOf(OutputForm form, bool escape, bool merge, SaveEncoding encoding, bool declare,
+                    bool shortColours = false)
 {
-    return {form, escape, merge, encoding, declare};
+    return {form, escape, merge, encoding, declare, shortColours};
 }
 
 } // namespace
@@ -106,11 +109,12 @@ void tst_Form4::looksAsDesigned_data()
     row("Option6", QRect(242, 64, 130, 22), u"Shift_JIS", "Frame2");
     row("Check3", QRect(242, 98, 136, 29), u"文字コードを宣言する", "Frame2");
     row("Label1", QRect(242, 127, 144, 19), u"宣言しないとサーバー次第", "Frame2");
-    row("Frame3", QRect(14, 163, 374, 64), u"\u3000その他\u3000", "Form4");
+    row("Frame3", QRect(14, 163, 374, 93), u"\u3000その他\u3000", "Form4");
     row("Check1", QRect(28, 184, 176, 29), u"記号をエスケープする", "Frame3");
     row("Check2", QRect(242, 184, 136, 29), u"同じ色をまとめる", "Frame3");
-    row("Command1", QRect(85, 244, 92, 29), u"変更する", "Form4");
-    row("Command2", QRect(225, 244, 92, 29), u"変更しない", "Form4");
+    row("Check4", QRect(28, 213, 176, 29), u"短い色コード", "Frame3");
+    row("Command1", QRect(85, 273, 92, 29), u"変更する", "Form4");
+    row("Command2", QRect(225, 273, 92, 29), u"変更しない", "Form4");
 }
 
 void tst_Form4::looksAsDesigned()
@@ -136,7 +140,7 @@ void tst_Form4::windowLooksAsTheModeDialog()
 {
     Form4 &d = *open();
     QCOMPARE(d.windowTitle(), u"保存形式"_s);
-    verifyDesignedFrame(d, QSize(402, 287));
+    verifyDesignedFrame(d, QSize(402, 316));
     if (QTest::currentTestFailed())
         return;
 
@@ -155,6 +159,7 @@ void tst_Form4::opensWithTheDesignsDefaults()
         QVERIFY(!o->isChecked());
     QVERIFY(!d.Check1->isChecked());
     QVERIFY(!d.Check2->isChecked());
+    QVERIFY(!d.Check4->isChecked());
     QVERIFY(d.Option5->isChecked());
     QVERIFY(!d.Option6->isChecked());
     QVERIFY(!d.Check3->isChecked());
@@ -184,6 +189,11 @@ void tst_Form4::opensFromStateAndAppliesItBack_data()
         << formatOf(OutputForm::Mfm, true, true, SaveEncoding::ShiftJis, true) << u"Option4"_s;
     QTest::newRow("font, escaped")
         << formatOf(OutputForm::FontTags, true, false, SaveEncoding::Utf8, false) << u"Option1"_s;
+    QTest::newRow("font, short colours")
+        << formatOf(OutputForm::FontTags, false, false, SaveEncoding::Utf8, false, true)
+        << u"Option1"_s;
+    QTest::newRow("mfm, merged in short colours")
+        << formatOf(OutputForm::Mfm, true, true, SaveEncoding::Utf8, false, true) << u"Option4"_s;
 }
 
 void tst_Form4::opensFromStateAndAppliesItBack()
@@ -199,6 +209,7 @@ void tst_Form4::opensFromStateAndAppliesItBack()
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
     QCOMPARE(d.Check1->isChecked(), format.EscapeMarks);
     QCOMPARE(d.Check2->isChecked(), format.MergeColours);
+    QCOMPARE(d.Check4->isChecked(), format.ShortColours);
     QCOMPARE(d.Option6->isChecked(), format.Encoding == SaveEncoding::ShiftJis);
     QCOMPARE(d.Option5->isChecked(), format.Encoding == SaveEncoding::Utf8);
     QCOMPARE(d.Check3->isChecked(), format.DeclareEncoding);
@@ -276,10 +287,11 @@ void tst_Form4::applyThroughTheWidgets()
     QVERIFY(!d->Option5->isChecked());
     click(d->Check3);
     click(d->Check2);
+    click(d->Check4);
     QTest::mouseClick(d->Command1, Qt::LeftButton);
     QVERIFY(!d->isVisible());
     QCOMPARE(m_state->Format,
-             formatOf(OutputForm::SpanStyles, true, true, SaveEncoding::ShiftJis, true));
+             formatOf(OutputForm::SpanStyles, true, true, SaveEncoding::ShiftJis, true, true));
 
     // Reopened: as applied. BBCode greys the code page and keeps it.
     d = open();
@@ -288,7 +300,9 @@ void tst_Form4::applyThroughTheWidgets()
     click(d->Option3);
     QVERIFY(!d->Option6->isEnabled());
     QVERIFY(!d->Check3->isEnabled());
+    QVERIFY(d->Check4->isChecked());
     click(d->Check1);
+    click(d->Check4);
     QTest::mouseClick(d->Command1, Qt::LeftButton);
     QCOMPARE(m_state->Format,
              formatOf(OutputForm::BBCode, false, true, SaveEncoding::ShiftJis, true));
@@ -313,6 +327,7 @@ void tst_Form4::cancelStoresNothing()
     Form4 *d = open();
     click(d->Option3);
     click(d->Check2);
+    click(d->Check4);
     QVERIFY(d->Check1->isChecked());
 
     verifyCancelled(*d, d->Command1, d->Command2, how);
@@ -324,6 +339,7 @@ void tst_Form4::cancelStoresNothing()
     QVERIFY(d->Option4->isChecked());
     QVERIFY(!d->Check1->isChecked());
     QVERIFY(!d->Check2->isChecked());
+    QVERIFY(!d->Check4->isChecked());
 }
 
 void tst_Form4::enterPressesOnlyTheFocusedButton_data()
@@ -360,8 +376,8 @@ void tst_Form4::tabOrder()
     Form4 *d = open();
     QCOMPARE(QApplication::focusWidget(), d->Option2);
     // Tab stops at the chosen option of each group.
-    const QList<QWidget *> order{d->Option5,  d->Check3,   d->Check1, d->Check2,
-                                 d->Command1, d->Command2, d->Option2};
+    const QList<QWidget *> order{d->Option5, d->Check3,   d->Check1,   d->Check2,
+                                 d->Check4,  d->Command1, d->Command2, d->Option2};
     for (QWidget *expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), expected);
@@ -396,12 +412,12 @@ void tst_Form4::ctrlTOpensModalDialogBuiltAnew()
     QVERIFY(showActive(&form));
     QVERIFY(form.SetSave->isEnabled());
 
-    const std::optional<ModalOpening> first = openModalDialog<Form4>(
-        [&] { QTest::keySequence(form.Text1, QKeySequence(u"Ctrl+T"_s)); },
-        [&](Form4 *d) {
-            d->Option4->setChecked(true);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        });
+    const std::optional<ModalOpening> first =
+        openModalDialog<Form4>([&] { QTest::keySequence(form.Text1, QKeySequence(u"Ctrl+T"_s)); },
+                               [&](Form4 *d) {
+                                   d->Option4->setChecked(true);
+                                   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                               });
     QVERIFY(first);
     QVERIFY(first->destroyed);
     QVERIFY(first->modal);
@@ -454,6 +470,25 @@ void tst_Form4::formTakesEffectAtNextConversion()
     m_state->Format.MergeColours = true;
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     QCOMPARE(boxText(form.Text2), u"$[fg.color=FF0000 <plain>a[b\r\nc</plain>]\r\n"_s);
+
+    // 短い色コード, applied through the dialog, for every form's colours.
+    QVERIFY(actOnModalDialog<Form4>([&] { form.SetSave->trigger(); },
+                                    [](Form4 *d) {
+                                        click(d->Check4);
+                                        QTest::mouseClick(d->Command1, Qt::LeftButton);
+                                    }));
+    QVERIFY(m_state->Format.ShortColours);
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QCOMPARE(boxText(form.Text2), u"$[fg.color=F00 <plain>a[b\r\nc</plain>]\r\n"_s);
+    m_state->PerLine = 0;
+    m_state->Color2Red = 0;
+    m_state->Color2Blue = 254;
+    m_state->Format.Form = OutputForm::FontTags;
+    m_state->Format.MergeColours = false;
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QCOMPARE(boxText(form.Text2),
+             u"<font color=#F00>a</font><font color=#A05>[</font><font color=#5500A9>b</font>"
+             "<br>\r\n<font color=#0000FE>c</font>"_s);
 }
 
 // Beside the declaration, what leaving it out means, greyed with it.

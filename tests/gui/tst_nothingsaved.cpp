@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "app/form5.h"
 #include "app/startup.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -109,6 +111,13 @@ int runEveryDialog(int argc, char *argv[], const QString &work)
         expect(actOnModalDialog<Form3>([&] { form.SetMode->trigger(); },
                                        [](Form3 *dialog) { dialog->Command1->click(); }),
                "mode");
+        expect(actOnModalDialog<Form5>([&] { form.SetGradient->trigger(); },
+                                       [](Form5 *dialog) {
+                                           dialog->Option3->click();
+                                           dialog->Command5.front()->click();
+                                           dialog->Command1->click();
+                                       }),
+               "gradient");
         expect(actOnModalDialog<Form2>([&] { form.HelpAbout->trigger(); },
                                        [](Form2 *box) { box->command1->click(); }),
                "about");

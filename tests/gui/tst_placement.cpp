@@ -1,3 +1,4 @@
+#include "app/form5.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "dialogs/form4.h"
@@ -93,6 +94,8 @@ void tst_Placement::dialogsOpenBesideTheMainWindow_data()
     QTest::newRow("変換モード設定画面") << QStringLiteral("SetMode") << QPoint(94, 76);
     QTest::newRow("Quorvaneについて") << QStringLiteral("HelpAbout") << QPoint(114, 74);
     QTest::newRow("保存形式") << QStringLiteral("SetSave") << QPoint(62, 51);
+    // Taller than the others, it stands higher.
+    QTest::newRow("グラデーション") << QStringLiteral("SetGradient") << QPoint(30, -49);
 }
 
 // Opened by its command from a main window that the user has moved.
@@ -106,9 +109,10 @@ void tst_Placement::dialogsOpenBesideTheMainWindow()
     QTRY_COMPARE(m_form->frameGeometry().topLeft(), QPoint(200, 120));
     auto *action = m_form->findChild<QAction *>(command);
     QVERIFY(action);
-    const QMetaObject &type = command == QLatin1String("SetMode")   ? Form3::staticMetaObject
-                              : command == QLatin1String("SetSave") ? Form4::staticMetaObject
-                                                                    : Form2::staticMetaObject;
+    const QMetaObject &type = command == QLatin1String("SetMode")       ? Form3::staticMetaObject
+                              : command == QLatin1String("SetSave")     ? Form4::staticMetaObject
+                              : command == QLatin1String("SetGradient") ? Form5::staticMetaObject
+                                                                        : Form2::staticMetaObject;
     QPoint at;
     QVERIFY(actOnModalDialog(
         type, [&] { action->trigger(); },
@@ -175,12 +179,20 @@ void tst_Placement::besideTheOwnerWhereThereIsRoom_data()
     QTest::newRow("below, made lower to the room")
         << QRect(100, 20, 600, 300) << preview << least << QRect(0, 0, 800, 700)
         << QRect(100, 328, 482, 372);
-    // No room anywhere: at the edge where it covers least of the owner.
-    QTest::newRow("over it at the right edge")
+    // No room anywhere: at the edge where it covers least of the owner, in
+    // a lower corner where that covers less than level with it.
+    QTest::newRow("over it in the lower right corner")
         << main << preview << QSize(470, 300) << QRect(0, 0, 1024, 768)
-        << QRect(542, 109, 482, 450);
-    QTest::newRow("over it at the left edge") << QRect(400, 109, 560, 450) << preview << preview
-                                              << QRect(0, 0, 1024, 768) << QRect(0, 109, 482, 450);
+        << QRect(542, 318, 482, 450);
+    QTest::newRow("over it in the lower left corner")
+        << QRect(400, 109, 560, 450) << preview << preview << QRect(0, 0, 1024, 768)
+        << QRect(0, 318, 482, 450);
+    QTest::newRow("over it at the right edge, level with an owner at the bottom")
+        << QRect(68, 318, 492, 450) << preview << QSize(470, 300) << QRect(0, 0, 1024, 768)
+        << QRect(542, 318, 482, 450);
+    QTest::newRow("over it at the bottom edge, an owner as wide as the screen")
+        << QRect(0, 109, 1024, 400) << preview << least << QRect(0, 0, 1024, 768)
+        << QRect(0, 318, 482, 450);
     QTest::newRow("scale 2 on 1280 x 1024") << QRect(68, 78, 492, 434) << QSize(482, 434) << least
                                             << QRect(0, 0, 640, 512) << QRect(158, 78, 482, 434);
     QTest::newRow("whole on the screen, title bar and all, when taller than it")

@@ -1,9 +1,13 @@
+#include "app/form5.h"
 #include "colour/colourfield.h"
 #include "core/contrast.h"
+#include "dialogs/form4.h"
 #include "fixturefiles.h"
 #include "gradient/appstate.h"
 #include "gradient/gradient.h"
+#include "gradient/resultlength.h"
 #include "guitest.h"
+#include "modaldialog.h"
 #include "preview/emoji.h"
 #include "preview/previewwindow.h"
 #include "testform1.h"
@@ -15,10 +19,12 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -52,6 +58,10 @@ private slots:
     void pictureShowsEachUnitsColour_data();
     void pictureShowsEachUnitsColour();
     void followsTheResult();
+    void followsTheSourceWhenAsked();
+    void lengthWhereTheResultGoes_data();
+    void lengthWhereTheResultGoes();
+    void lengthOverTheLimitIsRedAndSaid();
     void anEditFarDownKeepsItsPlace();
     void followsAnEditInEveryForm_data();
     void followsAnEditInEveryForm();
@@ -80,11 +90,18 @@ private:
     // Converts the source with 実行 and waits until the preview follows.
     void convert(PreviewWindow *preview, const QString &source);
     void setColours(const ColourComponents &colour1, const ColourComponents &colour2);
+    // Checks that the page shows each unit of the runs in its colour, read
+    // from the page's picture at the unit's place; the blanks left without a
+    // colour and the line breaks are no units.
+    void verifyUnitsShown(PreviewWindow *preview, const QList<GradientRun> &runs);
+    // The settings of AppState as 実行 converts with them.
+    GradientSettings settingsOfState() const;
     // Where a stretch of the page stands in its viewport.
     static QRect placeOf(const PreviewWindow *preview, int position, int length);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_errors; // what the preview told the user
+    QFont m_font;
 };
 
 namespace {
@@ -153,6 +170,7 @@ const ColourComponents Black{0, 0, 0};
 
 void tst_Preview::init()
 {
+    m_font = QApplication::font();
     openMainWindow();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -162,7 +180,8 @@ void tst_Preview::init()
 void tst_Preview::cleanup()
 {
     closeMainWindow();
-    QApplication::setFont(QFont());
+    // The desktop's font as it was: a test may have made it larger.
+    QApplication::setFont(m_font);
     m_dir.reset();
 }
 
@@ -191,6 +210,55 @@ void tst_Preview::setColours(const ColourComponents &colour1, const ColourCompon
 {
     m_form->Text3->setText(formatColourText(colour1));
     m_form->Text4->setText(formatColourText(colour2));
+}
+
+GradientSettings tst_Preview::settingsOfState() const
+{
+    const AppState &s = *m_state;
+    GradientSettings settings{{s.Color1Red, s.Color1Green, s.Color1Blue},
+                              {s.Color2Red, s.Color2Green, s.Color2Blue},
+                              s.FoldBack,
+                              s.StepCount,
+                              s.PerLine};
+    settings.space = s.Mix.Space;
+    settings.hue = s.Mix.Hue;
+    settings.stops = s.Mix.Stops;
+    settings.blanksUncoloured = s.Mix.BlanksUncoloured;
+    return settings;
+}
+
+void tst_Preview::verifyUnitsShown(PreviewWindow *preview, const QList<GradientRun> &runs)
+{
+    QList<GradientRun> units;
+    for (const GradientRun &run : runs) {
+        if (!run.lineBreak && !run.blank)
+            units << run;
+    }
+    QCOMPARE(preview->units().size(), units.size());
+    const QImage picture = preview->page()->viewport()->grab().toImage();
+    const QString lines = preview->page()->document()->toPlainText();
+    int searchFrom = 0;
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        const QString text = units.at(i).text;
+        const QList<PageInk> &ink = preview->units().at(i);
+        if (showsAsEmoji(text)) {
+            // In its own colours, from the colour font: no ink to be read.
+            QVERIFY(ink.isEmpty());
+            const int at = int(lines.indexOf(text, searchFrom));
+            QVERIFY(at >= 0);
+            const QRect place = placeOf(preview, at, int(text.size()));
+            QVERIFY2(colourfulPixels(picture, place) >= 20, qPrintable(text));
+            searchFrom = at + int(text.size());
+            continue;
+        }
+        QCOMPARE(ink.size(), 1);
+        QCOMPARE(ink.front().colour, units.at(i).colour);
+        QCOMPARE(lines.mid(ink.front().position, ink.front().length), text);
+        const QRect place = placeOf(preview, ink.front().position, ink.front().length);
+        QVERIFY2(shows(picture, place, toQColor(units.at(i).colour)),
+                 qPrintable(text + u' ' + formatColourText(units.at(i).colour)));
+        searchFrom = ink.front().position + ink.front().length;
+    }
 }
 
 QRect tst_Preview::placeOf(const PreviewWindow *preview, int position, int length)
@@ -349,6 +417,7 @@ void tst_Preview::zoomKeys()
 
 Q_DECLARE_METATYPE(ColourComponents)
 Q_DECLARE_METATYPE(OutputForm)
+Q_DECLARE_METATYPE(GradientMix)
 
 void tst_Preview::pictureShowsEachUnitsColour_data()
 {
@@ -359,32 +428,50 @@ void tst_Preview::pictureShowsEachUnitsColour_data()
     QTest::addColumn<bool>("foldBack");
     QTest::addColumn<bool>("black"); // on a black page, else a white one
     QTest::addColumn<OutputForm>("form");
+    QTest::addColumn<GradientMix>("mix"); // グラデーション
 
     const ColourComponents red{255, 0, 0};
     const ColourComponents blue{0, 0, 255};
     const ColourComponents green{0, 255, 0};
     const OutputForm font = OutputForm::FontTags;
     QTest::newRow("per character")
-        << u"abcdef"_s << Black << red << false << false << false << font;
+        << u"abcdef"_s << Black << red << false << false << false << font << GradientMix{};
     QTest::newRow("per character, two lines")
-        << u"abc\r\ndef"_s << red << blue << false << false << false << font;
+        << u"abc\r\ndef"_s << red << blue << false << false << false << font << GradientMix{};
     QTest::newRow("per line") << u"one\r\ntwo\r\nthree"_s << red << blue << true << false << false
-                              << font;
-    QTest::newRow("fold-back") << u"abcde"_s << red << blue << false << true << false << font;
-    QTest::newRow("Japanese") << u"あいうえお"_s << Black << blue << false << false << false
-                              << font;
-    QTest::newRow("on black") << u"abc"_s << White << green << false << false << true << font;
-    QTest::newRow("emoji") << u"a\U0001F600b"_s << Black << blue << false << false << false << font;
+                              << font << GradientMix{};
+    QTest::newRow("fold-back") << u"abcde"_s << red << blue << false << true << false << font
+                               << GradientMix{};
+    QTest::newRow("Japanese") << u"あいうえお"_s << Black << blue << false << false << false << font
+                              << GradientMix{};
+    QTest::newRow("on black") << u"abc"_s << White << green << false << false << true << font
+                              << GradientMix{};
+    QTest::newRow("emoji") << u"a\U0001F600b"_s << Black << blue << false << false << false << font
+                           << GradientMix{};
     QTest::newRow("a flag") << u"a\U0001F1EF\U0001F1F5b"_s << Black << blue << false << false
-                            << false << font;
+                            << false << font << GradientMix{};
     QTest::newRow("a heart asked as a picture")
-        << u"a\u2764\uFE0Fb"_s << Black << blue << false << false << false << font;
-    QTest::newRow("HTML5 per line")
-        << u"one\r\ntwo"_s << red << blue << true << false << false << OutputForm::SpanStyles;
+        << u"a\u2764\uFE0Fb"_s << Black << blue << false << false << false << font << GradientMix{};
+    QTest::newRow("HTML5 per line") << u"one\r\ntwo"_s << red << blue << true << false << false
+                                    << OutputForm::SpanStyles << GradientMix{};
     QTest::newRow("BBCode") << u"ab\ncd"_s << red << blue << false << false << false
-                            << OutputForm::BBCode;
-    QTest::newRow("MFM, on black")
-        << u"ab\r\ncd"_s << White << green << false << false << true << OutputForm::Mfm;
+                            << OutputForm::BBCode << GradientMix{};
+    QTest::newRow("MFM, on black") << u"ab\r\ncd"_s << White << green << false << false << true
+                                   << OutputForm::Mfm << GradientMix{};
+    const GradientMix rainbow{MixSpace::Oklch, HueArc::Shorter, gradientPresets().front().stops,
+                              false};
+    QTest::newRow("OKLCH through the rainbow's stops")
+        << u"Quorvaneの虹色"_s << red << ColourComponents{0x8B, 0x00, 0xFF} << false << false
+        << false << font << rainbow;
+    QTest::newRow("OKLCH the longer way, fold-back, MFM")
+        << u"abcdefg"_s << red << blue << false << true << false << OutputForm::Mfm
+        << GradientMix{MixSpace::Oklch, HueArc::Longer, {}, false};
+    QTest::newRow("blanks without a colour, per line")
+        << u"one\r\n \u3000\r\ntwo\r\nthree"_s << red << blue << true << false << false << font
+        << GradientMix{MixSpace::Oklab, HueArc::Shorter, {{green, 50}}, true};
+    QTest::newRow("blanks without a colour, BBCode")
+        << u"a b\u3000c\td"_s << red << blue << false << false << false << OutputForm::BBCode
+        << GradientMix{MixSpace::Srgb, HueArc::Shorter, {}, true};
 }
 
 void tst_Preview::pictureShowsEachUnitsColour()
@@ -396,6 +483,7 @@ void tst_Preview::pictureShowsEachUnitsColour()
     QFETCH(bool, foldBack);
     QFETCH(bool, black);
     QFETCH(OutputForm, form);
+    QFETCH(GradientMix, mix);
 
     // The test command installs a colour emoji font (fonts-noto-color-emoji).
     QVERIFY2(!colourEmojiFamily().isEmpty(), "no colour emoji font");
@@ -403,6 +491,7 @@ void tst_Preview::pictureShowsEachUnitsColour()
     m_state->PerLine = perLine ? -1 : 0;
     m_state->FoldBack = foldBack ? 1 : 0;
     m_state->Format.Form = form;
+    m_state->Mix = mix;
     PreviewWindow *preview = openPreview();
     QVERIFY(preview);
     if (black)
@@ -413,39 +502,13 @@ void tst_Preview::pictureShowsEachUnitsColour()
     QCOMPARE(preview->zoom(), 300);
     convert(preview, source);
 
-    const GradientRuns runs =
-        gradientRuns(source, {colour1, colour2, m_state->FoldBack, 0, m_state->PerLine});
-    QList<GradientRun> units;
-    for (const GradientRun &run : runs.runs) {
-        if (!run.lineBreak)
-            units << run;
-    }
-    QCOMPARE(preview->units().size(), units.size());
-    const QImage picture = preview->page()->viewport()->grab().toImage();
-    const QString lines = preview->page()->document()->toPlainText();
-    int searchFrom = 0;
-    for (qsizetype i = 0; i < units.size(); ++i) {
-        const QString text = units.at(i).text;
-        const QList<PageInk> &ink = preview->units().at(i);
-        if (showsAsEmoji(text)) {
-            // In its own colours, from the colour font: no ink to be read.
-            QVERIFY(ink.isEmpty());
-            const int at = int(lines.indexOf(text, searchFrom));
-            QVERIFY(at >= 0);
-            const QRect place = placeOf(preview, at, int(text.size()));
-            QVERIFY2(colourfulPixels(picture, place) >= 20, qPrintable(text));
-            searchFrom = at + int(text.size());
-            continue;
-        }
-        QCOMPARE(ink.size(), 1);
-        QCOMPARE(ink.front().colour, units.at(i).colour);
-        QCOMPARE(lines.mid(ink.front().position, ink.front().length), text);
-        const QRect place = placeOf(preview, ink.front().position, ink.front().length);
-        QVERIFY2(shows(picture, place, toQColor(units.at(i).colour)),
-                 qPrintable(text + u' ' + formatColourText(units.at(i).colour)));
-        searchFrom = ink.front().position + ink.front().length;
-    }
+    const GradientRuns runs = gradientRuns(source, settingsOfState());
+    QVERIFY(!runs.overflow);
+    verifyUnitsShown(preview, runs.runs);
+    if (QTest::currentTestFailed())
+        return;
     // The page itself.
+    const QImage picture = preview->page()->viewport()->grab().toImage();
     QCOMPARE(picture.pixelColor(1, 1), black ? QColor(Qt::black) : QColor(Qt::white));
 }
 
@@ -539,6 +602,182 @@ void tst_Preview::followsTheResult()
     QVERIFY(preview->isUpToDate());
     QCOMPARE(openPreview(), preview);
     QCOMPARE(preview->page()->document()->toPlainText(), u"new"_s);
+}
+
+// With 入力に追従 the page follows the source as it is typed, converted
+// with the settings as they are, and the result box stays as 実行 left it.
+void tst_Preview::followsTheSourceWhenAsked()
+{
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    // Large, so that every stroke has pixels of its colour alone.
+    for (int i = 0; i < 7; ++i)
+        QTest::keySequence(preview, QKeySequence::ZoomIn);
+    // Off at every start: the page follows the result box.
+    QCOMPARE(preview->followInput()->text(), u"入力に追従(&I)"_s);
+    QVERIFY(!preview->followInput()->isChecked());
+    QVERIFY(preview->followInput()->isEnabled());
+    convert(preview, u"ab"_s);
+    const QString written = boxText(m_form->Text2);
+    QVERIFY(showActive(m_form.get()));
+    m_form->Text1->setFocus();
+    m_form->Text1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_form->Text1, u"c"_s);
+    QVERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"ab"_s);
+
+    // On: the source at once, as 実行 would write it now.
+    preview->followInput()->click();
+    QVERIFY(preview->followsInput());
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"abc"_s);
+    verifyUnitsShown(preview, gradientRuns(u"abc"_s, settingsOfState()).runs);
+    QCOMPARE(boxText(m_form->Text2), written);
+
+    // Typing follows once it rests; a colour typed in a field too.
+    QTest::keyClicks(m_form->Text1, u"-de"_s);
+    QVERIFY(!preview->isUpToDate());
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"abc-de"_s);
+    m_form->Text4->setText(u"FF0000"_s);
+    QVERIFY(!preview->isUpToDate());
+    QTRY_VERIFY(preview->isUpToDate());
+    verifyUnitsShown(preview, gradientRuns(u"abc-de"_s, settingsOfState()).runs);
+    QCOMPARE(preview->units().back().front().colour, (ColourComponents{255, 0, 0}));
+
+    // An edit of the result box is not what the page shows now.
+    setBoxText(m_form->Text2, u"<font color=#00FF00>x</font>"_s);
+    QVERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"abc-de"_s);
+
+    // The settings that the dialogs store: the page follows them.
+    QVERIFY(actOnModalDialog<Form5>([&] { m_form->SetGradient->trigger(); },
+                                    [](Form5 *d) {
+                                        d->Option3->click();
+                                        d->Command5.front()->click();
+                                        d->Check1->click();
+                                        d->Command1->click();
+                                    }));
+    QCOMPARE(m_state->Mix.Space, MixSpace::Oklch);
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"abc-de"_s);
+    verifyUnitsShown(preview, gradientRuns(u"abc-de"_s, settingsOfState()).runs);
+    QVERIFY(actOnModalDialog<Form4>([&] { m_form->SetSave->trigger(); },
+                                    [](Form4 *d) {
+                                        d->Option4->click();
+                                        d->Command1->click();
+                                    }));
+    QTRY_VERIFY(preview->isUpToDate());
+    QVERIFY(preview->lengthLabel()->text().endsWith(u" / 3,000"_s));
+    verifyUnitsShown(preview, gradientRuns(u"abc-de"_s, settingsOfState()).runs);
+    QCOMPARE(boxText(m_form->Text2), u"<font color=#00FF00>x</font>"_s);
+
+    // A source 実行 would refuse is no page.
+    setBoxText(m_form->Text1, QString(MaxUnits + 1, u'x'));
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->placeholderText(), PreviewWindow::NoPage);
+    QCOMPARE(preview->lengthLabel()->text(), QString());
+    QVERIFY(!preview->lengthLabel()->isVisible());
+
+    // Off: the result box's page again, at once.
+    preview->followInput()->click();
+    QTRY_VERIFY(preview->isUpToDate());
+    QCOMPARE(preview->page()->document()->toPlainText(), u"x"_s);
+    QCOMPARE(preview->units().front().front().colour, (ColourComponents{0, 255, 0}));
+    QCOMPARE(boxText(m_form->Text1), QString(MaxUnits + 1, u'x'));
+}
+
+void tst_Preview::lengthWhereTheResultGoes_data()
+{
+    QTest::addColumn<OutputForm>("form");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("perLine");
+    QTest::addColumn<QString>("length");
+
+    // Three units of 28 characters in the design's form, of 20 in MFM, where
+    // a note holds 3,000 of Misskey's count.
+    QTest::newRow("the design's form")
+        << OutputForm::FontTags << u"abc"_s << false << u"長さ: 84 文字"_s;
+    QTest::newRow("MFM") << OutputForm::Mfm << u"abc"_s << false << u"長さ: 60 / 3,000"_s;
+    // A line break is one character to a reader; to Misskey a CR LF is one.
+    QTest::newRow("MFM per line") << OutputForm::Mfm << u"a\r\nb"_s << true
+                                  << u"長さ: 42 / 3,000"_s;
+    QTest::newRow("BBCode, an emoji one character")
+        << OutputForm::BBCode << u"👨‍👩"_s << false << u"長さ: 24 文字"_s;
+    QTest::newRow("HTML5 per line, with thousands")
+        << OutputForm::SpanStyles << QString(1000, u'x') << true << u"長さ: 1,040 文字"_s;
+}
+
+void tst_Preview::lengthWhereTheResultGoes()
+{
+    QFETCH(OutputForm, form);
+    QFETCH(QString, source);
+    QFETCH(bool, perLine);
+    QFETCH(QString, length);
+
+    m_state->Format.Form = form;
+    m_state->PerLine = perLine ? -1 : 0;
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    convert(preview, source);
+    QCOMPARE(preview->lengthLabel()->text(), length);
+    const ResultLength counted = resultLength(boxText(m_form->Text2), form);
+    QVERIFY(length.contains(QLocale(QLocale::Japanese).toString(qlonglong(counted.length))));
+    QVERIFY(!counted.overLimit());
+    QCOMPARE(preview->lengthLabel()->palette().color(QPalette::WindowText),
+             preview->palette().color(QPalette::WindowText));
+
+    // An edit counts as it stands.
+    QVERIFY(showActive(m_form.get()));
+    m_form->Text2->setFocus();
+    m_form->Text2->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_form->Text2, u"xy"_s);
+    QTRY_VERIFY(preview->isUpToDate());
+    const ResultLength edited = resultLength(boxText(m_form->Text2), form);
+    QCOMPARE(edited.length, counted.length + 2);
+    QVERIFY(preview->lengthLabel()->text().startsWith(
+        u"長さ: "_s + QLocale(QLocale::Japanese).toString(qlonglong(edited.length))));
+}
+
+// Beyond what a note holds, the figure is red, and a screen reader hears it
+// at the moment it goes over.
+void tst_Preview::lengthOverTheLimitIsRedAndSaid()
+{
+    m_state->Format.Form = OutputForm::Mfm;
+    m_state->PerLine = -1;
+    PreviewWindow *preview = openPreview();
+    QVERIFY(preview);
+    QStringList alerts; // what a screen reader was given to say
+    preview->announce = [&alerts](QWidget *control) { alerts << control->accessibleName(); };
+    // Two lines, each in an element of 19 and a CR LF that Misskey counts as
+    // one: 2,999 and then 3,001 of 3,000.
+    const QString line(1480, u'x');
+    auto lines = [&line](int length) {
+        return line + u"\r\n"_s + QString(length - 2 * 20 - line.size(), u'y');
+    };
+    convert(preview, lines(2999));
+    const ResultLength under = resultLength(boxText(m_form->Text2), OutputForm::Mfm);
+    QCOMPARE(under.length, 2999);
+    QCOMPARE(preview->lengthLabel()->text(), u"長さ: 2,999 / 3,000"_s);
+    QCOMPARE(preview->lengthLabel()->palette().color(QPalette::WindowText),
+             preview->palette().color(QPalette::WindowText));
+    QVERIFY(alerts.isEmpty());
+
+    convert(preview, lines(3001));
+    QCOMPARE(preview->lengthLabel()->text(), u"長さ: 3,001 / 3,000"_s);
+    QCOMPARE(preview->lengthLabel()->palette().color(QPalette::WindowText), QColor(204, 0, 0));
+    QCOMPARE(preview->lengthLabel()->accessibleName(),
+             u"長さ: 3,001 / 3,000、上限を超えています"_s);
+    QCOMPARE(alerts, QStringList{preview->lengthLabel()->accessibleName()});
+    // Still over: said once.
+    convert(preview, lines(3010));
+    QCOMPARE(alerts.size(), 1);
+    // Back under, in the window's own colour.
+    convert(preview, u"ab"_s);
+    QCOMPARE(preview->lengthLabel()->palette().color(QPalette::WindowText),
+             preview->palette().color(QPalette::WindowText));
+    QCOMPARE(preview->lengthLabel()->accessibleName(), preview->lengthLabel()->text());
+    QCOMPARE(alerts.size(), 1);
 }
 
 // A line edited far down the result stays in view: the new page keeps the

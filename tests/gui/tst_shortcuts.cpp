@@ -1,3 +1,4 @@
+#include "app/form5.h"
 #include "colour/colourfield.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
@@ -64,8 +65,9 @@ void tst_Shortcuts::mainWindowKeys_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("control");
-    const char *keys[] = {"Ctrl+R", "Ctrl+S", "Ctrl+Shift+V", "Ctrl+Q", "Ctrl+P", "Ctrl+A",
-                          "Ctrl+C", "Ctrl+M", "Ctrl+T",       "Ctrl+U", "F1",     "Ctrl+G"};
+    const char *keys[] = {"Ctrl+R", "Ctrl+S", "Ctrl+Shift+V", "Ctrl+Q", "Ctrl+P",
+                          "Ctrl+A", "Ctrl+C", "Ctrl+M",       "Ctrl+T", "Ctrl+K",
+                          "Ctrl+U", "F1",     "Ctrl+G"};
     for (const char *key : keys) {
         for (const char *control : {"Text1", "Text2", "Command1", "Text3", "Text4"})
             QTest::addRow("%s in %s", key, control)
@@ -92,9 +94,12 @@ void tst_Shortcuts::mainWindowKeys()
     const bool editable = focus != m_form->Command1;
     FakeCommonDialog &dialog = m_form->dialog();
 
-    if (key == u"Ctrl+M" || key == u"Ctrl+T" || key == u"Ctrl+G") {
+    // Ctrl+K, a field's key for deleting to the end of the line on Linux,
+    // opens グラデーション there too and deletes nothing.
+    if (key == u"Ctrl+M" || key == u"Ctrl+T" || key == u"Ctrl+K" || key == u"Ctrl+G") {
         const QMetaObject &type = key == u"Ctrl+M"   ? Form3::staticMetaObject
                                   : key == u"Ctrl+T" ? Form4::staticMetaObject
+                                  : key == u"Ctrl+K" ? Form5::staticMetaObject
                                                      : Form2::staticMetaObject;
         QVERIFY(actOnModalDialog(
             type, [&] { press(focus, key); }, [](QDialog *opened) { opened->reject(); }));
@@ -240,6 +245,7 @@ void tst_Shortcuts::dialogsCloseOnEscape_data()
     QTest::addColumn<QString>("key");
     QTest::newRow("変換モード") << u"Ctrl+M"_s;
     QTest::newRow("保存形式") << u"Ctrl+T"_s;
+    QTest::newRow("グラデーション") << u"Ctrl+K"_s;
     QTest::newRow("このソフトについて") << u"Ctrl+G"_s;
 }
 
@@ -250,6 +256,7 @@ void tst_Shortcuts::dialogsCloseOnEscape()
     failOnAmbiguity();
     const QMetaObject &type = key == u"Ctrl+M"   ? Form3::staticMetaObject
                               : key == u"Ctrl+T" ? Form4::staticMetaObject
+                              : key == u"Ctrl+K" ? Form5::staticMetaObject
                                                  : Form2::staticMetaObject;
     bool closed = false;
     int result = -1;

@@ -5,16 +5,17 @@
 
 #include <QTest>
 
-void FakeCommonDialog::record(Kind kind, const FileQuestion *question, const QColor &initial)
+void FakeCommonDialog::record(Kind kind, const FileQuestion *question, QWidget *window,
+                              const QColor &initial)
 {
     if (question)
         shown.append({kind, question->FileName, question->Filter, question->FilterIndex, Flags,
                       Color, HelpFile, HelpCommand, nameFilters(question->Filter),
                       question->FilterIndex, initial, question->DefaultExt,
-                      question->DialogTitle});
+                      question->DialogTitle, window});
     else
         shown.append({kind, FileName, Filter, FilterIndex, Flags, Color, HelpFile, HelpCommand, {},
-                      0, initial, DefaultExt, DialogTitle});
+                      0, initial, DefaultExt, DialogTitle, window});
 }
 
 QList<FakeCommonDialog::Kind> FakeCommonDialog::kinds() const
@@ -47,28 +48,30 @@ std::optional<FakeCommonDialog::Answer> FakeCommonDialog::next()
     return answer;
 }
 
-std::optional<QString> FakeCommonDialog::askOpenFileName(const FileQuestion &question, QWidget *)
+std::optional<QString> FakeCommonDialog::askOpenFileName(const FileQuestion &question,
+                                                         QWidget *window)
 {
-    record(Kind::Open, &question);
+    record(Kind::Open, &question, window);
     const auto answer = next();
     return answer ? std::optional<QString>(answer->path) : std::nullopt;
 }
 
-std::optional<QString> FakeCommonDialog::askSaveFileName(const FileQuestion &question, QWidget *)
+std::optional<QString> FakeCommonDialog::askSaveFileName(const FileQuestion &question,
+                                                         QWidget *window)
 {
-    record(Kind::Save, &question);
+    record(Kind::Save, &question, window);
     const auto answer = next();
     return answer ? std::optional<QString>(answer->path) : std::nullopt;
 }
 
-std::optional<qint32> FakeCommonDialog::askColor(qint32 initial, QWidget *)
+std::optional<qint32> FakeCommonDialog::askColor(qint32 initial, QWidget *window)
 {
-    record(Kind::Color, nullptr, toQColor(splitColourValue(initial)));
+    record(Kind::Color, nullptr, window, toQColor(splitColourValue(initial)));
     const auto answer = next();
     return answer ? std::optional<qint32>(colourValue(fromQColor(answer->colour))) : std::nullopt;
 }
 
 void FakeCommonDialog::showHelpContents(const QString &)
 {
-    record(Kind::Help, nullptr);
+    record(Kind::Help, nullptr, nullptr);
 }

@@ -30,6 +30,7 @@ public:
         QColor initialColour;
         QString DefaultExt;
         QString DialogTitle;
+        QWidget *window; // the window the dialog was shown over
 
         // What a file dialog was asked, to compare whole.
         FileQuestion question() const
@@ -62,7 +63,8 @@ private:
         QColor colour;
     };
     // A file dialog with its question; the chooser and the help with none.
-    void record(Kind kind, const FileQuestion *question, const QColor &initial = {});
+    void record(Kind kind, const FileQuestion *question, QWidget *window,
+                const QColor &initial = {});
     std::optional<Answer> next();
 
     QQueue<Answer> m_answers;

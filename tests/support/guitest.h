@@ -7,12 +7,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QList>
+#include <QObject>
 #include <QPushButton>
 #include <QRect>
-#include <QObject>
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 // The main() of every GUI test: the application set up as the program sets
 // itself up (its names, the design's fonts, Japanese for Qt's dialogs, no
@@ -63,9 +64,10 @@ class DialogTest : public QObject
 {
     Q_OBJECT
 protected:
-    template <typename Dialog> Dialog *openDialog()
+    // What the dialog takes beside the state, before its owner, comes in more.
+    template <typename Dialog, typename... More> Dialog *openDialog(More &&...more)
     {
-        auto *dialog = new Dialog(*m_state, m_owner.get());
+        auto *dialog = new Dialog(*m_state, std::forward<More>(more)..., m_owner.get());
         m_dialog.reset(dialog);
         showDialog();
         return dialog;

@@ -97,12 +97,15 @@ const QString DevanagariKi = QStringLiteral(u"\u0915\u093F"); // ka with the vow
 const QString Thai = QStringLiteral(u"\u0E44\u0E17\u0E22");   // "Thai", three letters
 
 // Runs as the tables write them: a unit as its characters, a blank and its
-// colour, a line break as its characters named; "|" between them.
+// colour, a line break as its characters named, a blank left without a
+// colour as "blank" and its characters; "|" between them.
 QString describe(const QList<GradientRun> &runs)
 {
     QStringList seen;
     for (const GradientRun &run : runs) {
-        if (run.lineBreak) {
+        if (run.blank) {
+            seen << QStringLiteral("blank ") + run.text;
+        } else if (run.lineBreak) {
             QString characters = run.text;
             seen << characters.replace(Cr, QStringLiteral("CR")).replace(Lf, QStringLiteral("LF"));
         } else {
@@ -640,8 +643,11 @@ void tst_Gradient::readingBack_data()
         << "<b>bold</b> &amp; more 000000|CRLF| FFFFFF|CRLF";
     QTest::newRow("a < alone per character")
         << unit("000000", "<") + unit("FFFFFF", "&") << true << "< 000000|& FFFFFF";
-    QTest::newRow("a blank between two units") << unit("000000", "a") + " " + unit("FFFFFF", "b")
-                                               << false << "";
+    QTest::newRow("blanks between two units, as a blank without a colour is written")
+        << unit("000000", "a") + " \u3000\t" + unit("FFFFFF", "b") << true
+        << "a 000000|blank  |blank \u3000|blank \t|b FFFFFF";
+    QTest::newRow("a no-break space between two units")
+        << unit("000000", "a") + "\u00A0" + unit("FFFFFF", "b") << false << "";
     QTest::newRow("text before the first unit") << "x" + unit("000000", "a") << false << "";
     QTest::newRow("another element around") << "<b>" + unit("000000", "a") + "</b>" << false << "";
     QTest::newRow("a font element of the line's own inside a unit")

@@ -37,11 +37,14 @@ struct Source {
     bool perLine = false;
     OutputForm form = OutputForm::FontTags;
     MarkupOptions options;
+    bool blanks = false; // 空白に色を付けない
 };
 
 GradientSettings settingsOf(const Source &source)
 {
-    return {{0, 0, 0}, {255, 255, 255}, 0, 0, qint16(source.perLine ? -1 : 0)};
+    GradientSettings settings{{0, 0, 0}, {255, 255, 255}, 0, 0, qint16(source.perLine ? -1 : 0)};
+    settings.blanksUncoloured = source.blanks;
+    return settings;
 }
 
 PreviewResult resultOf(const Source &source)
@@ -175,6 +178,9 @@ void tst_PreviewPage::page_data()
     QTest::newRow("edited into other HTML")
         << edited(u"<b>a</b> <span style=\"color:#00ff00\">b</span><br><i>c</i>"_s) << u"a b/c"_s
         << u"a 000000|-|b 00FF00|c 000000"_s;
+    QTest::newRow("edited, the design's markup in short colours")
+        << edited(u"<font color=#F00>a</font><font color=#00f>b</font>"_s) << u"ab"_s
+        << u"a FF0000|b 0000FF"_s;
     QTest::newRow("edited into plain text")
         << edited(u"plain\r\ntext"_s) << u"plain text"_s << u"plain text 000000"_s;
     QTest::newRow("the overflow message")
@@ -219,6 +225,17 @@ void tst_PreviewPage::page_data()
     QTest::newRow("BBCode edited")
         << edited(u"[color=#FF0000]a[/color]  [color=#00F]b\r\nc[/color]"_s, OutputForm::BBCode)
         << u"a b/c"_s << u"a FF0000|-|b 0000FF|c 0000FF"_s;
+    // Blanks left without a colour are no units: they show in the page's
+    // own colour, and the gradient spreads over the rest.
+    QTest::newRow("blanks without a colour")
+        << Source{u"a \u3000\tb"_s, true, false, OutputForm::FontTags, {}, true}
+        << u"a \u3000 b"_s << u"a 000000|b FFFFFF"_s;
+    QTest::newRow("blanks without a colour, merged")
+        << Source{u"ab  c"_s, true, false, OutputForm::SpanStyles, merged, true} << u"ab c"_s
+        << u"a 000000|b 808080|c FFFFFF"_s;
+    QTest::newRow("MFM per line, a line of blanks without a colour")
+        << Source{u"one\r\n \u3000\r\ntwo"_s, true, true, OutputForm::Mfm, {}, true}
+        << u"one/ \u3000/two"_s << u"one 000000|two FFFFFF"_s;
     QTest::newRow("MFM edited") << edited(
                                        u"$[fg.color=FF0000 a]  $[x2 b]\r\n$[fg.color=00FF00 c]"_s,
                                        OutputForm::Mfm)
