@@ -1,8 +1,9 @@
-// Makes the README's pictures of the windows beyond the design, the preview
-// and 保存形式, as the screen shows them under the desktop's scale and theme
+// Makes the README's pictures of the windows beyond the design, the preview,
+// 保存形式 and グラデーション, as the screen shows them under the desktop's scale and theme
 // (scripts/screenshots.sh runs it at twice the scale and under a dark theme):
 // the real windows after a conversion, each grabbed once it is drawn.
 #include "app/form1.h"
+#include "app/form5.h"
 #include "app/startup.h"
 #include "colour/colourfield.h"
 #include "dialogs/form4.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -42,6 +44,10 @@ int main(int argc, char *argv[])
     form.Command1->click();
     form.preview->trigger();
     Form4 format(state, &form);
+    // As the user leaves it before 変更する: OKLCH, the rainbow.
+    Form5 gradient(state, *form.CommonDialog1, *form.Text3, *form.Text4, &form);
+    gradient.Option3->click();
+    gradient.Command5.front()->click();
 
     int status = 0;
     QTimer::singleShot(1500, &form, [&] {
@@ -51,7 +57,13 @@ int main(int argc, char *argv[])
         QTimer::singleShot(500, &form, [&] {
             if (!save(&format, "format"))
                 status = 1;
-            QCoreApplication::exit(status);
+            format.hide();
+            gradient.show();
+            QTimer::singleShot(500, &form, [&] {
+                if (!save(&gradient, "gradient"))
+                    status = 1;
+                QCoreApplication::exit(status);
+            });
         });
     });
     return QApplication::exec();

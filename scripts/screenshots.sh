@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the README's pictures: the main window under Xvfb with a conversion
 # done, its result rendered by a headless browser, and the gradient dialog;
-# the preview, 保存形式 and the main window at twice the scale and under
-# qt6ct's dark scheme.
+# the preview, 保存形式, the gradient dialog and the main window at twice the
+# scale and under qt6ct's dark scheme.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
