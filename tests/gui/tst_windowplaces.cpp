@@ -2,6 +2,7 @@
 #include "colour/colourfield.h"
 #include "gradient/appstate.h"
 #include "guitest.h"
+#include "modaldialog.h"
 #include "preview/previewwindow.h"
 #include "testform1.h"
 #include "ui/boxtext.h"
@@ -11,6 +12,7 @@
 #include "ui/pushbutton.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -122,6 +124,8 @@ private slots:
     void previewOpensBesideTheMainWindow_data();
     void previewOpensBesideTheMainWindow();
     void helpWindowOpensWholeBesideIt();
+    void dialogsOpenWhole_data();
+    void dialogsOpenWhole();
 
 private:
     bool open(double fontSize);
@@ -272,6 +276,44 @@ void tst_WindowPlaces::helpWindowOpensWholeBesideIt()
     if (m_screen.right() - main.right() > frame.width() + 8 * m_scale)
         QVERIFY2(frame.left() > main.right() && std::abs(frame.top() - main.top()) <= 1,
                  qPrintable(seen));
+}
+
+void tst_WindowPlaces::dialogsOpenWhole_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<double>("fontSize");
+    for (const char *command : {"SetMode", "SetSave", "SetGradient", "HelpAbout"}) {
+        for (double size : {9.0, 16.0})
+            QTest::addRow("%s at %g pt", command, size) << QString::fromLatin1(command) << size;
+    }
+}
+
+// The settings dialogs and the About box, each from its menu command: whole
+// on the screen, title bar included, at the place the design gives it beside
+// the main window or moved in from there.
+void tst_WindowPlaces::dialogsOpenWhole()
+{
+    QFETCH(QString, command);
+    QFETCH(double, fontSize);
+    QVERIFY(open(fontSize));
+    auto *action = m_form->findChild<QAction *>(command);
+    QVERIFY(action);
+    QRect frame;
+    QString title;
+    QVERIFY(actOnModalDialog(
+        QDialog::staticMetaObject, [&] { action->trigger(); },
+        [&](QDialog *dialog) {
+            title = dialog->windowTitle();
+            frame = framedOnScreen(dialog);
+        }));
+    QVERIFY2(!frame.isEmpty(), qPrintable(title));
+    // Its title bar on the screen in any case, so that it can be moved.
+    QVERIFY2(m_screen.contains(frame.topLeft()), qPrintable(title + u" "_s + text(frame)));
+    // Twice the scale on 1280 x 1024 leaves 512 pixels of the program's, and
+    // グラデーション, the tallest, holds its six rows at 16 pt in 552.
+    if (command == u"SetGradient"_s && fontSize > 9 && m_screen.height() / m_scale < 560)
+        QEXPECT_FAIL("", "taller than the screen at twice the scale and 16 pt", Continue);
+    QVERIFY2(m_screen.contains(frame), qPrintable(title + u" "_s + text(frame)));
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_WindowPlaces)
