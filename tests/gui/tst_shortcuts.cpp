@@ -220,6 +220,9 @@ void tst_Shortcuts::previewKeys()
     QGuiApplication::clipboard()->setText(u"kept"_s);
     m_form->dialog().answerCancel();
 
+    // The window's keys are the active window's: it still is, once its page
+    // has come.
+    QTRY_VERIFY(preview->isActiveWindow());
     QTest::keySequence(preview, QKeySequence(key));
     if (effect == u"close") {
         QVERIFY(!preview->isVisible());
