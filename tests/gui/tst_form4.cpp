@@ -129,11 +129,8 @@ void tst_Form4::looksAsDesigned()
     verifyDesignedControl(d, name, place, caption, parent);
     if (QTest::currentTestFailed())
         return;
-    // Every caption is whole inside its frame.
-    const auto *control = d.findChild<QWidget *>(name);
-    if (control->parentWidget() != &d)
-        QVERIFY(control->parentWidget()->rect().contains(control->geometry()));
-    QCOMPARE(control->font(), QApplication::font());
+    // In the desktop's font.
+    QCOMPARE(d.findChild<QWidget *>(name)->font(), QApplication::font());
 }
 
 void tst_Form4::windowLooksAsTheModeDialog()

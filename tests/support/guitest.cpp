@@ -77,6 +77,9 @@ void DialogTest::verifyDesignedControl(QDialog &dialog, const QString &name, QRe
     QCOMPARE(control->property(text).toString(), caption);
     QVERIFY(!control->accessibleName().isEmpty());
     QVERIFY(dialog.rect().contains(control->mapTo(&dialog, control->rect().bottomRight())));
+    // A control in a frame is whole inside it.
+    if (control->parentWidget() != &dialog)
+        QVERIFY(control->parentWidget()->rect().contains(control->geometry()));
 }
 
 void DialogTest::addEnterRows(const QList<const char *> &controls)

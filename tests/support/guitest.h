@@ -82,7 +82,7 @@ protected:
     // Checks a control of a settings dialog against its design: its parent,
     // its place on the dialog (a caption beside an indicator, or a label,
     // as large as its text needs), its caption, a name for a screen reader,
-    // and all of it inside the client area.
+    // and all of it inside the client area and inside its frame.
     static void verifyDesignedControl(QDialog &dialog, const QString &name, QRect place,
                                       const QString &caption, const QString &parent);
 
