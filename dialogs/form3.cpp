@@ -31,9 +31,8 @@ constexpr qsizetype MaxPastedStepText = 32;
 // The character code that a typed backspace carries.
 constexpr int Backspace = 8;
 
-// The desktop's font size that the design was drawn at; the step field's own
-// font keeps its size to it.
-constexpr qreal DesignFontSize = 9;
+// The step field's own font, at the design's font size; it keeps its size
+// to the desktop's font.
 constexpr qreal StepFontSize = 9.75;
 
 // The step field: as tall as its font needs and as wide as five digits,

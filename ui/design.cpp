@@ -57,8 +57,18 @@ void placeBesideOwner(QWidget *dialog, int left, int top)
     // The dialog has no frame before it is shown: its frame will be as much
     // larger than it as the owner's is.
     const QSize frames = owner->frameGeometry().size() - owner->size();
-    dialog->move(dialogPlace(left, top, owner->frameGeometry(), dialog->size() + frames,
-                             owner->screen()->availableGeometry()));
+    const QRect screen = owner->screen()->availableGeometry();
+    // On a screen too short for it in the desktop's font (a large font at a
+    // large scale) it takes the largest font in which it is whole there, but
+    // none smaller than the design's: its captions grow and shrink with it.
+    QFont font = dialog->font();
+    while (dialog->height() + frames.height() > screen.height() &&
+           font.pointSizeF() > DesignFontSize) {
+        font.setPointSizeF(std::max(DesignFontSize, font.pointSizeF() - 0.5));
+        dialog->setFont(font);
+    }
+    dialog->move(
+        dialogPlace(left, top, owner->frameGeometry(), dialog->size() + frames, screen));
 }
 
 void setBackgroundColour(QWidget *control, const QColor &colour, const QColor &text)

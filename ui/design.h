@@ -33,10 +33,15 @@ QRect mainWindowDesignPlace();
 QPoint dialogPlace(int left, int top, const QRect &ownerFrame, const QSize &frameSize,
                    const QRect &available);
 
+// The desktop's font size that the design was drawn at, in points.
+inline constexpr qreal DesignFontSize = 9;
+
 // Moves a dialog, about to be shown, to its place beside its owner window
 // (as dialogPlace says, its frame sized like the owner's); without an owner
-// to the design's place on the screen. Under Wayland, where no window places
-// itself, the compositor puts the dialog over its owner instead.
+// to the design's place on the screen. A dialog taller than the owner's
+// screen in the desktop's font takes a smaller one, down to the design's,
+// until it is whole there. Under Wayland, where no window places itself, the
+// compositor puts the dialog over its owner instead.
 void placeBesideOwner(QWidget *dialog, int left, int top);
 
 // Paints the control's whole background in colour, as the designed controls

@@ -300,20 +300,26 @@ void tst_WindowPlaces::dialogsOpenWhole()
     QVERIFY(action);
     QRect frame;
     QString title;
+    qreal fontOfDialog = 0;
     QVERIFY(actOnModalDialog(
         QDialog::staticMetaObject, [&] { action->trigger(); },
         [&](QDialog *dialog) {
             title = dialog->windowTitle();
+            fontOfDialog = dialog->font().pointSizeF();
             frame = framedOnScreen(dialog);
         }));
     QVERIFY2(!frame.isEmpty(), qPrintable(title));
-    // Its title bar on the screen in any case, so that it can be moved.
-    QVERIFY2(m_screen.contains(frame.topLeft()), qPrintable(title + u" "_s + text(frame)));
-    // Twice the scale on 1280 x 1024 leaves 512 pixels of the program's, and
-    // グラデーション, the tallest, holds its six rows at 16 pt in 552.
-    if (command == u"SetGradient"_s && fontSize > 9 && m_screen.height() / m_scale < 560)
-        QEXPECT_FAIL("", "taller than the screen at twice the scale and 16 pt", Continue);
     QVERIFY2(m_screen.contains(frame), qPrintable(title + u" "_s + text(frame)));
+    // In the desktop's font where the screen holds it so: twice the scale on
+    // 1280 x 1024 leaves 512 pixels of the program's, and グラデーション, the
+    // tallest, needs 552 at 16 pt; there it takes a smaller font, down to
+    // the design's.
+    const bool shortScreen = m_screen.height() / m_scale < 560;
+    if (command != u"SetGradient"_s || !shortScreen || fontSize <= 9)
+        QCOMPARE(fontOfDialog, fontSize);
+    else
+        QVERIFY2(fontOfDialog < fontSize && fontOfDialog >= 9,
+                 qPrintable(QString::number(fontOfDialog)));
 }
 
 QUORVANE_GUI_TEST_MAIN(tst_WindowPlaces)
