@@ -65,7 +65,7 @@ int pixel(float value)
     return static_cast<int>(std::nearbyint(value));
 }
 
-void place(QWidget *control, float left, float top, float width, float height)
+void placeRounded(QWidget *control, float left, float top, float width, float height)
 {
     control->setGeometry(pixel(left), pixel(top), std::max(0, pixel(width)),
                          std::max(0, pixel(height)));
@@ -494,10 +494,10 @@ void Form1::Form_Resize()
     // At its design size unless its caption needs more, centred as designed.
     const QSize button = fittedSize(Command1, QSize(86, 22));
     const float buttonHeight = float(button.height());
-    place(Command1, W / 2 - float(button.width()) / 2, std::min(H - 33, H - buttonHeight),
-          float(button.width()), buttonHeight);
-    place(Text1, 14, 39, W - 28, H / 2 - 60);
-    place(Text2, 14, H / 2 + 5, W - 28, H / 2 - 47);
+    placeRounded(Command1, W / 2 - float(button.width()) / 2,
+                 std::min(H - 33, H - buttonHeight), float(button.width()), buttonHeight);
+    placeRounded(Text1, 14, 39, W - 28, H / 2 - 60);
+    placeRounded(Text2, 14, H / 2 + 5, W - 28, H / 2 - 47);
     Label2->move(14, pixel(H / 2 - 10) + resultCaptionPlace().height() - Label2->height());
 }
 
@@ -602,7 +602,7 @@ std::function<PreviewResult()> Form1::sourceConversion() const
         return [preview, format] {
             return preview({OverflowMessage, format.Form, format.markupOptions(), {}, true});
         };
-    return [preview, format, source = boxText(Text1), settings = conversionSettings()] {
+    return [preview, format, source = boxText(Text1), settings = m_state.conversionSettings()] {
         return preview(convertedResult(source, settings, format.Form, format.markupOptions()));
     };
 }
@@ -889,21 +889,6 @@ void Form1::FileSave_Click()
                  QStringLiteral("ファイルを保存しています…"));
 }
 
-GradientSettings Form1::conversionSettings() const
-{
-    // The design's nine values, and the mix that グラデーション set beside them.
-    GradientSettings settings{{m_state.Color1Red, m_state.Color1Green, m_state.Color1Blue},
-                              {m_state.Color2Red, m_state.Color2Green, m_state.Color2Blue},
-                              m_state.FoldBack,
-                              m_state.StepCount,
-                              m_state.PerLine};
-    settings.space = m_state.Mix.Space;
-    settings.hue = m_state.Mix.Hue;
-    settings.stops = m_state.Mix.Stops;
-    settings.blanksUncoloured = m_state.Mix.BlanksUncoloured;
-    return settings;
-}
-
 void Form1::Command1_Click()
 {
     // Memory that runs short on the way leaves both boxes as they were: the
@@ -913,7 +898,7 @@ void Form1::Command1_Click()
         WrittenResult written{OverflowMessage, format.Form, format.markupOptions(), {}, true};
         if (!refusedFromCounts(*Text1->document(), m_state.PerLine != 0,
                                m_state.Mix.BlanksUncoloured))
-            written = convertedResult(boxText(Text1), conversionSettings(), format.Form,
+            written = convertedResult(boxText(Text1), m_state.conversionSettings(), format.Form,
                                       format.markupOptions());
         std::unique_ptr<QTextDocument> shown = textDocument(written.text);
         // From here on nothing allocates much: the runs and the document are

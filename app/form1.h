@@ -148,8 +148,6 @@ private:
     void Label5_Click();
     void Label6_Click();
 
-    // What 実行 converts with: the design's values of AppState and the mix.
-    GradientSettings conversionSettings() const;
     // What the preview's 入力に追従 shows: the work that makes what 実行
     // would write of Text1 now, without writing it.
     std::function<PreviewResult()> sourceConversion() const;

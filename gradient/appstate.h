@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gradient/colourmix.h"
+#include "gradient/gradient.h"
 #include "gradient/outputform.h"
 
 #include <QList>
@@ -61,4 +62,20 @@ struct AppState {
 
     SaveFormat Format; // 保存形式
     GradientMix Mix;   // グラデーション
+
+    // What 実行 converts with: the design's nine values, and the mix that
+    // グラデーション set beside them.
+    GradientSettings conversionSettings() const
+    {
+        GradientSettings settings{{Color1Red, Color1Green, Color1Blue},
+                                  {Color2Red, Color2Green, Color2Blue},
+                                  FoldBack,
+                                  StepCount,
+                                  PerLine};
+        settings.space = Mix.Space;
+        settings.hue = Mix.Hue;
+        settings.stops = Mix.Stops;
+        settings.blanksUncoloured = Mix.BlanksUncoloured;
+        return settings;
+    }
 };

@@ -94,8 +94,6 @@ private:
     // from the page's picture at the unit's place; the blanks left without a
     // colour and the line breaks are no units.
     void verifyUnitsShown(PreviewWindow *preview, const QList<GradientRun> &runs);
-    // The settings of AppState as 実行 converts with them.
-    GradientSettings settingsOfState() const;
     // Where a stretch of the page stands in its viewport.
     static QRect placeOf(const PreviewWindow *preview, int position, int length);
 
@@ -210,21 +208,6 @@ void tst_Preview::setColours(const ColourComponents &colour1, const ColourCompon
 {
     m_form->Text3->setText(formatColourText(colour1));
     m_form->Text4->setText(formatColourText(colour2));
-}
-
-GradientSettings tst_Preview::settingsOfState() const
-{
-    const AppState &s = *m_state;
-    GradientSettings settings{{s.Color1Red, s.Color1Green, s.Color1Blue},
-                              {s.Color2Red, s.Color2Green, s.Color2Blue},
-                              s.FoldBack,
-                              s.StepCount,
-                              s.PerLine};
-    settings.space = s.Mix.Space;
-    settings.hue = s.Mix.Hue;
-    settings.stops = s.Mix.Stops;
-    settings.blanksUncoloured = s.Mix.BlanksUncoloured;
-    return settings;
 }
 
 void tst_Preview::verifyUnitsShown(PreviewWindow *preview, const QList<GradientRun> &runs)
@@ -502,7 +485,7 @@ void tst_Preview::pictureShowsEachUnitsColour()
     QCOMPARE(preview->zoom(), 300);
     convert(preview, source);
 
-    const GradientRuns runs = gradientRuns(source, settingsOfState());
+    const GradientRuns runs = gradientRuns(source, m_state->conversionSettings());
     QVERIFY(!runs.overflow);
     verifyUnitsShown(preview, runs.runs);
     if (QTest::currentTestFailed())
@@ -631,7 +614,7 @@ void tst_Preview::followsTheSourceWhenAsked()
     QVERIFY(preview->followsInput());
     QTRY_VERIFY(preview->isUpToDate());
     QCOMPARE(preview->page()->document()->toPlainText(), u"abc"_s);
-    verifyUnitsShown(preview, gradientRuns(u"abc"_s, settingsOfState()).runs);
+    verifyUnitsShown(preview, gradientRuns(u"abc"_s, m_state->conversionSettings()).runs);
     QCOMPARE(boxText(m_form->Text2), written);
 
     // Typing follows once it rests; a colour typed in a field too.
@@ -642,7 +625,7 @@ void tst_Preview::followsTheSourceWhenAsked()
     m_form->Text4->setText(u"FF0000"_s);
     QVERIFY(!preview->isUpToDate());
     QTRY_VERIFY(preview->isUpToDate());
-    verifyUnitsShown(preview, gradientRuns(u"abc-de"_s, settingsOfState()).runs);
+    verifyUnitsShown(preview, gradientRuns(u"abc-de"_s, m_state->conversionSettings()).runs);
     QCOMPARE(preview->units().back().front().colour, (ColourComponents{255, 0, 0}));
 
     // An edit of the result box is not what the page shows now.
@@ -661,7 +644,7 @@ void tst_Preview::followsTheSourceWhenAsked()
     QCOMPARE(m_state->Mix.Space, MixSpace::Oklch);
     QTRY_VERIFY(preview->isUpToDate());
     QCOMPARE(preview->page()->document()->toPlainText(), u"abc-de"_s);
-    verifyUnitsShown(preview, gradientRuns(u"abc-de"_s, settingsOfState()).runs);
+    verifyUnitsShown(preview, gradientRuns(u"abc-de"_s, m_state->conversionSettings()).runs);
     QVERIFY(actOnModalDialog<Form4>([&] { m_form->SetSave->trigger(); },
                                     [](Form4 *d) {
                                         d->Option4->click();
@@ -669,7 +652,7 @@ void tst_Preview::followsTheSourceWhenAsked()
                                     }));
     QTRY_VERIFY(preview->isUpToDate());
     QVERIFY(preview->lengthLabel()->text().endsWith(u" / 3,000"_s));
-    verifyUnitsShown(preview, gradientRuns(u"abc-de"_s, settingsOfState()).runs);
+    verifyUnitsShown(preview, gradientRuns(u"abc-de"_s, m_state->conversionSettings()).runs);
     QCOMPARE(boxText(m_form->Text2), u"<font color=#00FF00>x</font>"_s);
 
     // A source 実行 would refuse is no page.
