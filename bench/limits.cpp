@@ -128,8 +128,9 @@ private:
 // Measures the texts that make(n) gives for growing n, then between the
 // last n within the targets and the first beyond them, and prints the
 // largest n found within.
-void find(Bench &bench, const char *what, const char *unit, double scale,
-          const std::vector<qsizetype> &steps, const std::function<QByteArray(qsizetype)> &make)
+void findLargestWithin(Bench &bench, const char *what, const char *unit, double scale,
+                       const std::vector<qsizetype> &steps,
+                       const std::function<QByteArray(qsizetype)> &make)
 {
     std::printf("\n%s\n", what);
     auto run = [&](qsizetype n) {
@@ -204,38 +205,42 @@ int main(int argc, char *argv[])
         chosen = {"size", "line", "character", "lines", "limits"};
     if (chosen.contains(QStringLiteral("size"))) {
         // A character a byte, the most characters a file of a size can hold.
-        find(bench, "Total size, Latin letters in lines of 80", "MB", MB, sizes,
-             [](qsizetype bytes) {
-                 return linesOf(QStringLiteral("gradient text 0123456789 "), 78, bytes);
-             });
+        findLargestWithin(bench, "Total size, Latin letters in lines of 80", "MB", MB, sizes,
+                          [](qsizetype bytes) {
+                              return linesOf(QStringLiteral("gradient text 0123456789 "), 78,
+                                             bytes);
+                          });
         // Read in full as code page 932 and as EUC-JP before EUC-JP wins.
-        find(bench, "Total size, Japanese and Latin in EUC-JP, lines of 80", "MB", MB, sizes,
-             eucJpLines);
+        findLargestWithin(bench, "Total size, Japanese and Latin in EUC-JP, lines of 80", "MB", MB,
+                          sizes, eucJpLines);
     }
     if (chosen.contains(QStringLiteral("line"))) {
-        find(bench, "Longest line, Japanese prose, a file of them at the size limit", "chars", 1,
-             {2'000, 5'000, 10'000, 20'000, 30'000, 50'000},
-             [](qsizetype length) { return linesOf(Prose, length, MaxSourceFileSize); });
-        find(bench, "Longest line, Japanese and Latin, a file of them at the size limit", "chars",
-             1, {2'000, 5'000, 10'000, 20'000, 30'000, 50'000},
-             [](qsizetype length) { return linesOf(Letters, length, MaxSourceFileSize); });
-        find(bench, "Longest line, Latin letters, a file of them at the size limit", "chars", 1,
-             {2'000, 5'000, 10'000, 20'000, 30'000, 50'000}, [](qsizetype length) {
-                 return linesOf(QStringLiteral("gradient text 0123456789 "), length,
-                                MaxSourceFileSize);
-             });
+        findLargestWithin(
+            bench, "Longest line, Japanese prose, a file of them at the size limit", "chars", 1,
+            {2'000, 5'000, 10'000, 20'000, 30'000, 50'000},
+            [](qsizetype length) { return linesOf(Prose, length, MaxSourceFileSize); });
+        findLargestWithin(
+            bench, "Longest line, Japanese and Latin, a file of them at the size limit", "chars", 1,
+            {2'000, 5'000, 10'000, 20'000, 30'000, 50'000},
+            [](qsizetype length) { return linesOf(Letters, length, MaxSourceFileSize); });
+        findLargestWithin(bench, "Longest line, Latin letters, a file of them at the size limit",
+                          "chars", 1, {2'000, 5'000, 10'000, 20'000, 30'000, 50'000},
+                          [](qsizetype length) {
+                              return linesOf(QStringLiteral("gradient text 0123456789 "), length,
+                                             MaxSourceFileSize);
+                          });
     }
     if (chosen.contains(QStringLiteral("character"))) {
-        find(bench, "Longest character, in lines as long as a line may be", "points", 1,
-             {10, 100, 300, 1'000, 3'000, 10'000, 30'000}, [](qsizetype length) {
-                 return linesOf(markedLetter(length), std::max(length, QuickLineLength),
-                                MaxSourceFileSize);
-             });
+        findLargestWithin(bench, "Longest character, in lines as long as a line may be", "points",
+                          1, {10, 100, 300, 1'000, 3'000, 10'000, 30'000}, [](qsizetype length) {
+                              return linesOf(markedLetter(length),
+                                             std::max(length, QuickLineLength), MaxSourceFileSize);
+                          });
     }
     if (chosen.contains(QStringLiteral("lines"))) {
-        find(bench, "Number of lines, each empty", "lines", 1,
-             {100'000, 250'000, 500'000, 1'000'000, 2'000'000, 4'000'000},
-             [](qsizetype lines) { return QByteArray("\r\n").repeated(lines); });
+        findLargestWithin(bench, "Number of lines, each empty", "lines", 1,
+                          {100'000, 250'000, 500'000, 1'000'000, 2'000'000, 4'000'000},
+                          [](qsizetype lines) { return QByteArray("\r\n").repeated(lines); });
     }
     if (chosen.contains(QStringLiteral("limits")))
         checkCorners(bench);

@@ -35,7 +35,7 @@ JobProgress::JobProgress(BackgroundJob *job, QWidget *window, const QString &lab
         if (m_bar)
             m_bar->setValue(steps);
     });
-    connect(job, &BackgroundJob::ended, this, &JobProgress::end);
+    connect(job, &BackgroundJob::ended, this, &JobProgress::stopWatching);
     qApp->installEventFilter(this);
     m_showTimer->start();
 }
@@ -44,7 +44,7 @@ JobProgress::JobProgress(BackgroundJob *job, QWidget *window, const QString &lab
 JobProgress::~JobProgress()
 {
     m_window = nullptr;
-    end();
+    stopWatching();
 }
 
 bool JobProgress::inWindow(QObject *object) const
@@ -129,7 +129,7 @@ void JobProgress::showDialog()
     dialog->show();
 }
 
-void JobProgress::end()
+void JobProgress::stopWatching()
 {
     if (m_ended)
         return;

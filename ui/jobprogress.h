@@ -47,7 +47,7 @@ private:
                 const QList<QAction *> &letThrough);
     bool inWindow(QObject *object) const;
     void showDialog();
-    void end();
+    void stopWatching();
 
     QPointer<BackgroundJob> m_job;
     QPointer<QWidget> m_window;
