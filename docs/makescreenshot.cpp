@@ -4,17 +4,14 @@
 #include "app/form1.h"
 #include "app/form5.h"
 #include "app/startup.h"
-#include "colour/colourfield.h"
 #include "gradient/appstate.h"
-#include "ui/boxtext.h"
-#include "ui/pushbutton.h"
+#include "sample.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -32,18 +29,10 @@ int main(int argc, char *argv[])
     AppState state;
     Form1 form(state);
     form.show();
-    setBoxText(form.Text1, QStringLiteral("Quorvane へようこそ！\r\n"
-                                          "文字に虹のような色をつけて、\r\n"
-                                          "ホームページを楽しく飾りましょう。"));
-    // Written as the user's typing would leave them; the fields store the colours.
-    form.Text3->setText(QStringLiteral("FF0066"));
-    form.Text4->setText(QStringLiteral("3300FF"));
-    form.Command1->click();
+    convertSample(form);
 
-    // The dialog as the user leaves it before 変更する: OKLCH, the rainbow.
     Form5 dialog(state, *form.CommonDialog1, *form.Text3, *form.Text4, &form);
-    dialog.Option3->click();
-    dialog.Command5.front()->click();
+    chooseRainbow(dialog);
     dialog.show();
 
     QTimer::singleShot(500, &form, [&] {

@@ -5,17 +5,14 @@
 #include "app/form1.h"
 #include "app/form5.h"
 #include "app/startup.h"
-#include "colour/colourfield.h"
 #include "dialogs/form4.h"
 #include "gradient/appstate.h"
 #include "preview/previewwindow.h"
-#include "ui/boxtext.h"
-#include "ui/pushbutton.h"
+#include "sample.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QPixmap>
-#include <QRadioButton>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -36,18 +33,11 @@ int main(int argc, char *argv[])
     AppState state;
     Form1 form(state);
     form.show();
-    setBoxText(form.Text1, QStringLiteral("Quorvane へようこそ！\r\n"
-                                          "文字に虹のような色をつけて、\r\n"
-                                          "ホームページを楽しく飾りましょう。"));
-    form.Text3->setText(QStringLiteral("FF0066"));
-    form.Text4->setText(QStringLiteral("3300FF"));
-    form.Command1->click();
+    convertSample(form);
     form.preview->trigger();
     Form4 format(state, &form);
-    // As the user leaves it before 変更する: OKLCH, the rainbow.
     Form5 gradient(state, *form.CommonDialog1, *form.Text3, *form.Text4, &form);
-    gradient.Option3->click();
-    gradient.Command5.front()->click();
+    chooseRainbow(gradient);
 
     int status = 0;
     QTimer::singleShot(1500, &form, [&] {
