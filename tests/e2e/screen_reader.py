@@ -597,17 +597,17 @@ def find(root, role, name):
     return found[0]
 
 
-def check_window(window, spec):
+def check_window(window, wanted):
     """Holds a window's tree against what it must show a reader."""
     errors = []
-    if window.getRoleName() != spec.role or window.name != spec.name:
-        errors.append("the window is %s, not %s" % (describe(window), spec))
+    if window.getRoleName() != wanted.role or window.name != wanted.name:
+        errors.append("the window is %s, not %s" % (describe(window), wanted))
     focused = focused_in(window)
-    if [n.name for n in focused] != [spec.focus]:
+    if [n.name for n in focused] != [wanted.focus]:
         errors.append('the focus is on %s, not on "%s"'
-                      % (", ".join(describe(n) for n in focused) or "nothing", spec.focus))
+                      % (", ".join(describe(n) for n in focused) or "nothing", wanted.focus))
     expected = []
-    for control in spec.controls:
+    for control in wanted.controls:
         matches = [n for n in walk(window)
                    if n.getRoleName() == control.role and n.name == control.name]
         if len(matches) != 1:
@@ -648,7 +648,7 @@ def check_window(window, spec):
         if "showing" in states and (node.name or "focusable" in states):
             errors.append("%s is not in this test" % describe(node))
     if errors:
-        raise Failure("%s:\n  %s" % (spec, "\n  ".join(errors)))
+        raise Failure("%s:\n  %s" % (wanted, "\n  ".join(errors)))
 
 
 # ---------------------------------------------------------------------------
@@ -709,9 +709,9 @@ def gradient(program):
     # Added from a reader's press: the row in the colour the gradient has
     # half-way, the focus in its colour field.
     do_action(find(dialog, "push button", "中間色を追加"), "Press")
-    spec = gradient_dialog([("１", "808080", "50")])
-    program.wait("the row shown", lambda: [n.name for n in focused_in(dialog)] == [spec.focus])
-    check_window(dialog, spec)
+    wanted = gradient_dialog([("１", "808080", "50")])
+    program.wait("the row shown", lambda: [n.name for n in focused_in(dialog)] == [wanted.focus])
+    check_window(dialog, wanted)
     colour = find(dialog, "text", "中間色１ (RRGGBB)")
     place = find(dialog, "text", "中間色１の位置 (％)")
     if (text_of(colour), text_of(place)) != ("808080", "50"):
@@ -724,9 +724,9 @@ def gradient(program):
 def about_box_and_its_game(program, version):
     log("the About box, and its game played with the mouse up to its counter")
     program.keys("ctrl+g")
-    spec = about_box(version)
-    box = program.window("dialog", spec.name)
-    check_window(box, spec)
+    wanted = about_box(version)
+    box = program.window("dialog", wanted.name)
+    check_window(box, wanted)
     left, top, _, _ = extents(box)
     ok = find(box, "push button", "OK")
 
@@ -791,7 +791,7 @@ def about_box_and_its_game(program, version):
                  lambda: "showing" not in states_of(counter)
                  and "showing" in states_of(version_label))
     do_action(ok, "Press")
-    program.gone("dialog", spec.name)
+    program.gone("dialog", wanted.name)
     back_to_main(program)
 
 
